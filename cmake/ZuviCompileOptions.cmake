@@ -1,0 +1,9 @@
+# Warnings as errors for our own targets; sanitizers for the test configuration.
+add_library(zuvi_compile_options INTERFACE)
+target_compile_options(zuvi_compile_options INTERFACE
+  -Wall -Wextra -Wpedantic -Werror -Wno-missing-field-initializers)
+
+if(ZUVI_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

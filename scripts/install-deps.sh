@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs what this project needs and is missing: Debian packages, then the frontend's npm
+# packages from the committed lockfile. Idempotent and quiet when everything is present.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+
+packages=(
+  build-essential cmake pkg-config git ca-certificates
+  libasio-dev nlohmann-json3-dev libfmt-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  libcurl4-openssl-dev libsodium-dev libbrotli-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  xvfb xauth dbus dbus-x11 util-linux iproute2 procps
+  nodejs npm chromium webkit2gtk-driver
+  minisign ffmpeg imagemagick python3
+)
+
+missing=()
+for pkg in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$pkg")
+  fi
+done
+if ((${#missing[@]})); then
+  echo "[install] apt packages: ${missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# npm packages: reinstall only when the lockfile changed since the last install.
+if [[ -f "$here/frontend/package-lock.json" ]]; then
+  stamp="$here/frontend/node_modules/.zuvi-lock-stamp"
+  if [[ ! -f "$stamp" ]] || ! cmp -s "$here/frontend/package-lock.json" "$stamp"; then
+    echo "[install] npm ci (frontend)"
+    (cd "$here/frontend" && npm ci --no-audit --no-fund --loglevel=error)
+    cp "$here/frontend/package-lock.json" "$stamp"
+  fi
+fi

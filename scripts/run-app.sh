@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Zuvi desktop. Without a display it runs under Xvfb.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+"$here/scripts/install-deps.sh"
+"$here/scripts/build.sh" release
+app="$here/build/release/src/app/zuvi-desktop"
+if [[ ! -x "$app" ]]; then
+  echo "zuvi-desktop was not built" >&2
+  exit 1
+fi
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$app" "$@"
+fi
+exec "$app" "$@"

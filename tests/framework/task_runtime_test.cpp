@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <asio/use_awaitable.hpp>
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+#include <thread>
+
+#include "framework/one_shot.h"
+#include "framework/task_runtime.h"
+
+using namespace std::chrono_literals;
+using zuvi::framework::OneShot;
+using zuvi::framework::Task;
+using zuvi::framework::TaskRuntime;
+
+namespace {
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(TaskRuntime, AbortEndsATaskWaitingOnALongTimerPromptly) {
+  TaskRuntime runtime;
+  std::atomic<bool> reached_end{false};
+  std::atomic<bool> started{false};
+  // A coroutine lambda's captures live in the lambda object, so the lambda must outlive the task.
+  auto body = [&]() -> Task<void> {
+    started = true;
+    co_await TaskRuntime::sleep(10s);
+    reached_end = true;
+  };
+  auto handle = runtime.spawn(body());
+  ASSERT_TRUE(wait_until([&] { return started.load(); }, 1000ms));
+
+  const auto before = std::chrono::steady_clock::now();
+  handle.abort();
+  ASSERT_TRUE(wait_until([&] { return handle.finished(); }, 1000ms));
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);
+  EXPECT_FALSE(reached_end.load());
+  EXPECT_TRUE(handle.aborted());
+  handle.abort();  // aborting a finished task is harmless
+}
+
+TEST(TaskRuntime, BlockingJobFailuresComeBackAsErrorText) {
+  TaskRuntime runtime;
+  std::promise<std::string> outcome;
+  auto body = [&]() -> Task<void> {
+    auto failed = co_await runtime.run_blocking([]() -> int { throw std::runtime_error("disk on fire"); });
+    auto fine = co_await runtime.run_blocking([] { return 41 + 1; });
+    outcome.set_value((failed ? std::string("no error") : failed.error()) + "|" +
+                      (fine ? std::to_string(*fine) : fine.error()));
+  };
+  runtime.spawn(body());
+  auto future = outcome.get_future();
+  ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(future.get(), "disk on fire|42");
+
+  std::promise<std::string> callback;
+  runtime.submit_blocking([]() -> void { throw std::logic_error("bad input"); },
+                          std::function<void(std::expected<void, std::string>)>(
+                              [&](std::expected<void, std::string> r) {
+                                callback.set_value(r ? "ok" : r.error());
+                              }));
+  auto cb = callback.get_future();
+  ASSERT_EQ(cb.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(cb.get(), "bad input");
+}
+
+TEST(TaskRuntime, EscapedTaskExceptionIsReportedNotFatal) {
+  TaskRuntime runtime;
+  std::promise<std::string> reported;
+  runtime.spawn([]() -> Task<void> {
+    co_await TaskRuntime::sleep(1ms);
+    throw std::runtime_error("boom");
+  }(), [&](const std::string& text) { reported.set_value(text); });
+  auto future = reported.get_future();
+  ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(future.get(), "boom");
+}
+
+TEST(OneShot, DeliversAcrossThreadsAndReportsADroppedSender) {
+  TaskRuntime runtime;
+  std::promise<std::string> got;
+  auto receive_into = [](OneShot<int>::Receiver rx, std::promise<std::string>& out) -> Task<void> {
+    auto value = co_await rx.receive();
+    out.set_value(value ? std::to_string(*value) : value.error());
+  };
+  auto [tx, rx] = OneShot<int>::make(runtime.executor());
+  runtime.spawn(receive_into(std::move(rx), got));
+  std::thread([tx = std::move(tx)]() mutable { EXPECT_TRUE(tx.send(7)); }).join();
+  auto f = got.get_future();
+  ASSERT_EQ(f.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(f.get(), "7");
+
+  std::promise<std::string> dropped;
+  {
+    auto [tx2, rx2] = OneShot<int>::make(runtime.executor());
+    runtime.spawn(receive_into(std::move(rx2), dropped));
+  }  // tx2 dropped here
+  auto d = dropped.get_future();
+  ASSERT_EQ(d.wait_for(5s), std::future_status::ready);
+  EXPECT_EQ(d.get(), "sender dropped");
+}
