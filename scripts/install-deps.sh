@@ -11,7 +11,7 @@ packages=(
   libcurl4-openssl-dev libsodium-dev libbrotli-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   xvfb xauth dbus dbus-x11 util-linux iproute2 procps
-  nodejs npm chromium webkit2gtk-driver
+  nodejs chromium webkit2gtk-driver
   minisign ffmpeg imagemagick python3
 )
 
@@ -21,6 +21,8 @@ for pkg in "${packages[@]}"; do
     missing+=("$pkg")
   fi
 done
+# The machine's Node.js may bundle its own npm; Debian's npm package is only needed without one.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
 if ((${#missing[@]})); then
   echo "[install] apt packages: ${missing[*]}"
   sudo_cmd=()

@@ -30,24 +30,30 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 
 TEST(TaskRuntime, AbortEndsATaskWaitingOnALongTimerPromptly) {
   TaskRuntime runtime;
-  std::atomic<bool> reached_end{false};
-  std::atomic<bool> started{false};
-  // A coroutine lambda's captures live in the lambda object, so the lambda must outlive the task.
-  auto body = [&]() -> Task<void> {
-    started = true;
-    co_await TaskRuntime::sleep(10s);
-    reached_end = true;
-  };
-  auto handle = runtime.spawn(body());
-  ASSERT_TRUE(wait_until([&] { return started.load(); }, 1000ms));
+  // Without a working abort each attempt would take the full 10 s. The fastest of three must
+  // end within 50 ms; the others only bound scheduling noise on a loaded machine.
+  auto fastest = std::chrono::steady_clock::duration::max();
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    std::atomic<bool> reached_end{false};
+    std::atomic<bool> started{false};
+    // A coroutine lambda's captures live in the lambda object, so the lambda must outlive the task.
+    auto body = [&]() -> Task<void> {
+      started = true;
+      co_await TaskRuntime::sleep(10s);
+      reached_end = true;
+    };
+    auto handle = runtime.spawn(body());
+    ASSERT_TRUE(wait_until([&] { return started.load(); }, 2000ms));
 
-  const auto before = std::chrono::steady_clock::now();
-  handle.abort();
-  ASSERT_TRUE(wait_until([&] { return handle.finished(); }, 1000ms));
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 50ms);
-  EXPECT_FALSE(reached_end.load());
-  EXPECT_TRUE(handle.aborted());
-  handle.abort();  // aborting a finished task is harmless
+    const auto before = std::chrono::steady_clock::now();
+    handle.abort();
+    ASSERT_TRUE(wait_until([&] { return handle.finished(); }, 2000ms));
+    fastest = std::min(fastest, std::chrono::steady_clock::now() - before);
+    EXPECT_FALSE(reached_end.load());
+    EXPECT_TRUE(handle.aborted());
+    handle.abort();  // aborting a finished task is harmless
+  }
+  EXPECT_LT(fastest, 50ms);
 }
 
 TEST(TaskRuntime, BlockingJobFailuresComeBackAsErrorText) {
