@@ -187,3 +187,29 @@ TEST(InvokeKey, IsFreshHexAndComparedExactly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(IpcRouter, PageMessagesAreParsedOrRefused) {
+  Fixture f;
+  std::vector<std::pair<bool, nlohmann::json>> replies;
+  const auto send = [&](std::string body) {
+    f.router.handle_page_message({"main", "main", kAppPage, std::move(body)},
+                                 [&](bool ok, nlohmann::json value) { replies.emplace_back(ok, std::move(value)); });
+    f.loop.run_until_idle();
+  };
+  send(nlohmann::json{{"cmd", "desktop_runtime_info"}, {"args", {}}, {"key", kKey}}.dump());
+  send("{not json");
+  send(R"({"cmd": "desktop_runtime_info"})");
+  send(R"({"cmd": 3, "key": "x"})");
+  const std::vector<std::pair<bool, nlohmann::json>> expected = {
+      {true, {{"ok", true}}},
+      {false, "invalid invoke message"},
+      {false, "invalid invoke message"},
+      {false, "invalid invoke message"},
+  };
+  EXPECT_EQ(replies, expected);
+  EXPECT_EQ(f.dispatched.size(), 1u);
+}
+
+}  // namespace

@@ -78,6 +78,33 @@ void IpcRouter::handle(InvokeMessage message, Responder::Sink reply) {
   if (!taken) call.responder.reject(not_found_message(cmd));
 }
 
+void IpcRouter::handle_page_message(PageMessage message, PageReply reply) {
+  Responder::Sink sink = [reply = std::move(reply)](InvokeResult result) {
+    if (result) reply(true, std::move(*result));
+    else reply(false, nlohmann::json(std::move(result.error())));
+  };
+  auto body = nlohmann::json::parse(message.body, nullptr, /*allow_exceptions=*/false);
+  const auto text = [&](const char* key) -> const nlohmann::json* {
+    const auto it = body.is_object() ? body.find(key) : body.end();
+    return it != body.end() && it->is_string() ? &*it : nullptr;
+  };
+  const auto* cmd = text("cmd");
+  const auto* key = text("key");
+  if (!cmd || !key) {
+    sink(InvokeResult(std::unexpect, "invalid invoke message"));
+    return;
+  }
+  InvokeMessage invoke;
+  invoke.cmd = cmd->get<std::string>();
+  invoke.key = key->get<std::string>();
+  if (const auto args = body.find("args"); args != body.end()) invoke.args = std::move(*args);
+  else invoke.args = nlohmann::json::object();
+  invoke.window_label = std::move(message.window_label);
+  invoke.webview_label = std::move(message.web_view_label);
+  invoke.page_url = std::move(message.page_url);
+  handle(std::move(invoke), std::move(sink));
+}
+
 bool IpcRouter::route(InvokeCall& call) {
   std::string_view cmd = call.message.cmd;
   if (!cmd.starts_with(kPluginPrefix)) return dispatcher_ && dispatcher_(call);

@@ -11,6 +11,7 @@
 #include "framework/ipc/command_access.h"
 #include "framework/ipc/invoke_message.h"
 #include "framework/ipc/responder.h"
+#include "framework/page_channel.h"
 
 namespace zuvi::framework::ipc {
 
@@ -58,6 +59,10 @@ public:
   void add_plugin(std::string group, PluginCommandHook hook);
 
   void handle(InvokeMessage message, Responder::Sink reply);
+
+  // The same for a backend's raw page message (body {"cmd", "args", "key"}); a body that is
+  // not such an object is rejected with "invalid invoke message" and reaches nothing.
+  void handle_page_message(PageMessage message, PageReply reply);
 
   CallOrigin classify(std::string_view page_url) const;
 
