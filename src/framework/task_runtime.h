@@ -82,12 +82,12 @@ public:
   // Awaits `job` run on the blocking pool; an exception inside it comes back as error text.
   template <typename Fn, typename R = std::invoke_result_t<Fn>>
   Task<std::expected<R, std::string>> run_blocking(Fn job) {
-    auto outcome = co_await asio::co_spawn(
-        blocking_.get_executor(),
-        [job = std::move(job)]() mutable -> Task<std::expected<R, std::string>> {
-          co_return capture(job);
-        },
-        asio::use_awaitable);
+    // The entry is a named local: GCC 12 miscompiles a capturing lambda that is a temporary
+    // inside a co_await expression (captured strings keep pointing into this frame).
+    auto entry = [job = std::move(job)]() mutable -> Task<std::expected<R, std::string>> {
+      co_return capture(job);
+    };
+    auto outcome = co_await asio::co_spawn(blocking_.get_executor(), std::move(entry), asio::use_awaitable);
     co_return outcome;
   }
 

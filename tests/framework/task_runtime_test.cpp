@@ -116,3 +116,20 @@ TEST(OneShot, DeliversAcrossThreadsAndReportsADroppedSender) {
   ASSERT_EQ(d.wait_for(5s), std::future_status::ready);
   EXPECT_EQ(d.get(), "sender dropped");
 }
+
+// A blocking job that owns short strings (kept inline in the string object) must get them
+// intact and free them cleanly: a miscompiled capture would leave them pointing into a
+// coroutine frame, which the sanitizer build reports as a bad free.
+TEST(TaskRuntime, BlockingJobsKeepTheirCapturedStrings) {
+  TaskRuntime runtime;
+  std::promise<std::string> seen;
+  auto body = [&]() -> Task<void> {
+    std::string first = "short";
+    std::string second = "also short";
+    auto job = [first = std::move(first), second = std::move(second)] { return first + "/" + second; };
+    auto outcome = co_await runtime.run_blocking(std::move(job));
+    seen.set_value(outcome.value_or("failed"));
+  };
+  runtime.spawn(body());
+  EXPECT_EQ(seen.get_future().get(), "short/also short");
+}
