@@ -28,7 +28,7 @@ using Channel = asio::experimental::concurrent_channel<void(asio::error_code, Me
 
 constexpr std::size_t kChannelCapacity = 64;
 // A reader that stops draining (without dropping the stream) cannot hold a pool thread forever.
-constexpr auto kStalledReaderLimit = std::chrono::seconds(60);
+constexpr auto kStalledReaderLimit = std::chrono::seconds(15);
 
 void init_curl_once() {
   static std::once_flag once;
@@ -67,14 +67,19 @@ std::optional<std::uint64_t> parse_content_length(std::string_view value) {
 }  // namespace
 
 struct HttpStream::Shared {
-  explicit Shared(asio::io_context::executor_type executor) : channel(executor, kChannelCapacity) {}
+  explicit Shared(asio::io_context::executor_type executor)
+      : context(executor.context()), channel(executor, kChannelCapacity) {}
+  asio::io_context& context;
   Channel channel;
   std::atomic<bool> closed{false};
+
+  // The reader is gone: it dropped the stream, or the task runtime stopped under it.
+  bool abandoned() const { return closed.load() || context.stopped(); }
 
   // Producer side, on the transfer's thread.
   bool push(Message message) {
     const auto deadline = std::chrono::steady_clock::now() + kStalledReaderLimit;
-    while (!closed.load()) {
+    while (!abandoned()) {
       if (channel.try_send(asio::error_code{}, message)) return true;
       if (!channel.is_open() || std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -124,7 +129,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
 }
 
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(user)->shared->closed.load() ? 1 : 0;
+  return static_cast<Transfer*>(user)->shared->abandoned() ? 1 : 0;
 }
 
 void run_transfer(const std::shared_ptr<HttpStream::Shared>& shared, const std::string& url,
