@@ -11,11 +11,23 @@
 
 namespace zuvi::state {
 
-// A completed, signature-checked download waiting to be installed. The update subsystem adds
-// the release description its installer takes back.
-struct PendingUpdateInstall {
+// A release as the update endpoint described it: what the download fetches and checks and what
+// the installer takes back.
+struct UpdateRelease {
   std::string version;
+  std::string current_version;       // the running version the release was compared with
+  std::optional<std::string> notes;  // release notes
+  std::optional<std::string> date;   // release date as published (RFC 3339)
+  std::string target;                // the platform key looked up in the release metadata
+  std::string download_url;
+  std::string signature;             // minisign signature file (base64 of its text)
+};
+
+// A completed, signature-checked download waiting to be installed (the kept download).
+struct PendingUpdateInstall {
+  UpdateRelease update;
   std::vector<std::uint8_t> bytes;
+  std::string version;  // copy of update.version, compared with a requested version
 };
 
 // Everything the update commands remember between calls (the update slot of the shared state).

@@ -8,6 +8,7 @@
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "blob_source.h"
@@ -39,7 +41,7 @@ struct Source {
 struct Options {
   fs::path dist, out_dir;
   std::string function;
-  int quality = 9;
+  int quality = 11;
 };
 
 Options parse(int argc, char** argv) {
@@ -112,11 +114,30 @@ int main(int argc, char** argv) try {
 
   const fs::path blob_path = options.out_dir / (options.function + ".bin");
   const std::string symbol = "zuvi_asset_blob_" + options.function;
+  // Compress on every core; the table order stays the sorted key order.
+  std::vector<std::string> streams(sources.size());
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> workers;
+  const unsigned threads = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+  std::atomic<bool> failed{false};
+  for (unsigned t = 0; t < threads; ++t) {
+    workers.emplace_back([&] {
+      try {
+        for (std::size_t i = next++; i < sources.size(); i = next++) streams[i] = compress(sources[i].bytes, options.quality);
+      } catch (...) {
+        failed = true;
+      }
+    });
+  }
+  for (auto& worker : workers) worker.join();
+  if (failed) throw std::runtime_error("brotli compression failed");
+
   std::string blob;
   std::ostringstream entries, manifest_entries;
   std::size_t decoded_total = 0;
-  for (const auto& source : sources) {
-    const std::string compressed = compress(source.bytes, options.quality);
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const Source& source = sources[i];
+    const std::string& compressed = streams[i];
     entries << "    {" << cpp_string_literal(source.key) << ", " << blob.size() << "u, " << compressed.size() << "u, "
             << source.bytes.size() << "u},\n";
     manifest_entries << (manifest_entries.tellp() > 0 ? ",\n" : "") << "    {\"key\": " << json_string(source.key)

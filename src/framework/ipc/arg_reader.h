@@ -7,16 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/dialogs.h"
 #include "framework/result.h"
 
 namespace zuvi::framework {
 
-// One filter of a file dialog: a display name and the extensions it shows (without dots).
-struct DialogFilter {
-  std::string name;
-  std::vector<std::string> extensions;
-  bool operator==(const DialogFilter&) const = default;
-};
+// The argument kind "optional filter list" reads the dialogs' own filter type.
+using DialogFilter = FileDialogFilter;
 
 }  // namespace zuvi::framework
 

@@ -1,0 +1,58 @@
+// Chinese texts, the default language and the fallback for every missing English text. Keys are
+// dot-separated camelCase segments whose first segment names the area; en.ts must carry exactly
+// the same keys and the same {placeholders}.
+export const zh = {
+  "common.save": "保存",
+  "common.cancel": "取消",
+  "common.retry": "重试",
+  "common.copy": "复制",
+  "common.copied": "已复制",
+  "common.confirm": "确认",
+  "common.close": "关闭",
+  "common.delete": "删除",
+  "common.edit": "编辑",
+  "common.ok": "好的",
+  "common.loading": "加载中…",
+  "common.back": "返回",
+  "common.done": "完成",
+  "common.open": "打开",
+  "common.more": "更多",
+  "common.unknownError": "未知错误：{message}",
+
+  "window.controls": "窗口控制",
+  "window.minimize": "最小化",
+  "window.maximize": "最大化",
+  "window.restore": "还原",
+  "window.close": "关闭",
+
+  "nav.openMenu": "打开侧边栏",
+  "nav.closeMenu": "关闭侧边栏",
+  "nav.exploreZuvi": "探索 Zuvi",
+
+  "settings.display.language": "语言",
+  "settings.display.language.zh": "简体中文",
+  "settings.display.language.en": "English",
+  "settings.display.theme": "外观主题",
+  "settings.display.theme.system": "跟随系统",
+  "settings.display.theme.systemDescription": "自动匹配系统浅色/深色",
+  "settings.display.theme.light": "浅色",
+  "settings.display.theme.lightDescription": "强制使用浅色主题",
+  "settings.display.theme.dark": "深色",
+  "settings.display.theme.darkDescription": "强制使用深色主题",
+  "settings.display.theme.highContrast": "高对比度",
+  "settings.display.theme.highContrastDescription": "黑底白字，视障辅助高对比",
+  "settings.display.theme.eyeCare": "护眼",
+  "settings.display.theme.eyeCareDescription": "以浅色呈现的护眼偏好",
+  "settings.display.fontSize": "字号",
+  "settings.display.fontSize.small": "小",
+  "settings.display.fontSize.default": "默认",
+  "settings.display.fontSize.large": "大",
+  "settings.display.fontSize.extraLarge": "特大",
+  "settings.display.fontSize.preview": "{px} 像素 · 缩放 {scale}",
+  "settings.theme.agentTheme": "配色方案",
+  "settings.theme.corruptedFallback": "所选主题已被删除或已损坏，已恢复为默认主题",
+  "settings.theme.imported": "已导入的主题",
+  "settings.tools.default.zuvi": "{zuvi} 默认工具（{official}）",
+} as const;
+
+export type MessageKey = keyof typeof zh;

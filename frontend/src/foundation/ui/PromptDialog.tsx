@@ -1,0 +1,61 @@
+import { createSignal, onMount, type JSX } from "solid-js";
+import { translate } from "../i18n/translate";
+import { ModalDialog } from "./ModalDialog";
+
+export interface PromptDialogProps {
+  title: string;
+  initial?: string;
+  allowEmpty?: boolean;
+  onSubmit: (text: string) => void;
+  onClose: () => void;
+  overlayClass?: string;
+}
+
+/** A one-line text input dialog; an empty text submits only when allowed. */
+export function PromptDialog(props: PromptDialogProps): JSX.Element {
+  let input: HTMLInputElement | undefined;
+  const [text, setText] = createSignal(props.initial ?? "");
+  const blocked = () => !props.allowEmpty && text().trim() === "";
+
+  const submit = () => {
+    if (blocked()) return;
+    props.onSubmit(text().trim());
+    props.onClose();
+  };
+
+  onMount(() => {
+    input?.focus();
+    input?.select();
+  });
+
+  return (
+    <ModalDialog label={props.title} onClose={props.onClose} overlayClass={props.overlayClass}>
+      <h2 class="text-sm font-medium">{props.title}</h2>
+      <input
+        ref={input}
+        type="text"
+        value={text()}
+        onInput={(event) => setText(event.currentTarget.value)}
+        onKeyDown={(event) => {
+          if (event.key !== "Enter" || event.isComposing) return;
+          event.preventDefault();
+          submit();
+        }}
+        class="h-8 rounded-md bg-panel px-2 text-sm text-fg outline-none ring-1 ring-white/10 focus:ring-accent"
+      />
+      <div class="flex justify-end gap-2">
+        <button type="button" class="zuvi-button-ghost h-7 rounded-md px-3 text-xs text-muted hover:bg-panel-2" onClick={() => props.onClose()}>
+          {translate("common.cancel")}
+        </button>
+        <button
+          type="button"
+          disabled={blocked()}
+          class="h-7 rounded-md bg-accent px-3 text-xs text-accent-fg disabled:cursor-not-allowed disabled:opacity-50"
+          onClick={submit}
+        >
+          {translate("common.save")}
+        </button>
+      </div>
+    </ModalDialog>
+  );
+}

@@ -1,0 +1,145 @@
+#include "update/installer.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <cstring>
+#include <fstream>
+#include <system_error>
+
+#include "update/semver.h"
+
+extern char** environ;
+
+namespace zuvi::update {
+
+namespace fs = std::filesystem;
+using framework::Error;
+using framework::fail;
+
+namespace {
+
+// Runs tar without a shell; its output is discarded, its exit status reported.
+framework::Result<void> extract_archive(const fs::path& archive, const fs::path& into) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  const std::string archive_text = archive.string();
+  const std::string into_text = into.string();
+  const char* argv[] = {"tar", "-xzf", archive_text.c_str(), "-C", into_text.c_str(), "--no-same-owner", nullptr};
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, "tar", &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return fail(Error::io(fmt::format("could not run tar: {}", std::strerror(spawned))));
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return fail(Error::io("could not wait for tar"));
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return fail(Error::io(fmt::format("the update archive could not be unpacked (tar status {})", status)));
+  }
+  return {};
+}
+
+bool same_folder(const fs::path& a, const fs::path& b) {
+  std::error_code error;
+  return fs::equivalent(a, b, error) && !error;
+}
+
+// Removes what a failed attempt left behind; failures here change nothing for the caller.
+void remove_quietly(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove_all(path, ignored);
+}
+
+}  // namespace
+
+framework::Result<LinuxInstallLayout> detect_install_layout(const fs::path& executable) {
+  LinuxInstallLayout layout;
+  const auto folder = executable.parent_path();
+  layout.root = folder.parent_path();
+  layout.executable_name = executable.filename().string();
+  std::error_code error;
+  const auto link = layout.link();
+  if (!fs::is_symlink(fs::symlink_status(link, error)) || !same_folder(link, folder)) {
+    return fail(Error::unavailable(fmt::format("{} is not an installation that can be updated in place", folder.string())));
+  }
+  return layout;
+}
+
+framework::Result<void> SymlinkSwapInstaller::install(const state::UpdateRelease& release,
+                                                      std::span<const std::uint8_t> package) {
+  // The version names a folder, so it must be a plain version text (the feed is not signed).
+  if (!SemVer::parse(release.version) || release.version.find('/') != std::string::npos) {
+    return fail(Error::invalid(fmt::format("invalid release version: {}", release.version)));
+  }
+  if (package.size() < 2 || package[0] != 0x1f || package[1] != 0x8b) {
+    return fail(Error::invalid("unsupported update package: not a gzip-compressed tar archive"));
+  }
+  std::error_code error;
+  if (!fs::is_directory(layout_.root, error)) {
+    return fail(Error::not_found(fmt::format("installation folder {} not found", layout_.root.string())));
+  }
+  const auto folder_name = layout_.folder_prefix + release.version;
+  const auto target = layout_.root / folder_name;
+  if (fs::exists(fs::symlink_status(target, error)) && same_folder(layout_.link(), target)) {
+    return fail(Error::invalid(fmt::format("version {} is already the installed one", release.version)));
+  }
+
+  const auto tag = fmt::format("{}.{}", folder_name, ::getpid());
+  const auto archive = layout_.root / ("." + tag + ".tar.gz");
+  const auto staging = layout_.root / ("." + tag + ".staging");
+  const auto new_link = layout_.root / ("." + tag + ".link");
+  auto cleanup = [&] {
+    remove_quietly(archive);
+    remove_quietly(staging);
+    remove_quietly(new_link);
+  };
+  cleanup();
+
+  {
+    std::ofstream out(archive, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
+    if (!out) {
+      cleanup();
+      return fail(Error::io(fmt::format("could not write {}", archive.string())));
+    }
+  }
+  if (!fs::create_directory(staging, error)) {
+    cleanup();
+    return fail(Error::io(fmt::format("could not create {}: {}", staging.string(), error.message())));
+  }
+  if (auto extracted = extract_archive(archive, staging); !extracted) {
+    cleanup();
+    return extracted;
+  }
+  // An archive without the executable would leave nothing to restart into.
+  if (!fs::is_regular_file(fs::symlink_status(staging / layout_.executable_name, error))) {
+    cleanup();
+    return fail(Error::invalid(fmt::format("the update archive has no {}", layout_.executable_name)));
+  }
+
+  remove_quietly(target);  // a leftover of an earlier attempt, never the folder in use
+  fs::rename(staging, target, error);
+  if (error) {
+    cleanup();
+    return fail(Error::io(fmt::format("could not move the new version into place: {}", error.message())));
+  }
+  fs::create_symlink(folder_name, new_link, error);
+  if (!error) fs::rename(new_link, layout_.link(), error);  // rename(2) replaces the link atomically
+  if (error) {
+    cleanup();
+    remove_quietly(target);
+    return fail(Error::io(fmt::format("could not switch to the new version: {}", error.message())));
+  }
+  remove_quietly(archive);
+  return {};
+}
+
+}  // namespace zuvi::update

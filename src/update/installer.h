@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "framework/result.h"
+#include "state/update_state.h"
+
+namespace zuvi::update {
+
+// Puts a verified update package in place. On success the caller restarts the application.
+class UpdateInstaller {
+public:
+  virtual ~UpdateInstaller() = default;
+  virtual framework::Result<void> install(const state::UpdateRelease& release, std::span<const std::uint8_t> package) = 0;
+};
+
+// Where a Linux installation lives: versioned folders side by side in `root`, and the symlink
+// `root/link_name` naming the one in use; the shell runs as `root/link_name/executable_name`.
+struct LinuxInstallLayout {
+  std::filesystem::path root;
+  std::string link_name = "current";
+  std::string executable_name = "zuvi-desktop";
+  std::string folder_prefix = "zuvi-";
+
+  std::filesystem::path link() const { return root / link_name; }
+  std::filesystem::path relaunch_path() const { return link() / executable_name; }
+};
+
+// The layout of the running executable (its resolved path): an installation that can be
+// updated in place when the folder above the executable's folder holds `link_name` pointing at
+// that folder. An error otherwise (for example a build tree).
+framework::Result<LinuxInstallLayout> detect_install_layout(const std::filesystem::path& executable);
+
+// Unpacks the package (a gzip-compressed tar archive of the application folder) into a new
+// versioned folder beside the current one and swaps the symlink to it in one rename. The folder
+// in use is never touched, so a failure leaves the installation as it was.
+class SymlinkSwapInstaller final : public UpdateInstaller {
+public:
+  explicit SymlinkSwapInstaller(LinuxInstallLayout layout) : layout_(std::move(layout)) {}
+  framework::Result<void> install(const state::UpdateRelease& release, std::span<const std::uint8_t> package) override;
+  const LinuxInstallLayout& layout() const { return layout_; }
+
+private:
+  LinuxInstallLayout layout_;
+};
+
+}  // namespace zuvi::update
