@@ -7,9 +7,11 @@ import type { JSX } from "solid-js";
 // the hash.
 function Home(): JSX.Element {
   return (
-    <main class="flex h-screen items-center justify-center gap-2 text-neutral-700" data-testid="home">
-      <MessageSquare size={20} aria-hidden="true" />
-      <span>Zuvi</span>
+    <main class="flex h-full min-h-screen items-center justify-center bg-base text-fg" data-testid="home">
+      <div class="flex items-center gap-3 rounded-[var(--ma-radius)] bg-elevated px-5 py-4 shadow-lg ring-1 ring-white/5">
+        <MessageSquare size={20} class="text-brand" aria-hidden="true" />
+        <span class="text-base font-medium">Zuvi</span>
+      </div>
     </main>
   );
 }

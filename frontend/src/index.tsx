@@ -1,7 +1,31 @@
 import { render } from "solid-js/web";
 import { App } from "./App";
+import { WindowChrome } from "./foundation/chrome";
+import { initLanguage } from "./foundation/i18n";
+import { initAgentTheme, startFontSizeSync, startThemeDaemonSync, startThemeSync } from "./foundation/settings";
+import { ToastHost } from "./foundation/ui";
 import "./styles.css";
+
+// Window-wide appearance first, so the first paint already has the right theme and size.
+const stops = [startThemeSync(), startFontSizeSync(), startThemeDaemonSync()];
+window.addEventListener("pagehide", () => {
+  for (const stop of stops.splice(0)) stop();
+});
 
 const root = document.getElementById("root");
 if (!root) throw new Error("the page has no #root element");
-render(() => <App />, root);
+render(
+  () => (
+    <>
+      <WindowChrome />
+      <App />
+      <ToastHost />
+    </>
+  ),
+  root,
+);
+
+// Stand-in for the workspace, which takes the language and the agent theme from the engine once
+// it is reachable; both fall back to the cached settings when it is not.
+void initLanguage();
+void initAgentTheme();
