@@ -1,0 +1,5 @@
+export * from "./backoff";
+export * from "./eventLedger";
+export * from "./frameReader";
+export * from "./ledgerTypes";
+export { utf8ByteLength } from "./utf8";
