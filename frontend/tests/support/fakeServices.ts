@@ -1,0 +1,66 @@
+// Starts the fake engine, daemon and cloud through their one command (a real child process)
+// and talks to their control API.
+import { spawn, type ChildProcess } from "node:child_process";
+import { createInterface } from "node:readline";
+import { fileURLToPath } from "node:url";
+
+export const FAKE_SERVICES_COMMAND = fileURLToPath(new URL("../../../tests/fixtures/fake-services/index.mjs", import.meta.url));
+export const FAKE_SHELL_BRIDGE = fileURLToPath(new URL("../../../tests/fixtures/fake-shell-bridge.js", import.meta.url));
+
+export interface FakeServiceAddresses {
+  engine?: { url: string };
+  daemon?: { url: string; localToken: string };
+  cloud?: { url: string; accountBaseUrl: string; serverBaseUrl: string };
+}
+
+export interface LoggedRequest {
+  method: string;
+  path: string;
+  query: Record<string, string>;
+  url: string;
+  headers: Record<string, string>;
+  body: unknown;
+  at: number;
+}
+
+export interface FakeServices {
+  addresses: FakeServiceAddresses;
+  control(service: keyof FakeServiceAddresses, action: string, body?: unknown, method?: string): Promise<unknown>;
+  requests(service: keyof FakeServiceAddresses): Promise<LoggedRequest[]>;
+  stop(): Promise<void>;
+}
+
+export async function startFakeServices(args: string[] = []): Promise<FakeServices> {
+  const child: ChildProcess = spawn(process.execPath, [FAKE_SERVICES_COMMAND, ...args], {
+    stdio: ["pipe", "pipe", "inherit"],
+  });
+  const lines = createInterface({ input: child.stdout! });
+  const addresses = await new Promise<FakeServiceAddresses>((resolve, reject) => {
+    child.once("exit", (code) => reject(new Error(`fake services exited early with ${code}`)));
+    lines.once("line", (line) => resolve(JSON.parse(line) as FakeServiceAddresses));
+  });
+  child.removeAllListeners("exit");
+
+  async function control(service: keyof FakeServiceAddresses, action: string, body?: unknown, method?: string) {
+    const base = addresses[service]?.url;
+    if (!base) throw new Error(`${service} is not running`);
+    const response = await fetch(`${base}/__fixture/${action}`, {
+      method: method ?? (body === undefined ? "GET" : "POST"),
+      headers: body === undefined ? {} : { "content-type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    return response.json();
+  }
+
+  return {
+    addresses,
+    control,
+    requests: (service) => control(service, "requests") as Promise<LoggedRequest[]>,
+    async stop() {
+      if (child.exitCode !== null) return;
+      const exited = new Promise((resolve) => child.once("exit", resolve));
+      child.kill("SIGTERM");
+      await exited;
+    },
+  };
+}
