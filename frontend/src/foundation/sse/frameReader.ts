@@ -133,14 +133,14 @@ export class SseFrameReader {
       this.completePendingLine(terminator, frames);
     }
     const length = text.length;
+    // Next LF and CR positions, found with the native search and advanced only when passed.
+    let nextLf = text.indexOf("\n", pos);
+    let nextCr = text.indexOf("\r", pos);
     while (pos < length) {
-      let end = pos;
-      let code = 0;
-      while (end < length) {
-        code = text.charCodeAt(end);
-        if (code === 10 || code === 13) break;
-        end += 1;
-      }
+      if (nextLf !== -1 && nextLf < pos) nextLf = text.indexOf("\n", pos);
+      if (nextCr !== -1 && nextCr < pos) nextCr = text.indexOf("\r", pos);
+      const end = nextLf === -1 ? (nextCr === -1 ? length : nextCr) : nextCr === -1 ? nextLf : Math.min(nextLf, nextCr);
+      const code = end < length ? text.charCodeAt(end) : 0;
       if (end === length) {
         this.appendPending(text.slice(pos));
         break;
