@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  DEFAULT_LEDGER_POLICY,
   createEventLedger,
   type EventSink,
   type LedgerConfig,
@@ -164,12 +165,14 @@ describe("resync requests", () => {
     expect(reasons()).toEqual([]);
   });
 
-  it("accepts data of exactly 64 MiB and asks 'invalid_frame' for one byte more", async () => {
+  it("accepts data of exactly the frame limit and asks 'invalid_frame' for one byte more", async () => {
+    expect(DEFAULT_LEDGER_POLICY.maxFrameBytes).toBe(64 * MiB);
+    const limit = 4096;
     const sink = recordingSink("s");
-    const { ledger, reasons } = setup({}, [sink]);
-    const envelope = (pad: number) => `{"type":"a","seq":1,"p":"${"x".repeat(pad)}"}`;
-    const exact = 64 * MiB - envelope(0).length;
-    await ledger.acceptFrame({ event: "message", data: envelope(exact + 1) });
+    const { ledger, reasons } = setup({ policy: { maxFrameBytes: limit, maxPendingBytes: limit } }, [sink]);
+    const envelope = (pad: number) => `{"type":"a","seq":1,"p":"${"ü".repeat(Math.floor(pad / 2))}${"x".repeat(pad % 2)}"}`;
+    const exact = limit - envelope(0).length;
+    await ledger.acceptFrame({ event: "message", data: envelope(exact) + " " });
     expect(reasons()).toEqual(["invalid_frame"]);
     await ledger.acceptFrame({ event: "message", data: envelope(exact) });
     expect(sink.seen).toEqual([1]);

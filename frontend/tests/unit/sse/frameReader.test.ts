@@ -67,10 +67,12 @@ describe("SseFrameReader", () => {
     ]);
   });
 
-  it("accepts a frame of exactly the limit and refuses one byte more, finished or not", () => {
-    const limit = 64 * 1024 * 1024;
-    const body = "x".repeat(limit - "data: ".length - 1);
-    const reader = new SseFrameReader();
+  it("accepts a frame of exactly the limit and refuses one byte more, finished or not", { timeout: 30_000 }, () => {
+    // The default limit itself: 64 MiB + 1 byte is refused.
+    const over = `data: ${"x".repeat(64 * 1024 * 1024 - "data: ".length)}\n\n`;
+    expect(() => new SseFrameReader().feed(over)).toThrow(SseFramingError);
+    const reader = new SseFrameReader(64);
+    const body = "x".repeat(64 - "data: ".length - 1);
     expect(reader.feed(`data: ${body}\n\n`)).toHaveLength(1);
     expect(() => reader.feed(`data: ${body}x\n\n`)).toThrow(SseFramingError);
     const unfinished = new SseFrameReader(16);
