@@ -16,13 +16,6 @@ using framework::fail;
 
 constexpr std::string_view kEntryPage = "/index.html";
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 struct DecoderDeleter {
   void operator()(BrotliDecoderState* state) const { BrotliDecoderDestroyInstance(state); }
 };
@@ -36,18 +29,7 @@ std::string normalise_request_path(std::string_view text) {
     const auto slash = text.find('/');
     text = slash == std::string_view::npos ? std::string_view{} : text.substr(slash);
   }
-  std::string path = "/";
-  for (std::size_t i = text.starts_with('/') ? 1 : 0; i < text.size(); ++i) {
-    const int high = text[i] == '%' && i + 2 < text.size() ? hex_value(text[i + 1]) : -1;
-    const int low = high >= 0 ? hex_value(text[i + 2]) : -1;
-    if (low >= 0) {
-      path += static_cast<char>(high * 16 + low);
-      i += 2;
-    } else {
-      path += text[i];
-    }
-  }
-  return path;
+  return text.starts_with('/') ? std::string(text) : "/" + std::string(text);
 }
 
 AssetTable::AssetTable(std::span<const AssetEntry> entries, std::span<const unsigned char> blob,

@@ -40,7 +40,7 @@ public:
   const AssetEntry* find(std::string_view key) const;
 
   // The entry answering a request path: the path (query and fragment dropped, leading "/"
-  // added, percent escapes decoded) as is, then + ".html", then + "/index.html", then the
+  // added; percent escapes are the backend's to decode before) as is, then + ".html", then + "/index.html", then the
   // entry page "/index.html". Null only when the table has no entry page.
   const AssetEntry* resolve(std::string_view request_path) const;
 
@@ -64,7 +64,7 @@ private:
 };
 
 // The request path a URL or path text names: no scheme or authority, no query or fragment,
-// a leading "/", percent escapes decoded (a malformed escape is kept as it stands).
+// a leading "/". Percent escapes are left as they are (the backend decodes them once).
 std::string normalise_request_path(std::string_view url_or_path);
 
 // The table compiled from the frontend's build output folder.

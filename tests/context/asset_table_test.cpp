@@ -35,7 +35,6 @@ TEST(AssetTable, LookupChainAnswersFilesRoutesAndTheEntryPage) {
       {"zuvi-desktop://localhost/index.html?popout-window=popout%3Ax#top", "/index.html", "text/html"},
       {"/favicon.svg", "/favicon.svg", "image/svg+xml"},  // starts with "<?xml": the extension decides
       {"/assets/app-1.js", "/assets/app-1.js", "text/javascript"},
-      {"/assets/%61pp-1.js", "/assets/app-1.js", "text/javascript"},
       {"/assets/style.css", "/assets/style.css", "text/css"},
       {"/about", "/about.html", "text/html"},
       {"/docs", "/docs/index.html", "text/html"},
