@@ -7,10 +7,10 @@ import type { JSX } from "solid-js";
 // the hash.
 function Home(): JSX.Element {
   return (
-    <main class="flex h-full min-h-screen items-center justify-center bg-base text-fg" data-testid="home">
+    <main class="flex h-full min-h-screen items-center justify-center bg-canvas text-fg" data-testid="home">
       <div class="flex items-center gap-3 rounded-[var(--ma-radius)] bg-elevated px-5 py-4 shadow-lg ring-1 ring-white/5">
         <MessageSquare size={20} class="text-brand" aria-hidden="true" />
-        <span class="text-base font-medium">Zuvi</span>
+        <span class="text-sm font-medium">Zuvi</span>
       </div>
     </main>
   );

@@ -1,5 +1,6 @@
 import { render } from "solid-js/web";
 import { App } from "./App";
+import { initializeDesktopRuntime } from "./foundation/bridge";
 import { WindowChrome } from "./foundation/chrome";
 import { initLanguage } from "./foundation/i18n";
 import { initAgentTheme, startFontSizeSync, startThemeDaemonSync, startThemeSync } from "./foundation/settings";
@@ -11,6 +12,9 @@ const stops = [startThemeSync(), startFontSizeSync(), startThemeDaemonSync()];
 window.addEventListener("pagehide", () => {
   for (const stop of stops.splice(0)) stop();
 });
+
+// Requests to the local services wait for the shell's runtime information (service URLs).
+void initializeDesktopRuntime();
 
 const root = document.getElementById("root");
 if (!root) throw new Error("the page has no #root element");

@@ -1,7 +1,7 @@
-import { mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startFakeServices, type FakeServices } from "../support/fakeServices";
 import { launchBrowser, type TestBrowser } from "./support/browser";
 import { serveStatic, type StaticServer } from "./support/static-server";
 
@@ -14,21 +14,23 @@ const rootVariable = (page: Page, name: string) =>
 describe("themes and font size in Chromium", () => {
   let server: StaticServer;
   let browser: TestBrowser;
+  let fakes: FakeServices;
   beforeAll(async () => {
     server = await serveStatic(dist);
     browser = await launchBrowser();
+    fakes = await startFakeServices(["engine", "daemon", "--origin", server.url]);
   });
   afterAll(async () => {
+    await fakes?.stop();
     await browser?.close();
     await server?.close();
   });
 
   async function openPage(setup?: () => void): Promise<Page> {
     const page = await browser.context.newPage();
-    // The theme POST goes to a closed loopback port: nothing here should reach a real daemon.
-    await page.addInitScript(() => {
-      (window as unknown as { __ZUVI_DESKTOP__: unknown }).__ZUVI_DESKTOP__ = { daemonUrl: "http://127.0.0.1:1" };
-    });
+    await page.addInitScript((urls) => {
+      (window as unknown as { __ZUVI_DESKTOP__: unknown }).__ZUVI_DESKTOP__ = urls;
+    }, { engineUrl: fakes.addresses.engine!.url, daemonUrl: fakes.addresses.daemon!.url });
     if (setup) await page.addInitScript(setup);
     await page.goto(server.url + "/");
     await page.getByTestId("home").waitFor();
@@ -76,5 +78,37 @@ describe("themes and font size in Chromium", () => {
     expect(await rootAttribute(second, "data-tovu-agent-theme-base")).toBe("light");
     await first.close();
     await second.close();
+  });
+
+  it("tells the daemon the stored preference at start, as a plain request", async () => {
+    await fakes.control("daemon", "requests", undefined, "DELETE");
+    const page = await openPage(() => localStorage.setItem("zuvi.theme.preference", "high-contrast"));
+    await expect
+      .poll(async () => (await fakes.requests("daemon")).filter((r) => r.method === "POST" && r.path === "/theme").map((r) => r.body))
+      .toEqual([{ theme: "high-contrast", source: "shell" }]);
+    const post = (await fakes.requests("daemon")).find((r) => r.method === "POST");
+    expect(post?.headers["x-zuvi-local-token"]).toBeUndefined();
+    await page.close();
+  });
+
+  it("shows an imported light theme under the dark shell as the charcoal dark palette with its own id", async () => {
+    const engine = fakes.addresses.engine!.url;
+    await fetch(`${engine}/agent/settings`, {
+      method: "PUT",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ display: { theme: "sunrise" } }),
+    });
+    await fakes.control("engine", "script", {
+      method: "GET",
+      path: "/agent/themes",
+      times: 1,
+      body: { themes: [{ id: "sunrise", status: "ok", base: "light", tokens: { global: { bg: "#FAFAF5", accent: "#2563EB" } } }] },
+    });
+    const page = await openPage(() => localStorage.setItem("zuvi.theme.preference", "dark"));
+    await expect.poll(() => rootAttribute(page, "data-tovu-agent-theme")).toBe("sunrise");
+    expect(await rootAttribute(page, "data-tovu-agent-theme-base")).toBe("dark");
+    expect(await rootVariable(page, "--ma-base")).toBe("#1A1A1D");
+    expect(await rootVariable(page, "--ma-accent")).toBe("#8B8B93");
+    await page.close();
   });
 });

@@ -2,10 +2,14 @@
 // and talks to their control API.
 import { spawn, type ChildProcess } from "node:child_process";
 import { createInterface } from "node:readline";
+import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-export const FAKE_SERVICES_COMMAND = fileURLToPath(new URL("../../../tests/fixtures/fake-services/index.mjs", import.meta.url));
-export const FAKE_SHELL_BRIDGE = fileURLToPath(new URL("../../../tests/fixtures/fake-shell-bridge.js", import.meta.url));
+// Paths from the module's own file path: under jsdom `URL` is the DOM's class, which Node's
+// fileURLToPath does not accept.
+const HERE = dirname(fileURLToPath(import.meta.url));
+export const FAKE_SERVICES_COMMAND = join(HERE, "../../../tests/fixtures/fake-services/index.mjs");
+export const FAKE_SHELL_BRIDGE = join(HERE, "../../../tests/fixtures/fake-shell-bridge.js");
 
 export interface FakeServiceAddresses {
   engine?: { url: string };

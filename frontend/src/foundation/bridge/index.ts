@@ -10,6 +10,7 @@ export {
   invokeWindowOperation,
   isDesktopRuntime,
   listenShellEvent,
+  shellWindow,
   type ShellEvent,
   type ShellUnlisten,
 } from "./shell";

@@ -43,6 +43,12 @@ export function isDesktopRuntime(): boolean {
   return shellBridge() !== undefined;
 }
 
+/** The current window's object (state queries, actions, window events), when the shell offers one. */
+export function shellWindow(): Record<string, unknown> | undefined {
+  const current = shellBridge()?.window;
+  return current && typeof current === "object" ? (current as Record<string, unknown>) : undefined;
+}
+
 /** Invokes a framework command of the current window (`plugin:window|minimize` and the like). */
 export function invokeWindowOperation(operation: string, args?: Record<string, unknown>): Promise<unknown> | null {
   const core = shellBridge()?.core;

@@ -1,5 +1,6 @@
 // The current window as the shell's script bridge offers it: state queries, actions and window
 // events. Null outside the shell, where the page has no window of its own to draw chrome for.
+import { shellWindow } from "../bridge";
 
 export type Unlisten = () => void;
 
@@ -21,14 +22,13 @@ const EVENTS = ["onResized", "onScaleChanged", "onFocus", "onBlur"] as const;
 
 type WindowSource = () => Record<string, unknown> | undefined;
 
-// Until the bridge module offers the window object, read it from the bridge global directly.
-let source: WindowSource = () => {
-  const shell = (globalThis as { __ZUVI_SHELL__?: { window?: Record<string, unknown> } }).__ZUVI_SHELL__;
-  return shell && typeof shell.window === "object" ? shell.window : undefined;
-};
+let source: WindowSource = shellWindow;
 
-export function useWindowSource(next: WindowSource): void {
+/** Replaces where the window object comes from (a test harness); returns the previous source. */
+export function useWindowSource(next: WindowSource): WindowSource {
+  const previous = source;
   source = next;
+  return previous;
 }
 
 /** The current window, with missing event hooks replaced by no-ops; null without a usable window. */

@@ -1,5 +1,6 @@
 // The engine operations the settings store and the agent theme need. The engine client satisfies
 // this interface; tests and the boot may hand in another one with `useSettingsEngine`.
+import { httpSettingsEngine } from "./engineHttp";
 
 export interface SettingsEngine {
   /** GET the whole settings object. */
@@ -12,18 +13,7 @@ export interface SettingsEngine {
   listThemes(): Promise<unknown>;
 }
 
-function unavailable(): Promise<never> {
-  return Promise.reject(new Error("agent_engine_unavailable"));
-}
-
-const UNWIRED: SettingsEngine = {
-  getSettings: unavailable,
-  putSettings: unavailable,
-  putToolGroupStyle: unavailable,
-  listThemes: unavailable,
-};
-
-let current: SettingsEngine = UNWIRED;
+let current: SettingsEngine = httpSettingsEngine;
 
 export function settingsEngine(): SettingsEngine {
   return current;

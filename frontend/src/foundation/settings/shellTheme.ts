@@ -1,6 +1,6 @@
 // The shell theme preference and the font size: kept in local storage, applied to the document
 // root at once and shared between windows through storage events.
-import { readStoredString, writeStoredString } from "./localStore";
+import { readStoredString, writeStoredString } from "../bridge";
 import type { ThemeBase } from "./palettes";
 
 export const THEME_PREFERENCE_KEY = "zuvi.theme.preference";

@@ -1,27 +1,20 @@
 // The window's mirror of the engine's settings object. It starts from the local cache so the first
 // paint already uses the last known values; the engine being unreachable never blocks it.
 import { createSignal } from "solid-js";
+import { readStoredJson, writeStoredJson } from "../bridge";
 import { settingsEngine } from "./engine";
 import { deepCopy, isPlainObject, readPath, writePath, type SettingsObject } from "./paths";
 
 export const SETTINGS_LOCAL_CACHE_KEY = "zuvi:agent-settings";
 
 function readCache(): SettingsObject {
-  try {
-    const text = globalThis.localStorage?.getItem(SETTINGS_LOCAL_CACHE_KEY);
-    const parsed: unknown = text ? JSON.parse(text) : null;
-    return isPlainObject(parsed) ? parsed : {};
-  } catch {
-    return {};
-  }
+  const parsed = readStoredJson(SETTINGS_LOCAL_CACHE_KEY);
+  return isPlainObject(parsed) ? parsed : {};
 }
 
+// A full or disabled storage only costs the next start its warm cache.
 function writeCache(settings: SettingsObject): void {
-  try {
-    globalThis.localStorage?.setItem(SETTINGS_LOCAL_CACHE_KEY, JSON.stringify(settings));
-  } catch {
-    // a full or disabled storage only costs the next start its warm cache
-  }
+  writeStoredJson(SETTINGS_LOCAL_CACHE_KEY, settings);
 }
 
 const [settings, setSettingsSignal] = createSignal<SettingsObject>(readCache(), { equals: false });

@@ -1,7 +1,7 @@
 // The shell theme exchange with the daemon, so that extensions follow the theme and an extension
 // can change it. A guard keeps the POST and the daemon's answering event from echoing back and
 // forth within one turn of the event loop.
-import { readStoredString } from "./localStore";
+import { daemonUrl, readStoredString } from "../bridge";
 import { setThemePreference, THEME_PREFERENCE_KEY, isThemePreference, type ThemeChangedDetail } from "./shellTheme";
 
 export interface DaemonThemeEvent {
@@ -19,15 +19,8 @@ export interface ThemeDaemon {
   subscribe(listener: (event: DaemonThemeEvent) => void): () => void;
 }
 
-const DAEMON_LOOPBACK_URL = "http://127.0.0.1:23478";
-
 const DEFAULT_DAEMON: ThemeDaemon = {
-  url(path) {
-    const record = (globalThis as { __ZUVI_DESKTOP__?: { daemonUrl?: unknown } }).__ZUVI_DESKTOP__;
-    const configured = record?.daemonUrl;
-    const base = typeof configured === "string" && configured.trim() ? configured.trim() : DAEMON_LOOPBACK_URL;
-    return base.replace(/\/+$/, "") + path;
-  },
+  url: (path) => daemonUrl(path),
   subscribe() {
     return () => {};
   },

@@ -1,17 +1,17 @@
 // @vitest-environment jsdom
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { currentLanguage, setLanguage } from "../../../src/foundation/i18n/language";
 import { fillPlaceholders, translate } from "../../../src/foundation/i18n/translate";
+import { useSettingsEngine } from "../../../src/foundation/settings/engine";
 import { getSetting } from "../../../src/foundation/settings/store";
+import { FakeSettingsEngine } from "../support/fakeEngine";
 
 describe("translate", () => {
-  // No engine here: the language setting applies locally with a console warning.
   beforeEach(() => {
-    vi.spyOn(console, "warn").mockImplementation(() => {});
+    useSettingsEngine(new FakeSettingsEngine());
   });
   afterEach(async () => {
     await setLanguage("zh");
-    vi.restoreAllMocks();
   });
 
   it("follows the current language and falls back to the key", async () => {
@@ -24,7 +24,7 @@ describe("translate", () => {
     expect(translate("no.such.key")).toBe("no.such.key");
   });
 
-  it("stores the language as a display setting even when the engine is away", async () => {
+  it("stores the language as a display setting", async () => {
     await setLanguage("en");
     expect(getSetting("display.language")).toBe("en");
   });

@@ -1,0 +1,84 @@
+import { mkdirSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { FAKE_SHELL_BRIDGE } from "../support/fakeServices";
+import { launchBrowser, type TestBrowser } from "./support/browser";
+import { serveStatic, type StaticServer } from "./support/static-server";
+
+const dist = fileURLToPath(new URL("../../dist", import.meta.url));
+// Set to write the README's theme screenshots into docs/ (they are otherwise only checked).
+const SCREENSHOT_DIR = process.env.ZUVI_WRITE_SCREENSHOTS ? fileURLToPath(new URL("../../../docs/screenshots", import.meta.url)) : null;
+
+describe("window chrome in Chromium with the fake shell bridge", () => {
+  let server: StaticServer;
+  let browser: TestBrowser;
+  beforeAll(async () => {
+    server = await serveStatic(dist);
+    browser = await launchBrowser();
+  });
+  afterAll(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  async function openInShell(theme: string): Promise<Page> {
+    const page = await browser.context.newPage();
+    await page.setViewportSize({ width: 960, height: 600 });
+    await page.addInitScript((preference) => {
+      localStorage.setItem("zuvi.theme.preference", preference);
+      // Nothing here should reach a real engine or daemon: both URLs point at a closed port.
+      (window as unknown as Record<string, unknown>).__ZUVI_DESKTOP__ = { engineUrl: "http://127.0.0.1:1", daemonUrl: "http://127.0.0.1:1" };
+      // The window starts restored; toggling maximise makes it report maximised from then on.
+      (window as unknown as Record<string, unknown>).__ZUVI_FAKE_SHELL_PRESET__ = {
+        answers: {
+          "plugin:window|is_fullscreen": false,
+          "plugin:window|is_maximized": false,
+          "plugin:window|toggle_maximize": () => {
+            const fake = (window as unknown as { __ZUVI_FAKE_SHELL__: { answers: Record<string, unknown> } }).__ZUVI_FAKE_SHELL__;
+            fake.answers["plugin:window|is_maximized"] = true;
+            return null;
+          },
+        },
+      };
+    }, theme);
+    await page.addInitScript({ path: FAKE_SHELL_BRIDGE });
+    await page.goto(server.url + "/");
+    await page.getByTestId("home").waitFor();
+    return page;
+  }
+
+  it("shows three controls, and maximise turns into restore once the window reports maximised", async () => {
+    const page = await openInShell("dark");
+    const controls = page.getByRole("group", { name: "窗口控制" }).getByRole("button");
+    expect(await controls.evaluateAll((buttons) => buttons.map((b) => b.getAttribute("aria-label")))).toEqual(["最小化", "最大化", "关闭"]);
+    expect(await page.evaluate(() => [...document.body.classList].sort())).toEqual(
+      expect.arrayContaining(["zuvi-frameless-window", "zuvi-window-platform-linux"]),
+    );
+    await page.getByRole("button", { name: "最大化" }).click();
+    await page.getByRole("button", { name: "还原" }).waitFor();
+    expect(await page.evaluate(() => document.body.classList.contains("zuvi-window-expanded"))).toBe(true);
+    const calls = await page.evaluate(() =>
+      (window as unknown as { __ZUVI_FAKE_SHELL__: { calls: Array<{ cmd?: string }> } }).__ZUVI_FAKE_SHELL__.calls.map((c) => c.cmd),
+    );
+    expect(calls).toContain("plugin:window|toggle_maximize");
+    // The drag region leaves the controls free.
+    const drag = await page.locator("[data-zuvi-drag-region]").boundingBox();
+    expect(drag?.width).toBe(960 - 138);
+    await page.close();
+  });
+
+  it.each(["dark", "light"])("renders the %s theme", async (theme) => {
+    const page = await openInShell(theme);
+    const [background, text] = await page.evaluate(() => {
+      const main = document.querySelector("main")!;
+      return [getComputedStyle(main).backgroundColor, getComputedStyle(main.querySelector("span")!).color];
+    });
+    expect([background, text]).toEqual(theme === "dark" ? ["rgb(26, 26, 29)", "rgb(237, 237, 242)"] : ["rgb(224, 224, 226)", "rgb(23, 23, 28)"]);
+    if (SCREENSHOT_DIR) {
+      mkdirSync(SCREENSHOT_DIR, { recursive: true });
+      await page.screenshot({ path: `${SCREENSHOT_DIR}/theme-${theme}.png` });
+    }
+    await page.close();
+  });
+});
