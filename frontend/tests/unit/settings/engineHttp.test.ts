@@ -5,7 +5,7 @@ import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startFakeServices, type FakeServices } from "../../support/fakeServices";
 import { useSettingsEngine } from "../../../src/foundation/settings/engine";
 import { httpSettingsEngine } from "../../../src/foundation/settings/engineHttp";
-import { getSetting, putSetting, resetSettingsStoreForTests } from "../../../src/foundation/settings/store";
+import { getSetting, putSetting, resetSettingsStoreForTests, setToolGroupStyle } from "../../../src/foundation/settings/store";
 
 let fakes: FakeServices;
 const engineSettings = async () => (await fetch(`${fakes.addresses.engine!.url}/agent/settings`)).json();
@@ -40,5 +40,11 @@ describe("settings over HTTP", () => {
     }
     expect(getSetting("display.theme")).toBe("dawn");
     expect((await engineSettings()).display?.theme).not.toBe("dawn");
+  });
+
+  it("takes the engine's answer to a tool-group style as the store", async () => {
+    await setToolGroupStyle("compact");
+    expect(getSetting("display.toolGroupStyle")).toBe("compact");
+    expect((await engineSettings()).display.toolGroupStyle).toBe("compact");
   });
 });
