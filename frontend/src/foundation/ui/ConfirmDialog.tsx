@@ -1,5 +1,6 @@
 import type { JSX } from "solid-js";
 import { translate } from "../i18n/translate";
+import { Button } from "./Button";
 import { ModalDialog } from "./ModalDialog";
 
 export interface ConfirmDialogProps {
@@ -18,19 +19,18 @@ export function ConfirmDialog(props: ConfirmDialogProps): JSX.Element {
       <h2 class="text-sm font-medium">{props.title}</h2>
       <p class={props.messageClass ?? "text-xs leading-relaxed text-muted"}>{props.message}</p>
       <div class="flex justify-end gap-2">
-        <button type="button" class="h-7 rounded-md px-3 text-xs text-muted hover:bg-panel-2" onClick={() => props.onClose()}>
+        <Button variant="ghost" onClick={() => props.onClose()}>
           {translate("common.cancel")}
-        </button>
-        <button
-          type="button"
-          class="h-7 rounded-md bg-danger px-3 text-xs text-white"
+        </Button>
+        <Button
+          variant="danger"
           onClick={() => {
             props.onConfirm();
             props.onClose();
           }}
         >
           {props.confirmLabel}
-        </button>
+        </Button>
       </div>
     </ModalDialog>
   );

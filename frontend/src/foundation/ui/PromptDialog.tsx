@@ -1,5 +1,6 @@
 import { createSignal, onMount, type JSX } from "solid-js";
 import { translate } from "../i18n/translate";
+import { Button } from "./Button";
 import { ModalDialog } from "./ModalDialog";
 
 export interface PromptDialogProps {
@@ -44,17 +45,12 @@ export function PromptDialog(props: PromptDialogProps): JSX.Element {
         class="h-8 rounded-md bg-panel px-2 text-sm text-fg outline-none ring-1 ring-white/10 focus:ring-accent"
       />
       <div class="flex justify-end gap-2">
-        <button type="button" class="zuvi-button-ghost h-7 rounded-md px-3 text-xs text-muted hover:bg-panel-2" onClick={() => props.onClose()}>
+        <Button variant="ghost" onClick={() => props.onClose()}>
           {translate("common.cancel")}
-        </button>
-        <button
-          type="button"
-          disabled={blocked()}
-          class="h-7 rounded-md bg-accent px-3 text-xs text-accent-fg disabled:cursor-not-allowed disabled:opacity-50"
-          onClick={submit}
-        >
+        </Button>
+        <Button variant="primary" disabled={blocked()} onClick={submit}>
           {translate("common.save")}
-        </button>
+        </Button>
       </div>
     </ModalDialog>
   );

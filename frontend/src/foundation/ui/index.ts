@@ -1,3 +1,4 @@
+export { Button, buttonClass, type ButtonProps, type ButtonSize, type ButtonVariant } from "./Button";
 export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
 export { computePanelHeight, fitPanelHeight, PANEL_MAX_HEIGHT } from "./fitPanelHeight";
 export { ModalDialog, type ModalDialogProps } from "./ModalDialog";
