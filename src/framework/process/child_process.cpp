@@ -71,7 +71,7 @@ std::string find_on_path(const std::filesystem::path& program,
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
-  auto fail = [report_fd] {
+  auto fail = [&report_fd] {
     const int error = errno;
     (void)!::write(report_fd, &error, sizeof error);
     ::_exit(127);

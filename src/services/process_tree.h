@@ -1,0 +1,50 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "framework/guarded.h"
+#include "services/service_host.h"
+#include "state/sidecar_child.h"
+
+namespace zuvi::framework {
+class ChildProcess;
+}
+
+namespace zuvi::services {
+
+// The root first, then its descendants breadth-first (children in snapshot order); every pid
+// once, whatever cycles the pairs (pid, parent pid) contain.
+std::vector<pid_t> collect_process_tree(const std::vector<std::pair<pid_t, pid_t>>& pairs, pid_t root);
+
+// SIGKILL; true when the signal was delivered by this call.
+bool terminate_process(pid_t pid);
+
+// Kills `root` and everything below it, parent first, plus the members of its process group
+// (orphans that the system moved away from the tree). When `child` is the handle of the root
+// and says the root has already ended, the root's pid is not signalled (the number may belong
+// to another process by now). The shell itself and its ancestors are never signalled. Reports
+// the outcome on the console.
+void kill_process_tree(ServiceHost& host, std::string_view name, pid_t root,
+                       const framework::ChildProcess* child = nullptr);
+
+// Empty the service's pid and child slots, then kill the tree of the pid taken.
+void kill_daemon_by_pid(ServiceHost& host);
+void kill_engine_by_pid(ServiceHost& host);
+
+// Takes the child out of a server or account slot and kills its tree.
+void stop_child_slot(ServiceHost& host, std::string_view name,
+                     framework::Guarded<std::optional<state::SidecarChild>>& slot);
+
+// Sets `quitting` for good and ends the daemon, the engine, the server and the account service.
+void stop_local_services(ServiceHost& host);
+
+// Before an update: ends leftover service processes of this installation (our user, an
+// executable under the install roots, a service name), with their trees.
+void kill_stale_service_processes(ServiceHost& host);
+
+}  // namespace zuvi::services
