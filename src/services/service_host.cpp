@@ -6,6 +6,9 @@
 #include <cstdlib>
 
 #include "framework/process/child_process.h"
+#include "state/env_profile.h"
+#include "state/home_dir.h"
+#include "state/process_env.h"
 
 namespace zuvi::services {
 
@@ -59,58 +62,24 @@ void ServiceHost::notify_quitting() {
   wait_changed_.notify_all();
 }
 
-namespace {
-
-bool valid_utf8(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t extra = 0;
-    std::uint32_t cp = 0;
-    if (c < 0x80) {
-      ++i;
-      continue;
-    } else if ((c & 0xE0) == 0xC0) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-      extra = 3;
-      cp = c & 0x07;
-    } else {
-      return false;
-    }
-    if (i + extra >= text.size()) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if ((extra == 1 && cp < 0x80) || (extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) ||
-        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      return false;
-    }
-    i += extra + 1;
-  }
-  return true;
+std::expected<ServiceProfile, std::string> profile_from_environment() {
+  auto profile = state::env_profile_from_var();
+  if (!profile) return std::unexpected(profile.error());
+  ServiceProfile out;
+  out.name = std::string(profile->name);
+  out.local_services = profile->local_services;
+  out.account_base_url = state::resolve_account_base_url(*profile);
+  out.server_base_url = state::resolve_server_base_url(*profile);
+  out.marketplace_url = state::resolve_marketplace_url(*profile);
+  out.registry_url = state::resolve_registry_url(*profile);
+  out.friends_realm = state::resolve_friends_realm(*profile);
+  return out;
 }
-
-}  // namespace
 
 std::shared_ptr<ServiceHost> make_process_host() {
   auto host = std::make_shared<ServiceHost>();
-  host->env_raw = [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    if (value == nullptr) return std::nullopt;
-    return std::string(value);
-  };
-  host->env_text = [](const char* name) -> std::optional<std::string> {
-    const char* value = std::getenv(name);
-    if (value == nullptr || !valid_utf8(value)) return std::nullopt;
-    return std::string(value);
-  };
+  host->env_raw = [](const char* name) { return state::env_raw(name); };
+  host->env_text = [](const char* name) { return state::env_text(name); };
   host->child_environment = [] { return framework::current_environment(); };
   host->working_dir = []() -> std::optional<std::filesystem::path> {
     std::error_code error;
@@ -118,7 +87,8 @@ std::shared_ptr<ServiceHost> make_process_host() {
     if (error) return std::nullopt;
     return cwd;
   };
-  host->home_dir = [] { return std::optional<std::filesystem::path>(); };
+  host->home_dir = [] { return state::resolve_home_dir(); };
+  host->profile_from_var = profile_from_environment;
   char self[4096];
   const ssize_t got = ::readlink("/proc/self/exe", self, sizeof self - 1);
   if (got > 0) {

@@ -114,8 +114,12 @@ private:
   bool stopped_ = false;
 };
 
-// A host for the running shell: the process environment, the system clock, the real console.
-// The caller sets state, tasks, emit and the folders.
+// A host for the running shell: the process environment and its profile, the home folder, the
+// system clock, the real console and the shell's own folder. The caller sets state, tasks,
+// emit, the application data folder and the development source folder.
 std::shared_ptr<ServiceHost> make_process_host();
+
+// The profile selected by ZUVI_DESKTOP_ENV with its URLs and friends realm resolved.
+std::expected<ServiceProfile, std::string> profile_from_environment();
 
 }  // namespace zuvi::services
