@@ -29,7 +29,8 @@ namespace {
 
 void file_task_handle(const UpdateContext& context, std::uint64_t generation, const framework::AbortHandle& handle) {
   (void)context.state.update_slot.with([&](state::DesktopUpdateState& slot) {
-    if (slot.generation == generation) slot.task = handle;
+    // A task that already ended (and cleared its slot) is not filed again.
+    if (slot.generation == generation && !handle.finished()) slot.task = handle;
   });
 }
 

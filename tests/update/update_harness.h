@@ -144,6 +144,8 @@ protected:
   UpdateFixture fixture;
   TestSigningKey signer;
   UpdaterConfig config;
+  // Before the state: a task handle left in the slot must go before the runtime it points into.
+  framework::TaskRuntime runtime{2, 4};
   state::DesktopRuntimeState state;
   EventLog events;
   std::shared_ptr<FakeInstaller> installer = std::make_shared<FakeInstaller>();
@@ -153,7 +155,6 @@ protected:
   std::atomic<bool> services_running{true};
   std::atomic<bool> tray_visible{true};
   std::atomic<int> stops{0}, stale_kills{0}, relaunches{0};
-  framework::TaskRuntime runtime{2, 4};
 };
 
 }  // namespace zuvi::update::testing
