@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "services/service_host.h"
 #include "update/update_commands.h"
+#include "update/update_services.h"
+#include "update/update_install.h"
 #include "update_harness.h"
 
 namespace zuvi::update {
@@ -42,6 +45,29 @@ TEST_F(UpdateCommandsTest, TheTableAnswersTheFiveUpdateCommands) {
   EXPECT_EQ(invoke(table, "desktop_install_update", nlohmann::json::object()).value(), nullptr);
   ASSERT_TRUE(events.wait_for_status("installed"));
   wait_task_done();
+}
+
+TEST_F(UpdateCommandsTest, AFailedInstallStartsTheSupervisedServicesAgain) {
+  auto host = std::make_shared<services::ServiceHost>();
+  host->state = &state;
+  host->tasks = &runtime;
+  host->console_out = [](std::string_view) {};
+  host->console_err = [](std::string_view) {};
+  std::atomic<int> bootstraps{0};
+  auto context = make_context();
+  use_local_services(context->hooks, host, [&bootstraps] { ++bootstraps; });
+  context->hooks.kill_stale_service_processes = [] {};  // never scan this machine's processes here
+  std::atomic<bool> quitting_while_installing{false};
+  installer->gate = [&] { quitting_while_installing = state.quitting.load(); };
+
+  offer(std::string(3000, 'p'));
+  installer->failure = "disk full";
+  ASSERT_TRUE(desktop_install_update(context));
+  ASSERT_TRUE(events.wait_for_status("error"));
+  wait_task_done();
+  EXPECT_TRUE(quitting_while_installing) << "the services were stopped before installing";
+  EXPECT_FALSE(state.quitting.load()) << "the quitting flag is cleared for the restart";
+  EXPECT_EQ(bootstraps, 1);
 }
 
 }  // namespace
