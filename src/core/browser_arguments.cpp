@@ -65,15 +65,4 @@ std::optional<std::string> compose_window_browser_arguments(
   return window_arguments;
 }
 
-std::optional<std::string> compose_browser_arguments(const std::optional<std::string>& proxy_arguments,
-                                                     std::vector<framework::WindowOptions>& windows,
-                                                     bool anti_throttling) {
-  for (auto& window : windows) {
-    if (window.label == "main")
-      return compose_window_browser_arguments(proxy_arguments, window.additional_browser_args,
-                                              anti_throttling);
-  }
-  return std::nullopt;
-}
-
 }  // namespace zuvi::core

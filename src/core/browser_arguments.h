@@ -30,13 +30,25 @@ bool anti_throttling_enabled();
 // Adds the media switch (and the anti-throttling switches when asked for) and the proxy
 // arguments to window "main"'s browser arguments, in place, and returns its new value: the value
 // of ShellBrowserArguments. None when there is no window "main".
+// Works on any window list whose entries have `label` and `additional_browser_args`.
+template <typename WindowList>
 std::optional<std::string> compose_browser_arguments(const std::optional<std::string>& proxy_arguments,
-                                                     std::vector<framework::WindowOptions>& windows,
+                                                     WindowList& windows,
                                                      bool anti_throttling = anti_throttling_enabled());
 
 // The same for one window's arguments.
 std::optional<std::string> compose_window_browser_arguments(
     const std::optional<std::string>& proxy_arguments, std::optional<std::string>& window_arguments,
     bool anti_throttling);
+
+template <typename WindowList>
+std::optional<std::string> compose_browser_arguments(const std::optional<std::string>& proxy_arguments,
+                                                     WindowList& windows, bool anti_throttling) {
+  for (auto& window : windows) {
+    if (window.label == "main")
+      return compose_window_browser_arguments(proxy_arguments, window.additional_browser_args, anti_throttling);
+  }
+  return std::nullopt;
+}
 
 }  // namespace zuvi::core

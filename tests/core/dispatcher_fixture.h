@@ -9,6 +9,9 @@
 
 #include "core/commands/invoke_dispatcher.h"
 #include "core/commands/shell_commands.h"
+#include "core/links/deep_links.h"
+#include "core/toasts/toasts.h"
+#include "core/windows/popout_commands.h"
 #include "framework/ipc/ipc_router.h"
 #include "platform/headless/headless_application.h"
 
@@ -32,12 +35,24 @@ struct DispatcherFixture {
   DispatcherFixture() {
     states.manage<zuvi::state::DesktopRuntimeState>();
     states.manage<zuvi::state::ShellBrowserArguments>();
+    states.manage<zuvi::core::PendingDeepLinks>();
     zuvi::core::register_shell_commands(*table);
+    zuvi::core::register_popout_commands(*table);
+    zuvi::core::register_deep_link_commands(*table);
+    zuvi::core::register_toast_commands(*table);
     router.set_dispatcher(zuvi::core::InvokeDispatcher::hook(std::make_shared<zuvi::core::InvokeDispatcher>(
         table, zuvi::core::CommandContext{&app, &states, &tasks})));
   }
 
   ~DispatcherFixture() { tasks.shutdown(); }
+
+  // Creates a window as the configuration or a popout would.
+  std::shared_ptr<zuvi::platform::headless::HeadlessWindow> open_window(const std::string& label) {
+    zuvi::framework::WindowOptions options;
+    options.label = label;
+    EXPECT_TRUE(app.window_manager.create_window(options));
+    return app.window_manager.headless_window(label);
+  }
 
   zuvi::state::DesktopRuntimeState& state() { return states.state<zuvi::state::DesktopRuntimeState>(); }
 

@@ -41,11 +41,6 @@ TEST(InvokeDispatcher, UnknownNamesAreLeftToTheRouterWhichAnswersNotFound) {
 
 TEST(InvokeDispatcher, ArgumentErrorsRejectBeforeAnyBodyRuns) {
   DispatcherFixture f;
-  int toasts_requested = 0;
-  f.table->set_sync("desktop_notify", [&](const CommandCall&) -> CommandAnswer {
-    ++toasts_requested;
-    return nullptr;
-  });
   struct Case {
     const char* cmd;
     nlohmann::json args;
@@ -65,7 +60,6 @@ TEST(InvokeDispatcher, ArgumentErrorsRejectBeforeAnyBodyRuns) {
     EXPECT_NE(answer.error().find(std::string("`") + c.key + "`"), std::string::npos) << answer.error();
     EXPECT_NE(answer.error().find(c.cmd), std::string::npos) << answer.error();
   }
-  EXPECT_EQ(toasts_requested, 0);
   EXPECT_TRUE(f.app.notifications.shown.empty());
   EXPECT_TRUE(f.app.url_launcher.opened.empty());
 }
@@ -74,7 +68,7 @@ TEST(InvokeDispatcher, PlaceholdersAnswerNotAvailableWithTheCommandName) {
   DispatcherFixture f;
   EXPECT_EQ(f.call("restart_daemon").error(), "not available in this build: restart_daemon");
   EXPECT_EQ(f.call("desktop_check_update").error(), "not available in this build: desktop_check_update");
-  EXPECT_EQ(f.table->unavailable_commands().size(), 25u);
+  EXPECT_EQ(f.table->unavailable_commands().size(), 17u);
 }
 
 namespace {
