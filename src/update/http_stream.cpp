@@ -6,6 +6,7 @@
 #include <asio/experimental/concurrent_channel.hpp>
 
 #include <atomic>
+#include <cctype>
 #include <charconv>
 #include <mutex>
 #include <thread>
