@@ -11,7 +11,9 @@ ShellUpdates make_shell_updates(ShellUpdateParts parts, core::CommandTable& tabl
   auto hooks = shell_update_hooks(parts.state, parts.events);
   hooks.updater = parts.updater;
   hooks.set_tray_visible = std::move(parts.set_tray_visible);
-  hooks.restart_application = [] { relaunch_installed_application(); };
+  hooks.restart_application = [loop = parts.main_loop] {
+    if (!loop || !loop->post([] { relaunch_installed_application(); })) relaunch_installed_application();
+  };
   if (parts.services) use_local_services(hooks, parts.services, std::move(parts.run_bootstrap));
 
   auto context = std::make_shared<UpdateContext>(parts.runtime, parts.state, std::move(hooks));

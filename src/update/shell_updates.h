@@ -33,6 +33,9 @@ struct ShellUpdateParts {
   std::function<void(bool)> set_tray_visible;     // the shell core's tray switch
   std::shared_ptr<services::ServiceHost> services;  // may be null in a build without services
   std::function<void()> run_bootstrap;            // starts the local services again
+  // When set, the relaunch after an install runs there, after the "installed" event already
+  // queued for the windows.
+  framework::EventLoop* main_loop = nullptr;
 };
 
 // Builds the update context with the real installer and relaunch, registers the five commands
