@@ -101,8 +101,9 @@ CommandResult desktop_download_update(const UpdateContextPtr& context, std::opti
   return nullptr;
 }
 
-framework::Task<void> run_update_download(UpdateContextPtr context, std::uint64_t generation,
-                                          bool install_after_download) {
+namespace {
+
+framework::Task<void> download_steps(UpdateContextPtr context, std::uint64_t generation, bool install_after_download) {
   auto& ctx = *context;
   const auto finish = [&] { clear_update_task(ctx, generation); };
 
@@ -151,6 +152,26 @@ framework::Task<void> run_update_download(UpdateContextPtr context, std::uint64_
   });
   if (kept.value_or(false) && install_after_download) install_update_flow(context, generation);
   finish();
+}
+
+}  // namespace
+
+framework::Task<void> run_update_download(UpdateContextPtr context, std::uint64_t generation,
+                                          bool install_after_download) {
+  // An unexpected failure (memory, I/O) must not leave the slot busy for good, which would
+  // refuse every later download and install.
+  std::string failure;
+  try {
+    co_await download_steps(context, generation, install_after_download);
+    co_return;
+  } catch (const asio::system_error& error) {
+    if (error.code() == asio::error::operation_aborted) throw;  // cancelled or reset: report nothing
+    failure = error.what();
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  record_update_failure(*context, generation, with_prefix(kDownloadFailed, failure), false);
+  clear_update_task(*context, generation);
 }
 
 }  // namespace zuvi::update

@@ -14,6 +14,17 @@ void call(const std::function<void()>& hook) {
   if (hook) hook();
 }
 
+// The installer's outcome; a throwing installer counts as a failed install, so the download is
+// kept and the services come back.
+framework::Result<void> run_installer(const UpdateContext& context, const state::PendingUpdateInstall& download) {
+  if (!context.hooks.installer) return framework::fail(framework::Error::unavailable("no installer for this platform"));
+  try {
+    return context.hooks.installer->install(download.update, download.bytes);
+  } catch (const std::exception& error) {
+    return framework::fail(framework::Error::internal(error.what()));
+  }
+}
+
 }  // namespace
 
 CommandResult desktop_install_update(const UpdateContextPtr& context) {
@@ -61,9 +72,7 @@ void install_update_flow(const UpdateContextPtr& context, std::uint64_t generati
   std::this_thread::sleep_for(ctx.hooks.install_pause);
   if (ctx.hooks.set_tray_visible) ctx.hooks.set_tray_visible(false);
 
-  framework::Result<void> installed =
-      ctx.hooks.installer ? ctx.hooks.installer->install(download->update, download->bytes)
-                          : framework::fail(framework::Error::unavailable("no installer for this platform"));
+  const auto installed = run_installer(ctx, *download);
   if (installed) {
     (void)ctx.state.update_slot.with([&](state::DesktopUpdateState& slot) {
       if (slot.generation != generation) return;

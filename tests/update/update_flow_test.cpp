@@ -297,6 +297,19 @@ TEST_F(UpdateFlowTest, AFailedInstallKeepsTheDownloadAndBringsTheServicesBack) {
   EXPECT_EQ(installer->installed_versions.size(), 2u);
 }
 
+TEST_F(UpdateFlowTest, AThrowingInstallerCountsAsAFailedInstall) {
+  offer(make_package(2000));
+  installer->failure = "boom";
+  installer->throws = true;
+  const auto context = make_context();
+  ASSERT_TRUE(desktop_install_update(context));
+  ASSERT_TRUE(events.wait_for_status("error"));
+  wait_task_done();
+  EXPECT_EQ(status(*context)["message"], "安装更新失败: boom");
+  EXPECT_EQ(status(*context)["pending"], true);
+  EXPECT_TRUE(services_running);
+}
+
 TEST_F(UpdateFlowTest, AnInstallCannotBeCancelled) {
   offer(make_package(4000));
   std::promise<void> release_install;

@@ -65,6 +65,7 @@ public:
     installed_versions.push_back(release.version);
     installed_bytes.assign(package.begin(), package.end());
     if (gate) gate();
+    if (!failure.empty() && throws) throw std::runtime_error(failure);
     if (!failure.empty()) return framework::fail(framework::Error::io(failure));
     return {};
   }
@@ -72,6 +73,7 @@ public:
   std::vector<std::string> installed_versions;
   std::vector<std::uint8_t> installed_bytes;
   std::string failure;
+  bool throws = false;  // fail by throwing instead of returning the error
   std::function<void()> gate;  // runs inside install (to hold an install open)
 };
 
