@@ -102,13 +102,14 @@ std::expected<std::uint64_t, int> write_all(int fd, std::string_view bytes) {
   return done;
 }
 
-std::expected<std::uint64_t, int> replace_file(const std::string& path, const ContentWriter& write,
-                                               const ReplaceOptions& options) {
+std::expected<std::uint64_t, ReplaceFailure> replace_file(const std::string& path, const ContentWriter& write,
+                                                          const ReplaceOptions& options) {
+  using Failed = std::unexpected<ReplaceFailure>;
   const std::string target = write_target(path);
   std::optional<mode_t> mode = options.mode;
   struct stat existing {};
   const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && S_ISDIR(existing.st_mode)) return std::unexpected(EISDIR);
+  if (exists && S_ISDIR(existing.st_mode)) return Failed(ReplaceFailure{EISDIR});
   if (!mode && exists) mode = existing.st_mode & 07777;
 
   std::string temporary;
@@ -122,14 +123,16 @@ std::expected<std::uint64_t, int> replace_file(const std::string& path, const Co
   if (raw_fd < 0) {
     const int error = errno;
     if (options.in_place_fallback && exists && (error == EACCES || error == EPERM)) {
-      return write_in_place(target, write);
+      auto written = write_in_place(target, write);
+      if (!written) return Failed(ReplaceFailure{written.error()});
+      return *written;
     }
-    return std::unexpected(error);
+    return Failed(ReplaceFailure{error});
   }
   FileDescriptor fd(raw_fd);
-  const auto abandon = [&](int error) -> std::expected<std::uint64_t, int> {
+  const auto abandon = [&](int error, bool at_rename = false) -> std::expected<std::uint64_t, ReplaceFailure> {
     ::unlink(temporary.c_str());
-    return std::unexpected(error);
+    return Failed(ReplaceFailure{error, at_rename});
   };
   // Set the final mode before any content lands, so a private file is never readable by others.
   if (mode && ::fchmod(fd.get(), *mode) != 0) return abandon(errno);
@@ -137,12 +140,12 @@ std::expected<std::uint64_t, int> replace_file(const std::string& path, const Co
   if (!written) return abandon(written.error());
   if (::fsync(fd.get()) != 0) return abandon(errno);
   if (const int error = fd.close(); error != 0) return abandon(error);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return abandon(errno);
-  return written;
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return abandon(errno, true);
+  return *written;
 }
 
-std::expected<std::uint64_t, int> replace_file_with(const std::string& path, std::string_view bytes,
-                                                    const ReplaceOptions& options) {
+std::expected<std::uint64_t, ReplaceFailure> replace_file_with(const std::string& path, std::string_view bytes,
+                                                               const ReplaceOptions& options) {
   return replace_file(path, [bytes](int fd) { return write_all(fd, bytes); }, options);
 }
 

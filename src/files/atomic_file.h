@@ -28,16 +28,23 @@ struct ReplaceOptions {
   bool in_place_fallback = false;
 };
 
+// Why a replace failed: the errno value and whether the content was already complete in the
+// temporary file (only the final rename failed).
+struct ReplaceFailure {
+  int error = 0;
+  bool at_rename = false;
+};
+
 // Replaces the file at `path` as one step: the content goes to a uniquely named temporary file
 // in the same folder, is flushed to disk, and is then renamed over the target, so readers see
 // either the old or the new file and a failure half way leaves the old file intact. A symbolic
 // link is followed so the file it points to is replaced, as an in-place write would. The
-// temporary file is removed on failure. Errors are errno values.
-std::expected<std::uint64_t, int> replace_file(const std::string& path, const ContentWriter& write,
+// temporary file is removed on failure.
+std::expected<std::uint64_t, ReplaceFailure> replace_file(const std::string& path, const ContentWriter& write,
                                                const ReplaceOptions& options = {});
 
 // `replace_file` with bytes held in memory.
-std::expected<std::uint64_t, int> replace_file_with(const std::string& path, std::string_view bytes,
+std::expected<std::uint64_t, ReplaceFailure> replace_file_with(const std::string& path, std::string_view bytes,
                                                     const ReplaceOptions& options = {});
 
 // Writes all of `bytes` to `fd`; errno on failure.

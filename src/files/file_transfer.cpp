@@ -110,7 +110,7 @@ std::expected<std::uint64_t, std::string> write_file_blocking(const std::string&
   }
   auto written = replace_file_with(path, *bytes, {.in_place_fallback = true});
   if (!written) {
-    return std::unexpected(fmt::format("写入文件失败 {}: {}", lossy_utf8(path), os_error_text(written.error())));
+    return std::unexpected(fmt::format("写入文件失败 {}: {}", lossy_utf8(path), os_error_text(written.error().error)));
   }
   return *written;
 }
@@ -149,7 +149,7 @@ std::expected<std::uint64_t, std::string> copy_local_file(const std::string& sou
       to, [source_fd](int target_fd) { return copy_stream(source_fd, target_fd); },
       {.mode = source_info.st_mode & 0777, .in_place_fallback = true});
   ::close(source_fd);
-  if (!copied) return copy_failed(copied.error());
+  if (!copied) return copy_failed(copied.error().error);
   return *copied;
 }
 

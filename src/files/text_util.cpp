@@ -35,43 +35,7 @@ std::optional<std::pair<char32_t, std::size_t>> decode_one(std::string_view text
   return std::pair{value, length};
 }
 
-bool is_white_space(char32_t c) {
-  switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
 }  // namespace
-
-std::string trim_unicode_whitespace(std::string_view text) {
-  std::size_t begin = 0;
-  std::size_t end = 0;  // one past the last non-space character
-  bool seen = false;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const auto decoded = decode_one(text, pos);
-    const std::size_t length = decoded ? decoded->second : 1;
-    if (!decoded || !is_white_space(decoded->first)) {
-      if (!seen) begin = pos, seen = true;
-      end = pos + length;
-    }
-    pos += length;
-  }
-  return seen ? std::string(text.substr(begin, end - begin)) : std::string();
-}
-
-bool is_valid_utf8(std::string_view bytes) {
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const auto decoded = decode_one(bytes, pos);
-    if (!decoded) return false;
-    pos += decoded->second;
-  }
-  return true;
-}
 
 std::string lossy_utf8(std::string_view bytes) {
   std::string out;

@@ -4,13 +4,15 @@
 #include <string>
 #include <string_view>
 
+#include "state/unicode_text.h"
+
 namespace zuvi::files {
 
-// Removes Unicode white space (the White_Space property: U+0085 counts, U+FEFF does not) from
-// both ends of UTF-8 text.
-std::string trim_unicode_whitespace(std::string_view text);
-
-bool is_valid_utf8(std::string_view bytes);
+// Unicode white space trimmed from both ends, as a string of its own.
+inline std::string trim_unicode_whitespace(std::string_view text) {
+  return std::string(state::trim_unicode_whitespace(text));
+}
+using state::is_valid_utf8;
 
 // Path bytes as text: every byte sequence that is not valid UTF-8 becomes U+FFFD.
 std::string lossy_utf8(std::string_view bytes);

@@ -22,7 +22,11 @@ class TempDir {
 public:
   TempDir() {
     std::random_device random;
-    path_ = std::filesystem::temp_directory_path() / fmt::format("zuvi-files-{:08x}{:08x}", random(), random());
+    // Memory-backed when available: the bound tests move 32 MiB and flush it to disk.
+    std::error_code ignored;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", ignored) ? "/dev/shm" : std::filesystem::temp_directory_path();
+    path_ = base / fmt::format("zuvi-files-{:08x}{:08x}", random(), random());
     std::filesystem::create_directories(path_);
   }
   ~TempDir() {

@@ -77,11 +77,20 @@ Result<std::optional<std::vector<DialogFilter>>> ArgReader::optional_filter_list
   if (!value->is_array()) return bad(*value);
   std::vector<DialogFilter> filters;
   for (const auto& item : *value) {
-    if (!item.is_object()) return bad(item);
-    const auto name = item.find("name");
-    const auto extensions = item.find("extensions");
-    if (name == item.end() || !name->is_string()) return bad(item);
-    if (extensions == item.end() || !extensions->is_array()) return bad(item);
+    const nlohmann::json* name = nullptr;
+    const nlohmann::json* extensions = nullptr;
+    if (item.is_object()) {
+      if (const auto found = item.find("name"); found != item.end()) name = &*found;
+      if (const auto found = item.find("extensions"); found != item.end()) extensions = &*found;
+    } else if (item.is_array() && item.size() == 2) {
+      // The pair form [name, [extensions]] configures the same filter.
+      name = &item[0];
+      extensions = &item[1];
+    } else {
+      return bad(item);
+    }
+    if (!name || !name->is_string()) return bad(item);
+    if (!extensions || !extensions->is_array()) return bad(item);
     DialogFilter filter{name->get<std::string>(), {}};
     for (const auto& extension : *extensions) {
       if (!extension.is_string()) return bad(item);

@@ -37,7 +37,7 @@ public:
   // Any JSON number, read as a 64-bit float.
   Result<double> number(std::string_view key) const;
   Result<std::vector<std::string>> text_list(std::string_view key) const;
-  // A list of {name, extensions} objects, or none.
+  // A list of filters, each an object {name, extensions} or a pair [name, [extensions]]; or none.
   Result<std::optional<std::vector<DialogFilter>>> optional_filter_list(std::string_view key) const;
   // Any JSON value (null included); only a missing key fails.
   Result<nlohmann::json> json_value(std::string_view key) const;
