@@ -71,7 +71,8 @@ export function recordDiagnosticEvent(message: string, level = "error", service 
 /** Creates the ring and, once per window, records uncaught errors and unhandled rejections. */
 export function installFrontendDiagnostics(): void {
   ring();
-  if (typeof window === "undefined" || window.__ZUVI_FRONTEND_DIAGNOSTICS_INSTALLED__) return;
+  if (typeof window === "undefined" || typeof window.addEventListener !== "function") return;
+  if (window.__ZUVI_FRONTEND_DIAGNOSTICS_INSTALLED__) return;
   window.__ZUVI_FRONTEND_DIAGNOSTICS_INSTALLED__ = true;
   window.addEventListener("error", (event: ErrorEvent) => {
     recordDiagnosticEvent(describeError(event.error, event.message || "Unknown frontend error"));

@@ -130,6 +130,7 @@ function originOf(url: string): string | null {
 }
 
 let runtimeKnown = false;
+let initializing = false;
 let runtimeKnownWaiters: Array<() => void> = [];
 
 /**
@@ -139,7 +140,10 @@ let runtimeKnownWaiters: Array<() => void> = [];
  */
 export function whenDesktopRuntimeKnown(): Promise<void> {
   if (runtimeKnown || !isDesktopRuntime()) return Promise.resolve();
-  return new Promise((resolve) => runtimeKnownWaiters.push(resolve));
+  const known = new Promise<void>((resolve) => runtimeKnownWaiters.push(resolve));
+  // Nobody asked the shell yet (boot has not run): ask now rather than wait forever.
+  if (!initializing) void initializeDesktopRuntime();
+  return known;
 }
 
 function markRuntimeKnown(): void {
@@ -170,6 +174,7 @@ export function mergeDesktopRuntimeInfo(info: unknown): boolean {
 
 /** Installs the diagnostic listeners and takes the service URLs from the shell. Never rejects. */
 export async function initializeDesktopRuntime(): Promise<void> {
+  initializing = true;
   installFrontendDiagnostics();
   try {
     const pending = invokeDesktop<unknown>(DESKTOP_COMMANDS.desktopRuntimeInfo);
@@ -230,5 +235,6 @@ export function resetDesktopRuntimeForTests(): void {
   shellNamedOrigins.daemonUrl.clear();
   shellNamedOrigins.engineUrl.clear();
   runtimeKnown = false;
+  initializing = false;
   runtimeKnownWaiters = [];
 }

@@ -3,3 +3,4 @@ export * from "./eventLedger";
 export * from "./frameReader";
 export * from "./ledgerTypes";
 export { utf8ByteLength } from "./utf8";
+export * from "./fetchEventStream";

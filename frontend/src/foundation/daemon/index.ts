@@ -1,0 +1,4 @@
+export * from "./client";
+export * from "./eventStream";
+export * from "./localToken";
+export * from "./reactive";
