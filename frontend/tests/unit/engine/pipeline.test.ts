@@ -1,0 +1,136 @@
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { resetDesktopRuntimeForTests } from "../../../src/foundation/bridge";
+import { invalidateDaemonLocalToken } from "../../../src/foundation/daemon";
+import {
+  AgentApiError,
+  agentApi,
+  ownerSubjectKey,
+  requestAgentJson,
+  setAccessTokenSource,
+  setCurrentWorkspace,
+} from "../../../src/foundation/engine";
+import { startFakeServices, type FakeServices } from "../../support/fakeServices";
+import { installFakeShell, type FakeShell } from "../support/fakeShell";
+
+const host = globalThis as unknown as { window?: unknown; __ZUVI_DESKTOP__?: unknown };
+
+function jwt(payload: Record<string, unknown>): string {
+  const encode = (value: unknown) => Buffer.from(JSON.stringify(value)).toString("base64url");
+  return `${encode({ alg: "none" })}.${encode(payload)}.sig`;
+}
+
+let fakes: FakeServices;
+let shell: FakeShell | undefined;
+let token: string | null = null;
+let refreshes = 0;
+const tokenListeners = new Set<() => void>();
+
+beforeAll(async () => {
+  fakes = await startFakeServices(["engine"]);
+});
+afterAll(() => fakes?.stop());
+beforeEach(async () => {
+  host.window = globalThis;
+  host.__ZUVI_DESKTOP__ = { engineUrl: fakes.addresses.engine!.url };
+  resetDesktopRuntimeForTests();
+  invalidateDaemonLocalToken();
+  refreshes = 0;
+  token = null;
+  setAccessTokenSource({
+    current: () => token,
+    refresh: async () => {
+      refreshes += 1;
+      token = jwt({ iss: "acct", sub: "42", device_id: "dev-2" });
+      for (const listener of tokenListeners) listener();
+    },
+    subscribe: (listener) => {
+      tokenListeners.add(listener);
+      return () => tokenListeners.delete(listener);
+    },
+  });
+  await fakes.control("engine", "reset", {});
+});
+afterEach(() => {
+  shell?.remove();
+  shell = undefined;
+  setCurrentWorkspace(null);
+  setAccessTokenSource(null);
+  delete host.__ZUVI_DESKTOP__;
+  delete host.window;
+});
+
+const challenge = (code: string, times: number) => ({
+  method: "GET",
+  path: "/agent/settings",
+  status: 401,
+  body: { error: { code, message: "auth" } },
+  times,
+});
+
+describe("engine request pipeline", () => {
+  it("answers token_expired with a fresh local token, then a renewed session, then gives up", async () => {
+    const localTokens = ["local-1", "local-2"];
+    shell = installFakeShell({ desktop_daemon_local_token: () => localTokens.shift() ?? "local-x" });
+    token = jwt({ iss: "acct", sub: "42", device_id: "dev-1" });
+    for (const listener of tokenListeners) listener();
+    setCurrentWorkspace("  /home/u/my project ");
+    await fakes.control("engine", "script", challenge("token_expired", 2));
+
+    expect(await agentApi.getSettings!()).toEqual({});
+    const log = (await fakes.requests("engine")).map((r) => r.headers);
+    expect(log).toHaveLength(3);
+    expect(log.map((h) => h["x-zuvi-local-token"])).toEqual(["local-1", "local-2", "local-2"]);
+    expect(log[0]).toMatchObject({
+      authorization: `Bearer ${jwt({ iss: "acct", sub: "42", device_id: "dev-1" })}`,
+      "x-zuvi-friend-owner": "42",
+      "x-tovu-workspace": encodeURIComponent("/home/u/my project"),
+    });
+    expect(log[2]?.authorization).toBe(`Bearer ${token}`);
+    expect(refreshes).toBe(1);
+    expect(ownerSubjectKey()).toBe(JSON.stringify(["acct", "42", "dev-2"]));
+  });
+
+  it("returns a 401 outside the four challenge codes at once", async () => {
+    await fakes.control("engine", "script", challenge("forbidden_thing", 5));
+    const error = await agentApi.getSettings!().catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(AgentApiError);
+    expect(error).toMatchObject({ status: 401, code: "forbidden_thing", name: "AgentApiError" });
+    expect(await fakes.requests("engine")).toHaveLength(1);
+  });
+
+  it("does not renew without a session: two sends at most", async () => {
+    await fakes.control("engine", "script", challenge("missing_token", 5));
+    await expect(agentApi.getSettings!()).rejects.toMatchObject({ code: "missing_token" });
+    expect(await fakes.requests("engine")).toHaveLength(2);
+    expect(refreshes).toBe(0);
+  });
+
+  it("turns a long non-JSON error body into a 200-character message", async () => {
+    const body = "x".repeat(150) + "y".repeat(100);
+    await fakes.control("engine", "script", { method: "GET", path: "/agent/models", status: 502, body });
+    const error = (await agentApi.listModels!().catch((e: unknown) => e)) as AgentApiError;
+    expect([error.status, error.code, error.message]).toEqual([502, "http_502", body.slice(0, 200)]);
+  });
+
+  it("sends bodies as JSON and checks the session list it gets back", async () => {
+    const created = await agentApi.createSession!("hello", { workspace: "/w", model: "m1" });
+    expect(created).toMatchObject({ title: "hello", directory: "/w" });
+    const [request] = await fakes.requests("engine");
+    expect(request?.body).toEqual({ title: "hello", model: "m1" });
+    expect(request?.headers["content-type"]).toBe("application/json");
+    expect((await agentApi.listSessions!({ limit: 5 })).sessions).toHaveLength(1);
+    await fakes.control("engine", "script", { method: "GET", path: "/agent/sessions", body: { sessions: [{ id: "x" }] } });
+    await expect(agentApi.listSessions!()).rejects.toMatchObject({ name: "AgentContractError", message: "session_list_shape" });
+  });
+
+  it("makes stored image URLs absolute in answers", async () => {
+    const id = "a".repeat(64);
+    await fakes.control("engine", "script", {
+      method: "GET",
+      path: "/agent/x",
+      body: { image: { path: "/p.png", assetId: id, url: `/agent/asset/${id}?v=1` } },
+    });
+    const answer = await requestAgentJson<{ image: { url: string } }>("/agent/x");
+    expect(answer.image.url).toBe(`${fakes.addresses.engine!.url}/agent/asset/${id}?v=1`);
+  });
+});
