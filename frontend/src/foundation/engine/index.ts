@@ -9,3 +9,6 @@ export * from "./prefetch";
 export * from "./sessionList";
 export * from "./storedImages";
 export * from "./workspace";
+export * from "./eventConnection";
+export * from "./eventHub";
+export { registerProviderListReload } from "./windowSideEffects";
