@@ -1,11 +1,15 @@
 import { render } from "solid-js/web";
 import { App } from "./App";
 import { initializeDesktopRuntime } from "./foundation/bridge";
+import { wireFoundationServices } from "./foundation/boot/services";
 import { WindowChrome } from "./foundation/chrome";
 import { initLanguage } from "./foundation/i18n";
 import { initAgentTheme, startFontSizeSync, startThemeDaemonSync, startThemeSync } from "./foundation/settings";
 import { ToastHost } from "./foundation/ui";
 import "./styles.css";
+
+// The engine and daemon clients behind the settings store and the theme exchange.
+wireFoundationServices();
 
 // Window-wide appearance first, so the first paint already has the right theme and size.
 const stops = [startThemeSync(), startFontSizeSync(), startThemeDaemonSync()];

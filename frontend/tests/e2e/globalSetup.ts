@@ -1,6 +1,7 @@
 import { copyFileSync, mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { build } from "vite";
+import solid from "vite-plugin-solid";
 
 export const HARNESS_DIR = fileURLToPath(new URL("../../.e2e-harness", import.meta.url));
 
@@ -10,6 +11,7 @@ export default async function setup(): Promise<void> {
   await build({
     configFile: false,
     logLevel: "silent",
+    plugins: [solid()],
     build: {
       outDir: HARNESS_DIR,
       emptyOutDir: true,

@@ -12,3 +12,4 @@ export * from "./workspace";
 export * from "./eventConnection";
 export * from "./eventHub";
 export { registerProviderListReload } from "./windowSideEffects";
+export { playAttentionChime } from "./attentionChime";

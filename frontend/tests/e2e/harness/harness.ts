@@ -1,13 +1,21 @@
 // Browser-test harness: exposes the foundation modules on the page so Playwright can drive them
 // in a real browser, with or without the fake shell bridge.
 import * as bridge from "../../../src/foundation/bridge";
+import * as daemon from "../../../src/foundation/daemon";
+import * as engine from "../../../src/foundation/engine";
 import * as localToken from "../../../src/foundation/daemon/localToken";
 import * as sse from "../../../src/foundation/sse";
 
 declare global {
   interface Window {
-    __harness: { bridge: typeof bridge; localToken: typeof localToken; sse: typeof sse };
+    __harness: {
+      bridge: typeof bridge;
+      daemon: typeof daemon;
+      engine: typeof engine;
+      localToken: typeof localToken;
+      sse: typeof sse;
+    };
   }
 }
 
-window.__harness = { bridge, localToken, sse };
+window.__harness = { bridge, daemon, engine, localToken, sse };
