@@ -34,7 +34,7 @@ const std::vector<CommandSpec>& command_specs() {
         {"height", K::Number}}},
       {"desktop_native_view", M::Async,
        {{"client", K::Text}, {"appId", K::Text}, {"partition", K::Text}, {"operation", K::Text},
-        {"data", K::Json}}},
+        {"data", K::OptionalJson}}},
       {"desktop_diagnostics", M::Async, {}},
       {"desktop_dock_popout", M::Sync, {{"label", K::Text}}},
       {"desktop_move_popout", M::Sync, {{"label", K::Text}, {"x", K::Number}, {"y", K::Number}}},
@@ -79,6 +79,11 @@ framework::Result<CommandArgs> CommandArgs::read(const CommandSpec& spec, const 
       case K::TextList: error = store(reader.text_list(arg.key)); break;
       case K::OptionalFilterList: error = store(reader.optional_filter_list(arg.key)); break;
       case K::Json: error = store(reader.json_value(arg.key)); break;
+      case K::OptionalJson: {
+        const bool present = args.is_object() && args.contains(std::string(arg.key));
+        error = store(framework::Result<nlohmann::json>(present ? args.at(std::string(arg.key)) : nlohmann::json(nullptr)));
+        break;
+      }
     }
     if (error) return framework::fail(std::move(*error));
   }

@@ -32,7 +32,8 @@ struct CommandContext {
 };
 
 // How an argument is read from the call's argument object.
-enum class ArgKind { Text, OptionalText, Number, TextList, OptionalFilterList, Json };
+// `Json` takes any value but needs the key; `OptionalJson` reads a missing key as null.
+enum class ArgKind { Text, OptionalText, Number, TextList, OptionalFilterList, Json, OptionalJson };
 
 struct ArgSpec {
   std::string_view key;
