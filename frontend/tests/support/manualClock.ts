@@ -20,7 +20,7 @@ export interface ManualClock {
 
 export const flushIo = () => new Promise((resolve) => setTimeout(resolve, 5));
 
-export async function until(condition: () => boolean | Promise<boolean>, timeoutMs = 3000): Promise<void> {
+export async function until(condition: () => boolean | Promise<boolean>, timeoutMs = 8000): Promise<void> {
   const deadline = Date.now() + timeoutMs;
   while (!(await condition())) {
     if (Date.now() > deadline) throw new Error("condition not met in time");

@@ -108,7 +108,8 @@ describe("engine event connection", () => {
       },
       deps(),
     );
-    await until(() => connection!.state() === "open");
+    // The opening baseline ends in an untrusted live epoch; contiguity is checked from there on.
+    await until(() => connection!.consumer.diagnostics().untrustedLive);
     await fakes.control("engine", "push", { type: "session.updated" });
     await until(() => seen.length === 1);
     await fakes.control("engine", "push", { type: "session.updated", seq: 5 });
