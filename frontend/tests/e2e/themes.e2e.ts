@@ -111,4 +111,24 @@ describe("themes and font size in Chromium", () => {
     expect(await rootVariable(page, "--ma-accent")).toBe("#8B8B93");
     await page.close();
   });
+
+  it("ignores the shell's own theme event from the daemon and applies an extension's without echoing it", async () => {
+    const page = await openPage(() => localStorage.setItem("zuvi.theme.preference", "dark"));
+    const themePosts = async () =>
+      (await fakes.requests("daemon")).filter((r) => r.method === "POST" && r.path === "/theme").map((r) => (r.body as { theme: string }).theme);
+    await expect.poll(async () => ((await fakes.control("daemon", "state")) as { streams: number }).streams).toBeGreaterThan(0);
+    await expect.poll(themePosts).toContain("dark");
+    await fakes.control("daemon", "requests", undefined, "DELETE");
+
+    await fakes.control("daemon", "push", { data: { type: "theme.changed", preference: "light", source: "shell" } });
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    expect(await rootAttribute(page, "data-zuvi-theme-preference")).toBe("dark");
+
+    await fakes.control("daemon", "push", { data: { type: "theme.changed", preference: "eye-care", source: "extension" } });
+    await expect.poll(() => rootAttribute(page, "data-zuvi-theme-preference")).toBe("eye-care");
+    expect(await page.evaluate(() => localStorage.getItem("zuvi.theme.preference"))).toBe("eye-care");
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    expect(await themePosts()).toEqual([]);
+    await page.close();
+  });
 });

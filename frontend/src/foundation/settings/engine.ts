@@ -1,6 +1,5 @@
-// The engine operations the settings store and the agent theme need. The engine client satisfies
-// this interface; tests and the boot may hand in another one with `useSettingsEngine`.
-import { httpSettingsEngine } from "./engineHttp";
+// The engine operations the settings store and the agent theme need. The boot hands in the engine
+// client (`useSettingsEngine`); until then every call fails and the store stays on its cache.
 
 export interface SettingsEngine {
   /** GET the whole settings object. */
@@ -13,7 +12,18 @@ export interface SettingsEngine {
   listThemes(): Promise<unknown>;
 }
 
-let current: SettingsEngine = httpSettingsEngine;
+function unavailable(): Promise<never> {
+  return Promise.reject(new Error("agent_engine_unavailable"));
+}
+
+const UNWIRED: SettingsEngine = {
+  getSettings: unavailable,
+  putSettings: unavailable,
+  putToolGroupStyle: unavailable,
+  listThemes: unavailable,
+};
+
+let current: SettingsEngine = UNWIRED;
 
 export function settingsEngine(): SettingsEngine {
   return current;

@@ -1,10 +1,9 @@
 // @vitest-environment jsdom
-// The store over HTTP against the fake engine process: the engine keeps the whole object, so two
+// The store through the engine client against the fake engine process: the engine keeps the whole object, so two
 // overlapping read-merge-write batches must not drop either change.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startFakeServices, type FakeServices } from "../../support/fakeServices";
-import { useSettingsEngine } from "../../../src/foundation/settings/engine";
-import { httpSettingsEngine } from "../../../src/foundation/settings/engineHttp";
+import { wireFoundationServices } from "../../../src/foundation/boot/services";
 import { getSetting, putSetting, resetSettingsStoreForTests, setToolGroupStyle } from "../../../src/foundation/settings/store";
 
 let fakes: FakeServices;
@@ -13,7 +12,7 @@ const engineSettings = async () => (await fetch(`${fakes.addresses.engine!.url}/
 beforeAll(async () => {
   fakes = await startFakeServices(["engine"]);
   window.__ZUVI_DESKTOP__ = { engineUrl: fakes.addresses.engine!.url };
-  useSettingsEngine(httpSettingsEngine);
+  wireFoundationServices();
 });
 afterAll(() => fakes?.stop());
 
