@@ -1,7 +1,7 @@
 // Keeps the engine's global event stream open: ticket, silence watch, jittered reconnects, and
 // one event ledger per connection whose sinks the caller supplies. A bearer token never goes
 // into the URL: without a ticket the stream is opened with the token in a request header.
-import { agentBaseUrl, isLoopbackHostname } from "../bridge";
+import { agentBaseUrl, isLoopbackHostname, whenDesktopRuntimeKnown } from "../bridge";
 import { daemonFetch } from "../daemon/client";
 import {
   createEventLedger,
@@ -42,6 +42,7 @@ export interface AgentEventConnectionDependencies {
   setTimer: (fn: () => void, ms: number) => TimerHandle;
   clearTimer: (handle: TimerHandle) => void;
   createBackoff: () => Backoff;
+  waitForRuntime: () => Promise<void>;
 }
 
 /** Asks the daemon for a short-lived stream ticket. */
@@ -71,6 +72,7 @@ const defaults: AgentEventConnectionDependencies = {
   setTimer: (fn, ms) => setTimeout(fn, ms),
   clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
   createBackoff: () => createSseReconnectBackoff(),
+  waitForRuntime: whenDesktopRuntimeKnown,
 };
 
 function originOf(url: string): string {
@@ -166,6 +168,8 @@ export function connectAgentEvents(
     clearTimers();
     ledger.beginConnection();
     setState(backoff.attempt() === 0 ? "connecting" : "reconnecting");
+    await deps.waitForRuntime();
+    if (closed || myAttempt !== attempt) return;
     const url = new URL(`${deps.baseUrl()}/agent/events`);
     const init: { headers?: Record<string, string> } = {};
     if (!(isLoopbackHostname(url.hostname) && friendOwnerId() === null)) {

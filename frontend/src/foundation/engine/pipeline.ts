@@ -1,6 +1,6 @@
 // One request pipeline for every engine call: local token, account owner, bearer token and
 // workspace headers, with one retry for a stale local token and one after renewing the session.
-import { agentBaseUrl } from "../bridge";
+import { agentBaseUrl, whenDesktopRuntimeKnown } from "../bridge";
 import { daemonAuthHeaders, invalidateDaemonLocalToken } from "../daemon/localToken";
 import { currentAccessToken, refreshAccessToken } from "./accessToken";
 import { AgentApiError, isAgentAuthChallenge, parseErrorEnvelope } from "./errors";
@@ -39,6 +39,9 @@ async function isChallenge(response: Response): Promise<boolean> {
 
 /** Sends a request to the engine and returns the raw response (at most three sends). */
 export async function agentFetch(path: string, init: AgentRequestInit = {}, retryLocal = true, retryRefresh = true): Promise<Response> {
+  // Inside the shell the engine's real address comes with the runtime information; a request
+  // before it would carry the local token to whatever holds the default port.
+  await whenDesktopRuntimeKnown();
   const url = `${agentBaseUrl()}${path}`;
   const response = await fetch(url, { ...init, headers: await buildHeaders(url, init) });
   if (!(await isChallenge(response))) return response;

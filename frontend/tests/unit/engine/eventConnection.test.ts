@@ -177,4 +177,21 @@ describe("engine event hub", () => {
     expect((events[0]!.image as { url: string }).url).toBe(`http://127.0.0.1:5231/agent/asset/${id}?a=1`);
     hub.dispose();
   });
+
+  it("reopens its connection under a new ledger scope when the account owner changes", async () => {
+    const hub = createAgentEventHub(deps(), () => {});
+    hub.retain();
+    await until(() => hub.state() === "open");
+    const first = hub.connection()!;
+    const firstScope = first.consumer.diagnostics().scope;
+    signIn("4242");
+    const second = hub.connection()!;
+    expect(second).not.toBe(first);
+    expect(first.state()).toBe("closed");
+    await until(async () => (await streamRequests()).length === 2);
+    expect(second.consumer.diagnostics().scope).not.toBe(firstScope);
+    expect((await streamRequests())[1]?.query).toEqual({ ticket: "t-1" });
+    expect(hub.references()).toBe(1);
+    hub.dispose();
+  });
 });

@@ -4,6 +4,9 @@ import { invalidateDaemonLocalToken } from "../../../src/foundation/daemon";
 import {
   AgentApiError,
   agentApi,
+  consumePrefetchedLastPage,
+  prefetchLastPage,
+  setPrefetchClockForTests,
   ownerSubjectKey,
   requestAgentJson,
   setAccessTokenSource,
@@ -132,5 +135,35 @@ describe("engine request pipeline", () => {
     });
     const answer = await requestAgentJson<{ image: { url: string } }>("/agent/x");
     expect(answer.image.url).toBe(`${fakes.addresses.engine!.url}/agent/asset/${id}?v=1`);
+  });
+
+  it("waits for the shell's runtime information before the first engine request", async () => {
+    let answer!: (value: unknown) => void;
+    delete host.__ZUVI_DESKTOP__;
+    shell = installFakeShell({
+      desktop_runtime_info: () => new Promise((resolve) => (answer = resolve)),
+      desktop_daemon_local_token: "local",
+    });
+    const pending = agentApi.getSettings!();
+    await new Promise((resolve) => setTimeout(resolve, 30));
+    expect(await fakes.requests("engine")).toEqual([]);
+    answer({ engineUrl: fakes.addresses.engine!.url });
+    expect(await pending).toEqual({});
+    expect((await fakes.requests("engine"))[0]?.headers["x-zuvi-local-token"]).toBe("local");
+  });
+
+  it("hands out a prefetched last page only while it is fresh", async () => {
+    let now = 1_000;
+    setPrefetchClockForTests(() => now);
+    const session = (await agentApi.createSession!("p")) as { id: string };
+    prefetchLastPage(session.id);
+    expect(await consumePrefetchedLastPage(session.id)).toEqual({ messages: [], busy: false });
+    expect(consumePrefetchedLastPage(session.id)).toBeUndefined(); // taken
+    prefetchLastPage(session.id);
+    now += 6_000;
+    expect(consumePrefetchedLastPage(session.id)).toBeUndefined();
+    const query = (await fakes.requests("engine")).filter((r) => r.path.endsWith("/messages")).map((r) => r.query);
+    expect(query[0]).toEqual({ limit: "30", view: "1" });
+    setPrefetchClockForTests(() => Date.now());
   });
 });
