@@ -1,0 +1,217 @@
+#include "core/startup/run.h"
+
+#include <fmt/format.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+#include "core/browser_arguments.h"
+#include "core/cloud_endpoints.h"
+#include "core/commands/invoke_dispatcher.h"
+#include "core/commands/shell_commands.h"
+#include "core/links/deep_links.h"
+#include "core/proxy_bypass.h"
+#include "core/system_proxy.h"
+#include "core/toasts/toasts.h"
+#include "core/windows/popout_commands.h"
+#include "framework/registry_store.h"
+#include "framework/single_instance.h"
+#include "state/env_profile.h"
+#include "state/runtime_state.h"
+
+namespace zuvi::core {
+
+namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+void print(std::FILE* stream, const std::string& line) {
+  std::fputs(line.c_str(), stream);
+  std::fflush(stream);
+}
+
+struct ContextBuild {
+  std::function<framework::Result<context::AppContext>()> build;
+  std::optional<framework::Result<context::AppContext>> result;
+  bool panicked = false;
+};
+
+void* build_context_thread(void* raw) {
+  auto* job = static_cast<ContextBuild*>(raw);
+  pthread_setname_np(pthread_self(), "context-create");
+  try {
+    job->result = job->build();
+  } catch (...) {
+    job->panicked = true;
+  }
+  return nullptr;
+}
+
+// Step 1: the context is built on a thread with an 8 MiB stack and joined at once.
+std::variant<context::AppContext, int> build_context(std::function<framework::Result<context::AppContext>()> build) {
+  ContextBuild job{std::move(build), std::nullopt, false};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kContextStackBytes);
+  pthread_t thread;
+  const int error = pthread_create(&thread, &attributes, build_context_thread, &job);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
+    print(stderr, fmt::format("unable to create thread with 8MiB stack: {}\n", std::strerror(error)));
+    return kContextPanicExitCode;
+  }
+  pthread_join(thread, nullptr);
+  if (job.panicked || !job.result || !*job.result) {
+    print(stderr, "[zuvi-desktop] the generated context panicked during its creation\n");
+    return kContextPanicExitCode;
+  }
+  return std::move(**job.result);
+}
+
+framework::WindowOptions window_options(const context::WindowConfig& config) {
+  framework::WindowOptions options;
+  options.label = config.label;
+  options.title = config.title;
+  options.url = config.url.empty() ? std::string("index.html") : config.url;
+  options.size = {config.width, config.height};
+  if (config.min_width && config.min_height) options.min_size = framework::LogicalSize{*config.min_width, *config.min_height};
+  if (config.x && config.y) options.position = framework::LogicalPosition{*config.x, *config.y};
+  options.decorations = config.decorations;
+  options.resizable = config.resizable;
+  options.visible = config.visible;
+  options.focus = config.focus;
+  options.maximized = config.maximized;
+  options.fullscreen = config.fullscreen;
+  if (config.background_color)
+    options.background = {config.background_color->r, config.background_color->g, config.background_color->b,
+                          config.background_color->a};
+  options.additional_browser_args = config.additional_browser_args;
+  return options;
+}
+
+std::vector<std::string> own_scheme_links(const std::vector<std::string>& args) {
+  std::vector<std::string> links;
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (args[i].size() > 6 && (args[i].starts_with("zuvi://") || args[i].starts_with("tovu://")))
+      links.push_back(args[i]);
+  }
+  return links;
+}
+
+framework::RgbaImage tray_icon(const context::AppContext& context) {
+  framework::RgbaImage image;
+  if (context.icon == nullptr) return image;
+  image.width = context.icon->width;
+  image.height = context.icon->height;
+  image.pixels.assign(context.icon->rgba.begin(), context.icon->rgba.end());
+  return image;
+}
+
+std::filesystem::path data_home() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return xdg;
+  if (const char* home = std::getenv("HOME"); home && home[0] != '\0')
+    return std::filesystem::path(home) / ".local" / "share";
+  return {};
+}
+
+}  // namespace
+
+int run(StartupOptions options) {
+  // 1. The built-in context.
+  auto built = build_context(options.build_context);
+  if (std::holds_alternative<int>(built)) return std::get<int>(built);
+  context::AppContext context = std::move(std::get<context::AppContext>(built));
+  const std::string identifier = context.config.identity.identifier;
+
+  // 2-5. System proxy, profile URLs, proxy bypass, browser arguments.
+  framework::RegistryStore registry(options.registry_file.empty() ? framework::RegistryStore::default_path(identifier)
+                                                                  : options.registry_file);
+  const SystemProxySettings proxy = read_system_proxy(registry);
+  std::vector<CloudEndpoint> endpoints;
+  if (auto profile = state::env_profile_from_var()) {
+    endpoints = cloud_endpoints({state::resolve_account_base_url(*profile), state::resolve_server_base_url(*profile),
+                                 state::resolve_marketplace_url(*profile)});
+  }
+  const auto proxy_arguments =
+      build_proxy_arguments(proxy, endpoints, options.prober ? options.prober : tcp_prober());
+  const auto browser_arguments = compose_browser_arguments(proxy_arguments, context.config.windows);
+
+  // 6. Single instance: a later launch hands its arguments over and ends here.
+  std::string cwd;
+  std::error_code cwd_error;
+  cwd = std::filesystem::current_path(cwd_error).string();
+
+  // 7-9. The application with its shared state and hooks.
+  auto backend = options.make_backend(context);
+  if (!backend) {
+    print(stderr, fmt::format("error while building Zuvi desktop application: {}\n", backend.error().message));
+    return 1;
+  }
+  framework::Application& app = *backend->app;
+  framework::StateRegistry states;
+  framework::TaskRuntime tasks;
+  states.manage<state::DesktopRuntimeState>();
+  states.manage<state::ShellBrowserArguments>(state::ShellBrowserArguments{browser_arguments});
+
+  auto table = std::make_shared<CommandTable>();
+  register_shell_commands(*table);
+  register_popout_commands(*table);
+  register_deep_link_commands(*table);
+  register_toast_commands(*table);
+  ShellRuntime runtime{app, states, tasks, context};
+  SubsystemHooks hooks = options.wire_subsystems ? options.wire_subsystems(runtime, *table) : SubsystemHooks{};
+
+  const std::filesystem::path app_data_dir =
+      !options.app_data_dir.empty() ? options.app_data_dir
+                                    : (data_home().empty() ? std::filesystem::path() : data_home() / identifier);
+  DesktopShell shell(app, states, std::move(hooks), app_data_dir, tray_icon(context), &registry,
+                     context.config.identity.product_name);
+
+  const std::filesystem::path socket_path =
+      options.socket_path.empty() ? framework::SingleInstance::default_socket_path(identifier) : options.socket_path;
+  auto instance = framework::SingleInstance::acquire(
+      socket_path, {options.args, cwd}, app.loop(), [&app, &shell](framework::InstanceLaunch launch) {
+        on_second_instance(app, shell.pending_links(), launch.args);
+      });
+  if (!instance) {
+    print(stderr, fmt::format("error while building Zuvi desktop application: {}\n", instance.error().message));
+    return 1;
+  }
+  if (std::holds_alternative<framework::SingleInstance::Forwarded>(*instance)) return 0;
+
+  framework::ipc::IpcRouter router(app.loop(), backend->invoke_key, context.app_origins(), context.grant);
+  router.set_dispatcher(InvokeDispatcher::hook(
+      std::make_shared<InvokeDispatcher>(table, CommandContext{&app, &states, &tasks})));
+  if (options.install_plugins) options.install_plugins(router, app);
+  app.windows().set_page_message_handler([&router](framework::PageMessage message, framework::PageReply reply) {
+    router.handle_page_message(std::move(message), std::move(reply));
+  });
+  shell.install_hooks();
+
+  // 10. The quit switch on a first launch: no window, no tray, no service.
+  for (const auto& arg : options.args) {
+    if (arg == kQuitSwitch) return 0;
+  }
+
+  // 11. Windows and the setup hook once the loop runs, then the loop until exit.
+  const std::vector<std::string> initial_links = own_scheme_links(options.args);
+  app.loop().post([&app, &context, &shell, initial_links] {
+    for (const auto& config : context.config.windows) {
+      if (!config.create) continue;
+      if (auto created = app.windows().create_window(window_options(config)); !created)
+        print(stderr, fmt::format("[zuvi-desktop] failed to create window {}: {}\n", config.label,
+                                  created.error().message));
+    }
+    if (auto ready = shell.setup(initial_links); !ready) {
+      print(stderr, fmt::format("[zuvi-desktop] setup failed: {}\n", ready.error()));
+      app.exit(1);
+    }
+  });
+  const int code = app.loop().run();
+  tasks.shutdown();
+  return code;
+}
+
+}  // namespace zuvi::core
