@@ -99,10 +99,11 @@ Result<bool> forward(const std::filesystem::path& path, const InstanceLaunch& se
 }  // namespace
 
 std::filesystem::path SingleInstance::default_socket_path(std::string_view identifier) {
-  std::filesystem::path base;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') base = runtime;
-  else base = std::filesystem::path("/tmp") / fmt::format("zuvi-{}", ::getuid());
-  return base / std::string(identifier) / "instance.sock";
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/')
+    return std::filesystem::path(runtime) / std::string(identifier) / "instance.sock";
+  // Without a runtime folder: one folder of our own directly in /tmp, so no folder above ours
+  // can belong to anyone else.
+  return std::filesystem::path("/tmp") / fmt::format("{}-{}", identifier, ::getuid()) / "instance.sock";
 }
 
 Result<std::variant<std::unique_ptr<SingleInstance>, SingleInstance::Forwarded>> SingleInstance::acquire(

@@ -31,8 +31,8 @@ class SingleInstance {
 public:
   using Handler = std::function<void(InstanceLaunch launch)>;
 
-  // The socket for `identifier`: "$XDG_RUNTIME_DIR/<identifier>/instance.sock" (or a folder
-  // under /tmp named after the uid when there is no runtime folder).
+  // The socket for `identifier`: "$XDG_RUNTIME_DIR/<identifier>/instance.sock", or
+  // "/tmp/<identifier>-<uid>/instance.sock" when there is no runtime folder.
   static std::filesystem::path default_socket_path(std::string_view identifier);
 
   struct Forwarded {};
