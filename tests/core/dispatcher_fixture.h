@@ -66,16 +66,21 @@ struct DispatcherFixture {
     return answers;
   }
 
+  // A call's answer as plain JSON (values compare the same whatever key order the channel keeps).
+  using Answer = std::expected<nlohmann::json, std::string>;
+
   // Pumps the main thread until the call has its answer, then a little longer to catch a second.
-  zuvi::framework::ipc::InvokeResult answer_of(const Answers& answers) {
+  Answer answer_of(const Answers& answers) {
     app.event_loop.run_for(std::chrono::seconds(5), [&] { return !answers->empty(); });
     app.event_loop.run_until_idle();
     EXPECT_EQ(answers->size(), 1u);
-    if (answers->empty()) return zuvi::framework::ipc::InvokeResult(std::unexpect, "no answer");
-    return answers->front();
+    if (answers->empty()) return Answer(std::unexpect, "no answer");
+    const auto& first = answers->front();
+    if (!first) return Answer(std::unexpect, first.error());
+    return Answer(std::in_place, *first);
   }
 
-  zuvi::framework::ipc::InvokeResult call(const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
+  Answer call(const std::string& cmd, nlohmann::json args = nlohmann::json::object()) {
     return answer_of(send(cmd, std::move(args)));
   }
 };

@@ -47,7 +47,8 @@ fw::Task<void> run_async_command(PendingCall pending) {
 
 ipc::InvokeResult to_invoke_result(CommandAnswer answer) {
   if (!answer) return ipc::InvokeResult(std::unexpect, std::move(answer.error()));
-  return ipc::InvokeResult(nlohmann::json(std::move(*answer)));
+  // Built in place, so the answer keeps its key order wherever the channel's JSON type keeps it.
+  return ipc::InvokeResult(std::in_place, std::move(*answer));
 }
 
 InvokeDispatcher::InvokeDispatcher(std::shared_ptr<const CommandTable> table, CommandContext context)
