@@ -96,4 +96,11 @@ void register_native_view_command(core::CommandTable& table, std::shared_ptr<Nat
   });
 }
 
+std::function<void(const std::string& owner_label)> install_native_views(
+    core::CommandTable& table, framework::Application& app, std::shared_ptr<framework::NativeViewHost> host) {
+  auto views = std::make_shared<NativeViews>(app, std::move(host));
+  register_native_view_command(table, views);
+  return [views](const std::string& owner_label) { views->invalidate_owner_views(owner_label); };
+}
+
 }  // namespace zuvi::native_views

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <memory>
 
 #include "core/commands/command_table.h"
@@ -22,5 +24,11 @@ nlohmann::json place_bounds_in_window(const std::string& operation, nlohmann::js
 // ("native_view_timeout"; a late answer is dropped, its effect stays).
 void register_native_view_command(core::CommandTable& table, std::shared_ptr<NativeViews> views,
                                   std::chrono::milliseconds reply_timeout = kNativeViewReplyTimeout);
+
+// Start-up wiring: native views over `host` with `desktop_native_view` registered on `table`.
+// Answers what the shell core's page-load and window-destroyed hooks call with a label
+// (`SubsystemHooks::invalidate_owner_views`).
+std::function<void(const std::string& owner_label)> install_native_views(
+    core::CommandTable& table, framework::Application& app, std::shared_ptr<framework::NativeViewHost> host);
 
 }  // namespace zuvi::native_views

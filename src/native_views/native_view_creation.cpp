@@ -14,6 +14,9 @@ using nlohmann::json;
 
 NativeViews::NativeViews(framework::Application& app, framework::NativeViewHost& host) : app_(app), host_(host) {}
 
+NativeViews::NativeViews(framework::Application& app, std::shared_ptr<framework::NativeViewHost> host)
+    : app_(app), owned_host_(std::move(host)), host_(*owned_host_) {}
+
 OperationAnswer NativeViews::create_operation(const NativeViewOwner& owner, const json& data) {
   auto member = [&](const char* key) -> const json* {
     if (!data.is_object()) return nullptr;

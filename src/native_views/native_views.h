@@ -24,6 +24,8 @@ using OperationAnswer = std::expected<nlohmann::json, std::string>;
 class NativeViews : public std::enable_shared_from_this<NativeViews> {
 public:
   NativeViews(framework::Application& app, framework::NativeViewHost& host);
+  // Keeps `host` alive as long as the views.
+  NativeViews(framework::Application& app, std::shared_ptr<framework::NativeViewHost> host);
   NativeViews(const NativeViews&) = delete;
   NativeViews& operator=(const NativeViews&) = delete;
 
@@ -61,6 +63,7 @@ private:
                                         const std::string& url, std::shared_ptr<framework::NewWindowRequest> request);
 
   framework::Application& app_;
+  std::shared_ptr<framework::NativeViewHost> owned_host_;  // outlives the views in `registry_`
   framework::NativeViewHost& host_;
   NativeViewRegistry registry_;
   std::uint64_t next_view_number_ = 1;
