@@ -71,10 +71,6 @@ export async function requestAgentJson<T = unknown>(path: string, init: AgentReq
   return resolveStoredImageUrls((await response.json()) as T);
 }
 
-export interface OperationCallOptions extends AgentRequestInit {
-  body?: never;
-}
-
 export async function callAgentOperation<T = unknown>(
   operationId: string,
   params: OperationParams = {},
