@@ -1,0 +1,40 @@
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <string_view>
+
+#include "framework/dialogs.h"
+
+namespace zuvi::platform::gtk {
+
+// The system's file chooser (GtkFileChooserNative: the desktop portal's dialog where there is
+// one, GTK's own otherwise), modal to its parent window.
+//
+// `pick_blocking` may be called from any thread but the GTK main thread: it hands the dialog to
+// the main loop and waits there until the user closes it. Called on the main thread it cannot
+// wait for itself and answers nothing at once (logged).
+class GtkFileDialogs final : public framework::Dialogs {
+public:
+  // Finds the native window of a window label; called on the main thread, nullptr when there is
+  // no such window (the dialog then has no parent).
+  using ParentLookup = std::function<GtkWindow*(std::string_view label)>;
+
+  explicit GtkFileDialogs(ParentLookup parent_of) : parent_of_(std::move(parent_of)) {}
+
+  std::optional<framework::PickedItem> pick_blocking(const framework::FileDialogRequest& request) override;
+
+private:
+  ParentLookup parent_of_;
+};
+
+class GtkBackend;
+
+// Looks windows up in the backend's window manager (the main-thread rule applies).
+GtkFileDialogs::ParentLookup backend_parent_lookup(GtkBackend& backend);
+
+// A glob for one extension that ignores letter case ("png" -> "*.[pP][nN][gG]"); "*" admits all.
+std::string extension_pattern(std::string_view extension);
+
+}  // namespace zuvi::platform::gtk

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <future>
+#include <thread>
+
+#include "files/clipboard_files.h"
+#include "files/fs_dialog.h"
+#include "files_test_support.h"
+#include "framework/main_thread_file_clipboard.h"
+#include "platform/gtk/gtk_backend.h"
+#include "platform/gtk/gtk_file_dialogs.h"
+#include "tests/platform/gtk_test_support.h"
+
+namespace zuvi::files {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A running GTK backend with the main window open and the files facilities registered as the
+// shell registers them.
+class GtkFiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (::geteuid() == 0) ::setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
+    platform::gtk::GtkBackendOptions options;
+    options.data_dir = dir_.path() / "data";
+    options.cache_dir = dir_.path() / "cache";
+    options.assets = &assets_;
+    options.watch_system_shutdown = false;
+    auto created = platform::gtk::GtkBackend::create(options);
+    ASSERT_TRUE(created) << created.error().message;
+    backend_ = std::move(*created);
+    framework::WindowOptions main;
+    main.label = "main";
+    ASSERT_TRUE(backend_->windows().create_window(main));
+    states_.manage<framework::FileClipboardHandle>(std::make_shared<framework::MainThreadFileClipboard>(*backend_));
+    states_.manage<framework::DialogsHandle>(
+        std::make_shared<platform::gtk::GtkFileDialogs>(platform::gtk::backend_parent_lookup(*backend_)));
+  }
+  void TearDown() override { backend_.reset(); }
+
+  // Runs a command on the task runtime while this thread (the GTK main thread) pumps the loop.
+  CommandAnswer run_pumping(framework::Task<CommandAnswer> task, const std::function<void()>& while_waiting = {}) {
+    auto answer = std::async(std::launch::async, [this, task = std::move(task)]() mutable {
+      return testing::run_command(tasks_, std::move(task));
+    });
+    const bool done = test::pump_until([&] {
+      if (while_waiting) while_waiting();
+      return answer.wait_for(0ms) == std::future_status::ready;
+    });
+    EXPECT_TRUE(done);
+    return done ? answer.get() : std::unexpected(std::string("timed out"));
+  }
+
+  std::string clipboard_text(const char* target) {
+    GtkSelectionData* data =
+        gtk_clipboard_wait_for_contents(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), gdk_atom_intern(target, FALSE));
+    if (data == nullptr) return {};
+    const auto* bytes = reinterpret_cast<const char*>(gtk_selection_data_get_data(data));
+    std::string text(bytes, static_cast<std::size_t>(std::max(0, gtk_selection_data_get_length(data))));
+    gtk_selection_data_free(data);
+    return text;
+  }
+
+  testing::TempDir dir_;
+  test::MemoryAssets assets_{{{"/index.html", "<!doctype html><body>main</body>"}}};
+  std::unique_ptr<platform::gtk::GtkBackend> backend_;
+  framework::StateRegistry states_;
+  framework::TaskRuntime tasks_;
+};
+
+TEST_F(GtkFiles, ClipboardHoldsBothFilesAfterTheCommand) {
+  testing::write_text(dir_.path() / "a.txt", "a");
+  testing::write_text(dir_.path() / "b c.txt", "b");
+  const auto answer = run_pumping(
+      desktop_clipboard_write_files(tasks_, states_, {dir_.str("a.txt"), dir_.str("b c.txt")}));
+  ASSERT_TRUE(answer) << answer.error();
+  const std::string a = "file://" + dir_.str("a.txt");
+  const std::string b = "file://" + dir_.str("b%20c.txt");
+  EXPECT_EQ(clipboard_text("text/uri-list"), a + "\r\n" + b + "\r\n");
+  EXPECT_EQ(clipboard_text("x-special/gnome-copied-files"), "copy\n" + a + "\n" + b);
+
+  EXPECT_EQ(testing::error_of(run_pumping(desktop_clipboard_write_files(tasks_, states_, {}))), "没有要复制的文件");
+  EXPECT_EQ(clipboard_text("text/uri-list"), a + "\r\n" + b + "\r\n");  // kept
+}
+
+// The file chooser is owned by the main window and configured from the arguments; accepting
+// answers the chosen path, cancelling answers null.
+TEST_F(GtkFiles, SaveDialogIsOwnedByTheMainWindowAndAnswersTheChosenPath) {
+  const auto find_chooser = []() -> GtkDialog* {
+    GList* toplevels = gtk_window_list_toplevels();
+    GtkDialog* found = nullptr;
+    for (GList* item = toplevels; item; item = item->next) {
+      if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+        found = GTK_DIALOG(item->data);
+      }
+    }
+    g_list_free(toplevels);
+    return found;
+  };
+  GtkWindow* main_window = platform::gtk::backend_parent_lookup(*backend_)("main");
+  ASSERT_NE(main_window, nullptr);
+
+  for (const bool accept : {true, false}) {
+    SCOPED_TRACE(accept);
+    bool answered = false;
+    std::string title;
+    GtkWindow* owner = nullptr;
+    const auto answer = run_pumping(
+        desktop_fs_dialog(tasks_, states_, {"save-file", "Save as", dir_.str("report.pdf"), {{"PDF", {"pdf"}}}}), [&] {
+          GtkDialog* chooser = answered ? nullptr : find_chooser();
+          if (!chooser) return;
+          answered = true;
+          title = gtk_window_get_title(GTK_WINDOW(chooser));
+          owner = gtk_window_get_transient_for(GTK_WINDOW(chooser));
+          gtk_dialog_response(chooser, accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+        });
+    ASSERT_TRUE(answer) << answer.error();
+    EXPECT_EQ(title, "Save as");
+    EXPECT_EQ(owner, main_window);
+    if (accept) {
+      EXPECT_EQ(*answer, dir_.str("report.pdf"));
+    } else {
+      EXPECT_TRUE(answer->is_null());
+    }
+  }
+}
+
+TEST(GtkFileDialogPatterns, IgnoreLetterCase) {
+  EXPECT_EQ(platform::gtk::extension_pattern("png"), "*.[pP][nN][gG]");
+  EXPECT_EQ(platform::gtk::extension_pattern("tar.gz"), "*.[tT][aA][rR].[gG][zZ]");
+  EXPECT_EQ(platform::gtk::extension_pattern("*"), "*");
+}
+
+}  // namespace
+}  // namespace zuvi::files
