@@ -1,6 +1,7 @@
 // `agentApi`: one method per engine operation. Path parameters come first, in the order of the
 // path; then, for operations with a query, an object of query values; then the body arguments
 // the operation takes; an options object {signal} may follow.
+import { uploadPromptAttachment } from "../attachments/engineUpload";
 import { agentBaseUrl } from "../bridge";
 import { AgentApiError, parseErrorEnvelope } from "./errors";
 import { AUX_OWNER } from "./ids";
@@ -214,5 +215,8 @@ for (const id of AGENT_OPERATIONS.keys()) {
   const name = id.slice("agentApi.".length);
   api[name] = special[name] ?? generic(name);
 }
+
+// Uploads one prompt attachment through the engine (chunked, pinned to one engine address).
+api.uploadPromptAttachment = uploadPromptAttachment;
 
 export const agentApi: Readonly<Record<string, Method>> = Object.freeze(api);
