@@ -1,0 +1,2 @@
+export * from "./legacyStorage";
+export * from "./windowKind";
