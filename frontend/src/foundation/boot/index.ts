@@ -1,2 +1,3 @@
 export * from "./legacyStorage";
 export * from "./windowKind";
+export * from "./daemonNotice";
