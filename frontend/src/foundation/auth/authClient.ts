@@ -1,11 +1,11 @@
 // The sign-in client: the daemon's sign-in endpoints, the window's tokens and a few account
 // reads, wired to the gateway and to the engine client's token seam.
-import { accountApiBaseUrl } from "../bridge";
+import { accountApiBaseUrl, readStoredJson, writeStoredJson } from "../bridge";
 import { installGatewayCredentials } from "../cloud/credentials";
 import { AuthRequestError } from "../cloud/errors";
 import { gatewayRequest, invalidatePointBalanceCache } from "../cloud/gateway";
 import { setAccessTokenSource } from "../engine/accessToken";
-import { createCloudAccessTokenCache } from "./cloudAccessToken";
+import { createCloudAccessTokenCache, sessionExpiredReloadThrottled } from "./cloudAccessToken";
 import { addressWithoutHandBack, readHandBack, type HandBack } from "./handBack";
 import { clearDesktopSession, desktopSessionToken, initDesktopSession, restoreDesktopSession } from "./desktopSession";
 import { createSessionTokenStore, type RefreshAnswer } from "./sessionTokens";
@@ -45,8 +45,22 @@ export const cloudTokens = createCloudAccessTokenCache({
     const nickname = (await fetchProfileWithToken(token)).nickname;
     return typeof nickname === "string" ? nickname : undefined;
   },
-  onSessionLost: () => clearDesktopSession(),
+  onSessionLost: () => reloadAfterLostSession(),
 });
+
+const RELOAD_AT_KEY = "zuvi:auth:session-expired-reload-at";
+let reloadedForLostSession = false;
+
+/** The daemon lost the login: forget it and reload, at most once per page and per 5 minutes. */
+function reloadAfterLostSession(): void {
+  if (typeof window === "undefined") return;
+  clearDesktopSession();
+  const now = Date.now();
+  if (reloadedForLostSession || sessionExpiredReloadThrottled(readStoredJson<number>(RELOAD_AT_KEY), now)) return;
+  reloadedForLostSession = true;
+  writeStoredJson(RELOAD_AT_KEY, now);
+  setTimeout(() => window.location?.reload(), 50);
+}
 
 installGatewayCredentials({
   accessToken: () => sessionTokens.get(),

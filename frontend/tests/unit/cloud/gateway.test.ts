@@ -56,7 +56,7 @@ describe("gateway request to the cloud", () => {
     expect([first, second]).toEqual([{ nickname: "A" }, { nickname: "A" }]);
     expect(await cloudRequests("/api/v1/user/profile")).toHaveLength(1);
     const [request] = await cloudRequests("/api/v1/user/profile");
-    expect(request.headers.authorization).toMatch(/^Bearer provider-/);
+    expect(request?.headers.authorization).toMatch(/^Bearer provider-/);
 
     clock += 10_000;
     await authClient.getProfile();
