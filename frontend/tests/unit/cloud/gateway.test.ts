@@ -46,6 +46,15 @@ function installRuntime(daemonUrl: string) {
   });
 }
 
+/** Waits until the fake daemon has logged this request (backup writes are fire-and-forget). */
+async function daemonSaw(method: string, path: string) {
+  for (let i = 0; i < 200; i += 1) {
+    if ((await fakes.requests("daemon")).some((r) => r.method === method && r.path === path)) return;
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+  throw new Error(`daemon never saw ${method} ${path}`);
+}
+
 const cloudRequests = async (path: string) =>
   (await fakes.requests("cloud")).filter((request) => request.path === `/account${path}`);
 
@@ -68,9 +77,10 @@ describe("gateway request to the cloud", () => {
   });
 
   it("fails a read that spans a change of account with account_owner_changed and drops the old cache", async () => {
-    await fakes.control("cloud", "script", { method: "GET", path: "/account/api/v1/user/points", times: 1, delayMs: 150, body: { balance: 3 } });
+    await fakes.control("cloud", "script", { method: "GET", path: "/account/api/v1/user/points", times: 1, delayMs: 5_000, body: { balance: 3 } });
     const running = authClient.getPointBalance();
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    running.catch(() => {});
+    while ((await cloudRequests("/api/v1/user/points")).length === 0) await new Promise((resolve) => setTimeout(resolve, 10));
     sessionTokens.set("other-user-token", 3600);
     await expect(running).rejects.toMatchObject({ name: "AuthRequestError", code: "account_owner_changed", status: 0 });
     await fakes.control("cloud", "script", { method: "GET", path: "/account/api/v1/user/points", body: { balance: 4 } });
@@ -100,10 +110,10 @@ describe("gateway request to the cloud", () => {
 describe("gateway request to the daemon", () => {
   it("never caches the daemon's desktop-session backup", async () => {
     authClient.initDesktopSession("session-one");
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await daemonSaw("PUT", "/auth/desktop-session");
     expect(await gatewayRequest("/auth/desktop-session")).toEqual({ sessionToken: "session-one" });
     authClient.clearDesktopSession();
-    await new Promise((resolve) => setTimeout(resolve, 50));
+    await daemonSaw("DELETE", "/auth/desktop-session");
     expect(await gatewayRequest("/auth/desktop-session")).toEqual({ sessionToken: null });
     expect(await authClient.restoreDesktopSession()).toBe(false);
   });
