@@ -1,7 +1,9 @@
 // The sign-in client: the daemon's sign-in endpoints, the window's tokens and a few account
 // reads, wired to the gateway and to the engine client's token seam.
 import { accountApiBaseUrl, readStoredJson, writeStoredJson } from "../bridge";
+import { normalizeAvatar } from "../cloud/avatar";
 import { installGatewayCredentials } from "../cloud/credentials";
+import { decodeWalletBalance } from "../cloud/wallet";
 import { AuthRequestError } from "../cloud/errors";
 import { gatewayRequest, invalidatePointBalanceCache } from "../cloud/gateway";
 import { setAccessTokenSource } from "../engine/accessToken";
@@ -111,7 +113,11 @@ export const authClient = {
     gatewayRequest(state ? `/auth/status?state=${encodeURIComponent(state)}` : "/auth/status", { signal }),
   updateMobileRuntimeState: (workspacePath: string) => post("/auth/mobile/runtime", { workspace_path: workspacePath }),
   getUserInfo: () => gatewayRequest("/auth/user"),
-  getProfile: () => gatewayRequest<Record<string, unknown>>("/gateway/api/v1/user/profile", {}, "getProfile"),
-  getPointBalance: () => gatewayRequest<Record<string, unknown>>("/gateway/api/v1/user/points", {}, "getPointBalance"),
+  getProfile: async () =>
+    normalizeAvatar(await gatewayRequest<Record<string, unknown>>("/gateway/api/v1/user/profile", {}, "getProfile")),
+  async getPointBalance() {
+    const answer = await gatewayRequest<Record<string, unknown>>("/gateway/api/v1/user/points", {}, "getPointBalance");
+    return { ...answer, balance: decodeWalletBalance(answer) };
+  },
   invalidatePointBalanceCache,
 };
