@@ -136,6 +136,14 @@ std::optional<RegistryValue> RegistryStore::get(std::string_view key, std::strin
   return decode(*value_it);
 }
 
+bool RegistryStore::has_value(std::string_view key, std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto doc = load(file_);
+  if (!doc) return false;
+  auto key_it = doc->find(key);
+  return key_it != doc->end() && key_it->is_object() && key_it->contains(name);
+}
+
 Result<void> RegistryStore::set(std::string_view key, std::string_view name, const RegistryValue& value) {
   std::lock_guard lock(mutex_);
   nlohmann::json doc = load(file_).value_or(nlohmann::json::object());

@@ -47,6 +47,8 @@ public:
   bool has_key(std::string_view key) const;
   // The value, or none when the key or the value is missing or the entry is malformed.
   std::optional<RegistryValue> get(std::string_view key, std::string_view name) const;
+  // Whether the key holds an entry of that name at all, readable or malformed.
+  bool has_value(std::string_view key, std::string_view name) const;
   // Creates the key (and the file and its folder) as needed.
   Result<void> set(std::string_view key, std::string_view name, const RegistryValue& value);
   Result<void> remove(std::string_view key, std::string_view name);

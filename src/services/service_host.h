@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/clock.h"
+#include "framework/registry_store.h"
 #include "framework/task_runtime.h"
 #include "state/runtime_state.h"
 
@@ -41,6 +42,8 @@ struct ServiceTimings {
   std::uint64_t crash_window_ms = 60000;
   std::uint64_t first_restart_delay_ms = 500;
   std::size_t crash_limit = 5;
+  // Real time slept per nominal watchdog millisecond (tests shrink it; logs keep the nominal).
+  double watchdog_sleep_scale = 1.0;
 };
 
 // The profile facts the supervision needs, resolved by the shell core.
@@ -92,6 +95,8 @@ public:
   std::function<std::optional<std::filesystem::path>()> home_dir;
   std::function<std::optional<std::filesystem::path>()> working_dir;
   std::function<std::expected<ServiceProfile, std::string>()> profile_from_var;
+  // The per-user settings store holding the user's PATH entry; none skips the registration.
+  framework::RegistryStore* registry = nullptr;
 
   void out(std::string_view text) const;
   void err(std::string_view text) const;

@@ -55,6 +55,9 @@ struct DesktopRuntimeState {
 
   // Raised by every engine start; older engine tasks stop once it no longer equals their token.
   std::atomic<std::uint64_t> engine_instance{0};
+  // The same for the daemon: a late termination of a replaced daemon must not touch the slots
+  // of the one that replaced it.
+  std::atomic<std::uint64_t> daemon_instance{0};
   // Single-start guards (compare-and-exchange false -> true on entry, back at every end).
   std::atomic<bool> engine_start_in_flight{false};
   std::atomic<bool> daemon_start_in_flight{false};

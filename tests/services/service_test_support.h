@@ -82,7 +82,7 @@ struct TestHost {
   state::DesktopRuntimeState state;
   std::unique_ptr<framework::TaskRuntime> tasks = std::make_unique<framework::TaskRuntime>(2, 16);
   std::shared_ptr<ServiceHost> host = std::make_shared<ServiceHost>();
-  std::vector<std::pair<std::string, std::string>> env;  // what the shell "sees"
+  std::vector<std::pair<std::string, std::string>> env{{"PATH", "/usr/bin:/bin"}};  // what the shell "sees"
 
   mutable std::mutex mutex;
   std::string out_text;

@@ -1,0 +1,256 @@
+#include "services/bootstrap.h"
+
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "services/daemon_start.h"
+#include "services/engine_start.h"
+#include "services/health_probe.h"
+#include "services/output_runner.h"
+#include "services/service_spawn.h"
+#include "services/service_status.h"
+#include "services/start_routines.h"
+#include "services/text_util.h"
+
+namespace zuvi::services {
+namespace {
+
+namespace fs = std::filesystem;
+using framework::Error;
+using framework::fail;
+
+constexpr std::string_view kPathKey = "HKCU\\Environment";
+constexpr std::string_view kPathName = "Path";
+
+std::string strip_trailing_separators(std::string_view text) {
+  std::string out(text);
+  while (!out.empty() && (out.back() == '/' || out.back() == '\\')) out.pop_back();
+  return out;
+}
+
+// Newer by last-write time, compared as signed counts.
+bool needs_refresh(const fs::path& shipped, const fs::path& installed) {
+  std::error_code error;
+  const auto installed_size = fs::file_size(installed, error);
+  if (error) return true;
+  const auto shipped_size = fs::file_size(shipped, error);
+  if (error) return false;
+  if (installed_size != shipped_size) return true;
+  const auto shipped_time = fs::last_write_time(shipped, error);
+  if (error) return false;
+  const auto installed_time = fs::last_write_time(installed, error);
+  if (error) return true;
+  return shipped_time.time_since_epoch().count() > installed_time.time_since_epoch().count();
+}
+
+framework::Result<void> copy_atomically(const fs::path& from, const fs::path& to) {
+  const fs::path temporary = to.parent_path() / fmt::format(".{}.{}.tmp", to.filename().string(), ::getpid());
+  std::error_code error;
+  fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, error);
+  if (!error) fs::permissions(temporary, fs::perms(0755), error);
+  if (!error) fs::rename(temporary, to, error);
+  if (error) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return fail(Error::io(error.message()));
+  }
+  return {};
+}
+
+struct DevService {
+  std::string_view name;
+  std::string_view folder;
+  std::uint16_t port;
+  RunnerService runner;
+};
+
+void start_dev_service(ServiceHost& host, const DevService& service) {
+  mark_service_starting(host, service.name);
+  const fs::path work_dir = dev_service_dir(host, service.folder);
+  const bool account = service.name == "zuvi-account";
+  if (account) {
+    std::error_code ignored;
+    fs::create_directories(work_dir / "logs", ignored);
+  }
+  const auto failed = [&](std::string_view step, std::string_view error) {
+    record_service_step_failure(host, service.name, step, error);
+  };
+  if (auto program = sidecar_path(host, service.name); !program) return failed("start", program.error().message);
+
+  EnvPairs env;
+  auto profile = host.profile_from_var();
+  if (!profile) return failed("start", profile.error());
+  if (!profile->friends_realm) return failed("start", profile->friends_realm.error());
+  const auto path = path_env_with_home_bin(host);
+  if (account) {
+    env.emplace_back("ZUVI_ACCOUNT_CONFIG",
+                     service_config_path(host, "ZUVI_ACCOUNT_CONFIG", "../../../tovu-account/configs/config.yaml"));
+    env.emplace_back("ZUVI_FRIENDS_REALM", *profile->friends_realm);
+    if (path) env.emplace_back("PATH", *path);
+    if (!host.env_text("ZUVI_ACCOUNT_DATABASE_PORT")) {
+      for (std::uint16_t port : {std::uint16_t{5432}, std::uint16_t{55432}}) {
+        if (port_accepts(port)) {
+          env.emplace_back("ZUVI_ACCOUNT_DATABASE_PORT", std::to_string(port));
+          break;
+        }
+      }
+    }
+  } else {
+    env.emplace_back("ZUVI_SERVER_CONFIG",
+                     service_config_path(host, "ZUVI_SERVER_CONFIG", "../../../tovu-server/configs/config.yaml"));
+    env.emplace_back("ZUVI_SERVER_ACCOUNT_BASE_URL", "http://localhost:18080");
+    env.emplace_back("ZUVI_FRIENDS_REALM", *profile->friends_realm);
+    if (path) env.emplace_back("PATH", *path);
+  }
+  auto spawned = spawn_service(host, service.name, work_dir, env);
+  if (!spawned) return failed("start", spawned.error().message);
+  mark_service_running(host, service.name, static_cast<std::uint32_t>(spawned->process->pid()));
+  auto events = spawned->events;
+  store_child(account ? host.state->account_child : host.state->server_child, to_sidecar(*spawned));
+  start_output_runner(host, std::move(events), service.runner, 0, verbose_logs_enabled(host));
+  if (auto waited = wait_for_port(host, service.port, service.name); !waited) failed("health check", waited.error().message);
+}
+
+}  // namespace
+
+std::string service_config_path(const ServiceHost& host, const char* variable, std::string_view relative) {
+  if (auto value = host.env_text(variable); value && !trim_ws(*value).empty()) return *value;
+  const fs::path candidate = host.dev_source_dir / std::string(relative);
+  std::error_code error;
+  (void)fs::status(candidate, error);
+  if (!error && fs::exists(candidate, error)) return candidate.string();
+  return "configs/config.yaml";
+}
+
+fs::path dev_service_dir(const ServiceHost& host, std::string_view folder) {
+  return host.dev_source_dir / ".." / ".." / ".." / std::string(folder);
+}
+
+void register_user_path(ServiceHost& host, const fs::path& folder) {
+  if (host.registry == nullptr) {
+    host.err("[zuvi-desktop] HKCU\\Environment open failed — skip persistent PATH registration\n");
+    return;
+  }
+  const std::string folder_text = utf8_lossy(folder.string());
+  std::string current;
+  bool expand = false;
+  if (host.registry->has_value(kPathKey, kPathName)) {
+    auto value = host.registry->get(kPathKey, kPathName);
+    if (!value || (value->type != framework::RegistryType::String && value->type != framework::RegistryType::ExpandString)) {
+      // Not plain text: leave the user's value exactly as it is.
+      host.err("[zuvi-desktop] user PATH is not a text value — skip persistent PATH registration\n");
+      return;
+    }
+    current = value->text;
+    while (!current.empty() && current.back() == '\0') current.pop_back();
+    expand = value->type == framework::RegistryType::ExpandString;
+  }
+  const std::string entry = strip_trailing_separators(trim_ws(folder_text));
+  if (entry.empty()) return;
+  const std::string key = ascii_lower(strip_trailing_separators(trim_ws(entry)));
+  // The store's entries are split at ';' as the user's value is on the system that defines it.
+  std::vector<std::string> entries;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = current.find(';', start);
+    const std::string piece(trim_ws(std::string_view(current).substr(start, end == std::string::npos ? std::string::npos : end - start)));
+    if (!piece.empty()) entries.push_back(piece);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  for (const auto& existing : entries) {
+    if (ascii_lower(strip_trailing_separators(trim_ws(existing))) == key) return;
+  }
+  entries.push_back(entry);
+  std::string joined;
+  for (const auto& piece : entries) {
+    if (!joined.empty()) joined += ';';
+    joined += piece;
+  }
+  framework::RegistryValue value = framework::RegistryValue::string(joined);
+  if (expand) value.type = framework::RegistryType::ExpandString;
+  if (auto written = host.registry->set(kPathKey, kPathName, value); !written) {
+    host.err(fmt::format("[zuvi-desktop] user PATH registration failed: {}\n", written.error().message));
+    return;
+  }
+  host.out(fmt::format("[zuvi-desktop] added {} to user PATH (HKCU)\n", folder_text));
+}
+
+framework::Result<fs::path> install_cli(ServiceHost& host) {
+  auto home = host.home_dir();
+  if (!home) return fail(Error::unavailable("unable to determine Zuvi home directory"));
+  const fs::path bin = *home / "bin";
+  std::error_code error;
+  fs::create_directories(bin, error);
+  if (error) return fail(Error::io(error.message()));
+  const fs::path installed = bin / "zuvi";
+  if (host.shell_dir) {
+    const fs::path shipped = *host.shell_dir / "zuvi";
+    if (fs::exists(shipped, error) && needs_refresh(shipped, installed)) {
+      if (auto copied = copy_atomically(shipped, installed); !copied) return fail(copied.error());
+    }
+  }
+  const fs::path alias = bin / "tovu";
+  if (fs::exists(fs::symlink_status(alias, error))) {
+    if (fs::remove(alias, error) && !error) {
+      host.out(fmt::format("[zuvi-desktop] retired legacy tovu CLI alias removed: {}\n", alias.string()));
+    } else {
+      host.err(fmt::format("[zuvi-desktop] retired legacy tovu CLI alias removal failed at {}: {}\n", alias.string(),
+                           error.message()));
+    }
+  }
+  if (!fs::exists(installed, error)) {
+    return fail(Error::not_found(fmt::format("Zuvi CLI not found at {} and no bundled CLI was available", installed.string())));
+  }
+  // Children get <home>/bin first on their PATH through their own environment; the shell's own
+  // environment is never changed while other threads may read it.
+  host.out(fmt::format("[zuvi-desktop] Zuvi CLI available: {}\n", installed.string()));
+  register_user_path(host, bin);
+  return installed;
+}
+
+void bootstrap_local_services(ServiceHost& host, const ServiceProfile& profile) {
+  if (auto installed = install_cli(host); !installed) {
+    record_service_step_failure(host, "zuvi-daemon", "install Zuvi CLI", installed.error().message);
+  }
+  if (profile.local_services) {
+    if (!host.quitting()) start_dev_service(host, {"zuvi-account", "tovu-account", 18080, RunnerService::Account});
+    if (!host.quitting()) start_dev_service(host, {"zuvi-server", "tovu-server", 8910, RunnerService::Server});
+  } else {
+    mark_service_skipped(host, "zuvi-account", fmt::format("{} 环境使用远端 Account 服务", profile.name));
+    mark_service_skipped(host, "zuvi-server", fmt::format("{} 环境使用远端 Server 服务", profile.name));
+  }
+  mark_service_skipped(host, "zuvi-marketplace",
+                       fmt::format("{} 环境使用 Marketplace 服务: {}", profile.name, profile.marketplace_url));
+
+  if (!host.quitting()) {
+    if (auto started = start_engine(host); !started) {
+      record_service_step_failure(host, "zuvi-engine", "start", started.error());
+    } else if (auto waited = wait_for_port(host, state::current_engine_port(*host.state), "zuvi-engine"); !waited) {
+      record_service_step_failure(host, "zuvi-engine", "health check", waited.error().message);
+    }
+  }
+  run_on_blocking_pool(host, [](ServiceHost& h) { engine_liveness_loop(h); });
+  if (!host.quitting()) {
+    if (auto started = start_daemon(host); !started) record_service_step_failure(host, "zuvi-daemon", "start", started.error());
+  }
+  run_on_blocking_pool(host, [](ServiceHost& h) { daemon_liveness_loop(h); });
+}
+
+void start_runtime_startup_thread(ServiceHost& host, ServiceProfile profile) {
+  try {
+    std::thread([keep = host.shared_from_this(), profile = std::move(profile)] {
+      ::pthread_setname_np(::pthread_self(), "zuvi-runtime-st");  // names are limited to 15 bytes
+      bootstrap_local_services(*keep, profile);
+    }).detach();
+  } catch (const std::system_error& error) {
+    record_service_step_failure(host, "zuvi-engine", "start runtime thread", error.what());
+  }
+}
+
+}  // namespace zuvi::services
