@@ -184,8 +184,9 @@ TEST(CrashLoop, CrashesAMinuteApartAlwaysRestartQuickly) {
   TestHost t;
   zuvi::framework::ManualClock clock;
   t.host->clock = &clock;
-  t.host->timings.watchdog_sleep_scale = 0.01;
-  install_fake(t.shell_dir, "zuvi-engine", {{"crash_first", 6}, {"crash_after_ms", 30}});
+  t.host->timings.watchdog_sleep_scale = 0.1;
+  // Crashes come well after the clock moved, however slow the machine.
+  install_fake(t.shell_dir, "zuvi-engine", {{"crash_first", 6}, {"crash_after_ms", 400}});
   ASSERT_TRUE(start_engine(*t.host));
   for (std::size_t crash = 1; crash <= 6; ++crash) {
     ASSERT_TRUE(wait_until([&] { return count_of(t.err(), "[zuvi-engine] terminated") >= crash; }, 5000ms)) << crash;
