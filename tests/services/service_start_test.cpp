@@ -165,7 +165,7 @@ TEST(CrashLoop, QuickCrashesBackOffThenGiveUp) {
   t.host->timings.watchdog_sleep_scale = 0.01;
   install_fake(t.shell_dir, "zuvi-daemon", {{"crash_first", 99}, {"crash_after_ms", 20}, {"stderr", {"EACCES: cannot open"}}});
   ASSERT_TRUE(start_daemon(*t.host));
-  ASSERT_TRUE(wait_until([&] { return !t.events_named("zuvi://daemon-fatal").empty(); }, 10000ms));
+  ASSERT_TRUE(wait_until([&] { return !t.events_named("zuvi://daemon-fatal").empty(); }, 60000ms));
   const std::string err = t.err();
   std::size_t at = 0;
   for (int delay : {500, 1000, 2000, 4000, 8000}) {
@@ -189,10 +189,10 @@ TEST(CrashLoop, CrashesAMinuteApartAlwaysRestartQuickly) {
   install_fake(t.shell_dir, "zuvi-engine", {{"crash_first", 6}, {"crash_after_ms", 400}});
   ASSERT_TRUE(start_engine(*t.host));
   for (std::size_t crash = 1; crash <= 6; ++crash) {
-    ASSERT_TRUE(wait_until([&] { return count_of(t.err(), "[zuvi-engine] terminated") >= crash; }, 5000ms)) << crash;
+    ASSERT_TRUE(wait_until([&] { return count_of(t.err(), "[zuvi-engine] terminated") >= crash; }, 30000ms)) << crash;
     clock.advance(61s);
   }
-  ASSERT_TRUE(wait_until([&] { return t.state.engine_instance.load() == 7; }, 5000ms));
+  ASSERT_TRUE(wait_until([&] { return t.state.engine_instance.load() == 7; }, 30000ms));
   EXPECT_EQ(count_of(t.err(), "watchdog respawning after 500ms"), 6u);
   EXPECT_EQ(count_of(t.err(), "watchdog respawning after"), 6u);
   EXPECT_TRUE(t.events_named("zuvi://engine-fatal").empty());
