@@ -34,6 +34,10 @@ public:
   // development server's origin in a development build.
   virtual const std::string& app_origin() const = 0;
 
+  // The per-process secret the bridge sends with every invoke; the invoke router refuses
+  // messages without it. Embedded only in the bridge of app-origin top frames.
+  virtual const std::string& invoke_key() const = 0;
+
   // Ends the application through the normal exit (run events ExitRequested, then Exit).
   void exit(int code) { loop().request_exit(code); }
 };

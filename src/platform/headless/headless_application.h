@@ -3,6 +3,7 @@
 #include <string>
 
 #include "framework/application.h"
+#include "framework/ipc/invoke_key.h"
 #include "platform/headless/headless_event_loop.h"
 #include "platform/headless/headless_services.h"
 #include "platform/headless/headless_window_manager.h"
@@ -24,6 +25,9 @@ public:
   framework::Launcher& launcher() override { return url_launcher; }
   framework::SystemSession& session() override { return system_session; }
   const std::string& app_origin() const override { return origin_; }
+  const std::string& invoke_key() const override { return key; }
+
+  std::string key = framework::ipc::generate_invoke_key();
 
   HeadlessEventLoop event_loop;
   HeadlessWindowManager window_manager;

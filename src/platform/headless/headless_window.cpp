@@ -239,6 +239,7 @@ void HeadlessWindow::raise(WindowEvent event) {
   if (event.kind == WindowEventKind::Focused) focused_ = event.focused;
   if (event.kind == WindowEventKind::ScaleFactorChanged) scale = event.scale_factor;
   if (registry->on_window_event) registry->on_window_event(*this, event);
+  if (registry->after_window_event) registry->after_window_event(options_.label, event);
   if (event.kind == WindowEventKind::CloseRequested && !event.close_prevented) (void)destroy();
 }
 

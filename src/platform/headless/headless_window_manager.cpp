@@ -58,4 +58,9 @@ void HeadlessWindowManager::set_view_gone_handler(std::function<void(const std::
   registry_->on_view_gone = std::move(handler);
 }
 
+void HeadlessWindowManager::set_after_window_event_handler(
+    std::function<void(const std::string&, const framework::WindowEvent&)> handler) {
+  registry_->after_window_event = std::move(handler);
+}
+
 }  // namespace zuvi::platform::headless

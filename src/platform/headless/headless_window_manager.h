@@ -19,6 +19,8 @@ struct HeadlessRegistry {
   framework::PageMessageHandler on_page_message;
   // Called with a web view's label when its page goes away (new load or destroyed).
   std::function<void(const std::string&)> on_view_gone;
+  // After the hook saw a window event: tell the window's page.
+  std::function<void(const std::string&, const framework::WindowEvent&)> after_window_event;
 };
 
 class HeadlessWindowManager final : public framework::WindowManager {
@@ -34,6 +36,7 @@ public:
   void set_page_message_handler(framework::PageMessageHandler handler) override;
 
   void set_view_gone_handler(std::function<void(const std::string&)> handler);
+  void set_after_window_event_handler(std::function<void(const std::string&, const framework::WindowEvent&)> handler);
   // Test side: the concrete window, for driving and inspecting it.
   std::shared_ptr<HeadlessWindow> headless_window(std::string_view label) const;
   // Every window ever created, in creation order, including destroyed ones.

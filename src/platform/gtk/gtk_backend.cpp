@@ -1,0 +1,114 @@
+#include "platform/gtk/gtk_backend.h"
+
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "framework/ipc/invoke_key.h"
+#include "framework/window_event_forwarding.h"
+#include "platform/gtk/dbus_notifier.h"
+#include "platform/gtk/gtk_clipboard.h"
+#include "platform/gtk/gtk_event_loop.h"
+#include "platform/gtk/gtk_launcher.h"
+#include "platform/gtk/gtk_tray.h"
+#include "platform/gtk/gtk_window_manager.h"
+#include "platform/gtk/logind_session.h"
+#include "platform/gtk/web_context.h"
+
+namespace zuvi::platform::gtk {
+
+namespace {
+
+std::filesystem::path env_dir(const char* name, const std::filesystem::path& fallback) {
+  const char* value = std::getenv(name);
+  // Relative values are invalid by the XDG rules and are ignored.
+  if (value && *value && std::filesystem::path(value).is_absolute()) return value;
+  return fallback;
+}
+
+std::filesystem::path home() {
+  const char* value = std::getenv("HOME");
+  return value && *value ? value : g_get_home_dir();
+}
+
+class NoSystemSession final : public framework::SystemSession {
+public:
+  bool shutting_down() const override { return false; }
+};
+
+}  // namespace
+
+std::filesystem::path xdg_data_home() { return env_dir("XDG_DATA_HOME", home() / ".local" / "share"); }
+std::filesystem::path xdg_cache_home() { return env_dir("XDG_CACHE_HOME", home() / ".cache"); }
+std::filesystem::path xdg_runtime_dir() { return env_dir("XDG_RUNTIME_DIR", g_get_user_runtime_dir()); }
+
+framework::Result<std::unique_ptr<GtkBackend>> GtkBackend::create(GtkBackendOptions options) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return framework::fail(framework::Error::unavailable("cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)"));
+  }
+  return std::unique_ptr<GtkBackend>(new GtkBackend(std::move(options)));
+}
+
+GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options)) {
+  if (options_.data_dir.empty()) options_.data_dir = xdg_data_home() / options_.app_id / "webview";
+  if (options_.cache_dir.empty()) options_.cache_dir = xdg_cache_home() / options_.app_id / "webview";
+  if (options_.invoke_key.empty()) options_.invoke_key = framework::ipc::generate_invoke_key();
+  g_set_prgname(options_.desktop_entry.c_str());
+  g_set_application_name(options_.app_name.c_str());
+
+  loop_ = std::make_unique<GtkEventLoop>();
+  web_context_ = std::make_unique<WebContext>(WebContext::Options{
+      options_.data_dir, options_.cache_dir, "zuvi-desktop", "localhost", options_.assets});
+  registry_ = std::make_shared<GtkRegistry>();
+  registry_->loop = loop_.get();
+  registry_->web_context = web_context_.get();
+  registry_->app_origin = options_.dev_server_origin.value_or("zuvi-desktop://localhost");
+  while (!registry_->app_origin.empty() && registry_->app_origin.back() == '/') registry_->app_origin.pop_back();
+  registry_->invoke_key = options_.invoke_key;
+  windows_ = std::make_unique<GtkWindowManager>(registry_);
+  events_ = std::make_unique<framework::EventBus>(*loop_, *windows_);
+  tray_ = std::make_unique<GtkTrayManager>(xdg_runtime_dir() / options_.desktop_entry);
+  notifier_ = std::make_unique<DbusNotifier>(options_.app_name, options_.desktop_entry);
+  clipboard_ = std::make_unique<GtkClipboardImpl>();
+  launcher_ = std::make_unique<GtkLauncher>();
+  if (options_.watch_system_shutdown) {
+    session_ = std::make_unique<LogindSession>();
+  } else {
+    no_session_ = std::make_unique<NoSystemSession>();
+  }
+
+  registry_->on_view_gone = [events = events_.get()](const std::string& label) { events->forget_web_view(label); };
+  registry_->after_window_event = [events = events_.get()](const std::string& label,
+                                                           const framework::WindowEvent& event) {
+    framework::forward_window_event_to_page(*events, label, event);
+  };
+  registry_->open_externally = [launcher = launcher_.get()](const std::string& url) {
+    if (auto opened = launcher->open_uri(url); !opened) {
+      std::fprintf(stderr, "[zuvi-desktop] cannot open %s: %s\n", url.c_str(), opened.error().message.c_str());
+    }
+  };
+}
+
+GtkBackend::~GtkBackend() {
+  // Windows go first: their views reference the context and the registry's callbacks.
+  windows_.reset();
+  registry_->on_view_gone = nullptr;
+  registry_->after_window_event = nullptr;
+  registry_->open_externally = nullptr;
+}
+
+framework::EventLoop& GtkBackend::loop() { return *loop_; }
+framework::WindowManager& GtkBackend::windows() { return *windows_; }
+framework::EventBus& GtkBackend::events() { return *events_; }
+framework::TrayManager& GtkBackend::tray() { return *tray_; }
+framework::Notifier& GtkBackend::notifier() { return *notifier_; }
+framework::Clipboard& GtkBackend::clipboard() { return *clipboard_; }
+framework::Launcher& GtkBackend::launcher() { return *launcher_; }
+framework::SystemSession& GtkBackend::session() {
+  return session_ ? static_cast<framework::SystemSession&>(*session_) : *no_session_;
+}
+const std::string& GtkBackend::app_origin() const { return registry_->app_origin; }
+const std::string& GtkBackend::invoke_key() const { return registry_->invoke_key; }
+
+}  // namespace zuvi::platform::gtk

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "framework/application.h"
+#include "framework/asset_source.h"
+#include "platform/gtk/gtk_registry.h"
+
+namespace zuvi::platform::gtk {
+
+class GtkEventLoop;
+class GtkWindowManager;
+class GtkTrayManager;
+class DbusNotifier;
+class GtkClipboardImpl;
+class GtkLauncher;
+class LogindSession;
+class WebContext;
+
+struct GtkBackendOptions {
+  std::string app_id = "com.tovu.desktop";
+  std::string app_name = "Zuvi";
+  std::string desktop_entry = "zuvi-desktop";  // our .desktop file's stem
+  // Web storage and caches of the shared web context; empty picks
+  // $XDG_DATA_HOME/<app_id>/webview and $XDG_CACHE_HOME/<app_id>/webview.
+  std::filesystem::path data_dir;
+  std::filesystem::path cache_dir;
+  // What "zuvi-desktop://localhost/" serves; must outlive the backend.
+  const framework::AssetSource* assets = nullptr;
+  // Development builds load pages from this origin ("http://localhost:7157") instead.
+  std::optional<std::string> dev_server_origin;
+  std::string invoke_key;  // empty: a fresh random key
+  bool watch_system_shutdown = true;
+};
+
+// The GTK3 + WebKitGTK backend. Create and use it on the thread that will run the loop.
+class GtkBackend final : public framework::Application {
+public:
+  static framework::Result<std::unique_ptr<GtkBackend>> create(GtkBackendOptions options);
+  ~GtkBackend() override;
+
+  framework::EventLoop& loop() override;
+  framework::WindowManager& windows() override;
+  framework::EventBus& events() override;
+  framework::TrayManager& tray() override;
+  framework::Notifier& notifier() override;
+  framework::Clipboard& clipboard() override;
+  framework::Launcher& launcher() override;
+  framework::SystemSession& session() override;
+  const std::string& app_origin() const override;
+  const std::string& invoke_key() const override;
+
+  GtkEventLoop& gtk_loop() { return *loop_; }
+  GtkWindowManager& gtk_windows() { return *windows_; }
+  WebContext& web_context() { return *web_context_; }
+
+private:
+  explicit GtkBackend(GtkBackendOptions options);
+
+  GtkBackendOptions options_;
+  std::shared_ptr<GtkRegistry> registry_;
+  std::unique_ptr<GtkEventLoop> loop_;
+  std::unique_ptr<WebContext> web_context_;
+  std::unique_ptr<GtkWindowManager> windows_;
+  std::unique_ptr<framework::EventBus> events_;
+  std::unique_ptr<GtkTrayManager> tray_;
+  std::unique_ptr<DbusNotifier> notifier_;
+  std::unique_ptr<GtkClipboardImpl> clipboard_;
+  std::unique_ptr<GtkLauncher> launcher_;
+  std::unique_ptr<LogindSession> session_;
+  std::unique_ptr<framework::SystemSession> no_session_;
+};
+
+// $XDG_DATA_HOME (or ~/.local/share) and friends, as the XDG base-directory rules say.
+std::filesystem::path xdg_data_home();
+std::filesystem::path xdg_cache_home();
+std::filesystem::path xdg_runtime_dir();
+
+}  // namespace zuvi::platform::gtk

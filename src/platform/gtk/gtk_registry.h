@@ -1,0 +1,37 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "framework/event_loop.h"
+#include "framework/window.h"
+#include "framework/window_manager.h"
+
+namespace zuvi::platform::gtk {
+
+class GtkWindowImpl;
+class WebContext;
+
+// What windows and web views share with their manager. Windows hold it weakly: a window
+// object that outlives the backend does nothing instead of dangling.
+struct GtkRegistry {
+  framework::EventLoop* loop = nullptr;
+  WebContext* web_context = nullptr;
+  std::string app_origin;  // no trailing slash
+  std::string invoke_key;
+  std::map<std::string, std::shared_ptr<GtkWindowImpl>, std::less<>> windows;
+
+  framework::WindowEventHandler on_window_event;
+  framework::PageLoadHandler on_page_load;
+  framework::PageMessageHandler on_page_message;
+  // A web view's page went away (new load started, or the view was destroyed).
+  std::function<void(const std::string& label)> on_view_gone;
+  // After the hook saw a window event: tell the window's page.
+  std::function<void(const std::string& label, const framework::WindowEvent&)> after_window_event;
+  // A top-level navigation away from the app origin: hand the URL to the system.
+  std::function<void(const std::string& url)> open_externally;
+};
+
+}  // namespace zuvi::platform::gtk

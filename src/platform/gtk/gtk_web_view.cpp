@@ -1,0 +1,262 @@
+#include "platform/gtk/gtk_web_view.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "framework/application.h"
+#include "platform/gtk/web_context.h"
+
+namespace zuvi::platform::gtk {
+
+std::string_view bridge_script();  // generated from bridge/bridge.js
+
+namespace {
+
+constexpr const char* kHandlerName = "zuvi";
+constexpr std::string_view kConfigPlaceholder = "/*@ZUVI_BRIDGE_CONFIG@*/ null";
+
+framework::Error gone() { return framework::Error::not_found("web view destroyed"); }
+
+// Everything a reply needs, released on the main thread whichever thread drops the last copy.
+struct PendingReply {
+  WebKitScriptMessageReply* reply = nullptr;
+  JSCContext* context = nullptr;
+  std::shared_ptr<bool> view_alive;
+  framework::EventLoop* loop = nullptr;
+  std::atomic<bool> answered{false};
+
+  ~PendingReply() {
+    auto* reply_ptr = reply;
+    auto* context_ptr = context;
+    auto release = [reply_ptr, context_ptr] {
+      webkit_script_message_reply_unref(reply_ptr);
+      g_object_unref(context_ptr);
+    };
+    if (loop && !loop->is_main_thread()) {
+      if (loop->post(release)) return;
+    }
+    release();
+  }
+
+  void answer(bool ok, const nlohmann::json& value) {
+    if (!*view_alive) return;  // the page is gone; a late answer is a no-op
+    nlohmann::json envelope{{"ok", ok}, {"value", value}};
+    const auto text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    JSCValue* result = jsc_value_new_string(context, text.c_str());
+    webkit_script_message_reply_return_value(reply, result);
+    g_object_unref(result);
+  }
+};
+
+}  // namespace
+
+GtkWebViewImpl::GtkWebViewImpl(std::string label, std::weak_ptr<GtkRegistry> registry,
+                               const BrowserSwitches& switches, framework::Rgba background)
+    : label_(std::move(label)), registry_(std::move(registry)) {
+  auto shared = registry_.lock();
+  app_origin_ = shared->app_origin;
+
+  content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
+  // The bridge goes only into top frames of the app origin.
+  const std::string pattern = app_origin_ + "/*";
+  const char* allow[] = {pattern.c_str(), nullptr};
+  const auto source = bridge_source();
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content_.get(), script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kHandlerName, nullptr);
+  g_signal_connect(content_.get(), "script-message-with-reply-received::zuvi", G_CALLBACK(&GtkWebViewImpl::on_message),
+                   this);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_media_stream(settings, TRUE);
+  webkit_settings_set_enable_mediasource(settings, TRUE);
+  webkit_settings_set_enable_webrtc(settings, TRUE);
+  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, !switches.autoplay_without_gesture);
+#ifndef NDEBUG
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+#endif
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies(
+      "autoplay", switches.autoplay_without_gesture ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND,
+      nullptr);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared->web_context->get(),
+                                       "user-content-manager", content_.get(), "settings", settings,
+                                       "website-policies", policies, nullptr));
+  g_object_unref(settings);
+  g_object_unref(policies);
+  g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+
+  GdkRGBA rgba{background.red / 255.0, background.green / 255.0, background.blue / 255.0, background.alpha / 255.0};
+  webkit_web_view_set_background_color(view_, &rgba);
+
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkWebViewImpl::on_load_changed), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWebViewImpl::on_decide_policy), this);
+  g_signal_connect(view_, "permission-request", G_CALLBACK(&GtkWebViewImpl::on_permission), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkWebViewImpl::on_process_terminated), this);
+}
+
+GtkWebViewImpl::~GtkWebViewImpl() { detach(); }
+
+void GtkWebViewImpl::detach() {
+  *alive_flag_ = false;
+  if (content_) {
+    g_signal_handlers_disconnect_by_data(content_.get(), this);
+    webkit_user_content_manager_unregister_script_message_handler(content_.get(), kHandlerName);
+  }
+  if (view_) {
+    g_signal_handlers_disconnect_by_data(view_, this);
+    g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+    view_ = nullptr;
+  }
+}
+
+std::string GtkWebViewImpl::bridge_source() const {
+  nlohmann::json config{{"key", registry_.lock()->invoke_key},
+                        {"windowLabel", label_},
+                        {"webViewLabel", label_},
+                        {"origin", app_origin_}};
+  std::string source(bridge_script());
+  const auto at = source.rfind(kConfigPlaceholder);
+  if (at != std::string::npos) source.replace(at, kConfigPlaceholder.size(), config.dump());
+  return source;
+}
+
+bool GtkWebViewImpl::on_app_origin(const std::string& url) const { return framework::is_on_origin(url, app_origin_); }
+
+std::string GtkWebViewImpl::url() const {
+  if (!view_) return {};
+  const char* uri = webkit_web_view_get_uri(view_);
+  return uri ? uri : "";
+}
+
+framework::Result<void> GtkWebViewImpl::navigate(const std::string& url) {
+  if (!view_) return framework::fail(gone());
+  const auto absolute = framework::resolve_app_url(app_origin_, url);
+  allowed_once_ = absolute;
+  webkit_web_view_load_uri(view_, absolute.c_str());
+  return {};
+}
+
+framework::Result<void> GtkWebViewImpl::evaluate_script(const std::string& script) {
+  if (!view_) return framework::fail(gone());
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+  return {};
+}
+
+void GtkWebViewImpl::deliver_event(const std::string& event, const nlohmann::json& payload) {
+  if (!view_) return;
+  // JSON text is a valid script literal; "replace" keeps bad UTF-8 from throwing.
+  const auto name = nlohmann::json(event).dump();
+  const auto data = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  const auto script = "window.__ZUVI_SHELL_DELIVER__&&window.__ZUVI_SHELL_DELIVER__(" + name + "," + data + ")";
+  (void)evaluate_script(script);
+}
+
+gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer self_ptr) {
+  auto* self = static_cast<GtkWebViewImpl*>(self_ptr);
+  auto registry = self->registry_.lock();
+  auto pending = std::make_shared<PendingReply>();
+  pending->reply = webkit_script_message_reply_ref(reply);
+  pending->context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  pending->view_alive = self->alive_flag_;
+  pending->loop = registry ? registry->loop : nullptr;
+  framework::EventLoop* loop = pending->loop;
+  framework::PageReply answer = [pending, loop](bool ok, nlohmann::json result) {
+    if (pending->answered.exchange(true)) return;  // exactly once
+    if (loop && !loop->is_main_thread()) {
+      loop->post([pending, ok, result = std::move(result)] { pending->answer(ok, result); });
+      return;
+    }
+    pending->answer(ok, result);
+  };
+  if (!registry || !registry->on_page_message) {
+    answer(false, "the shell is not accepting commands");
+    return TRUE;
+  }
+  if (!jsc_value_is_string(value)) {
+    answer(false, "invalid invoke message");
+    return TRUE;
+  }
+  GCharPtr body(jsc_value_to_string(value));
+  framework::PageMessage message{self->label_, self->label_, self->url(), body.str()};
+  registry->on_page_message(std::move(message), std::move(answer));
+  return TRUE;
+}
+
+void GtkWebViewImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {
+  auto* self = static_cast<GtkWebViewImpl*>(self_ptr);
+  auto registry = self->registry_.lock();
+  if (!registry) return;
+  if (event == WEBKIT_LOAD_STARTED) {
+    if (registry->on_view_gone) registry->on_view_gone(self->label_);
+    if (registry->on_page_load) registry->on_page_load(*self, {framework::PageLoadStage::Started, self->url()});
+  } else if (event == WEBKIT_LOAD_FINISHED) {
+    self->allowed_once_.clear();
+    if (registry->on_page_load) registry->on_page_load(*self, {framework::PageLoadStage::Finished, self->url()});
+  }
+}
+
+gboolean GtkWebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                          WebKitPolicyDecisionType type, gpointer self_ptr) {
+  auto* self = static_cast<GtkWebViewImpl*>(self_ptr);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;  // responses: WebKit's default
+  }
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  const char* uri_text = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const std::string uri = uri_text ? uri_text : "";
+  const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  if (!new_window && (self->on_app_origin(uri) || uri == self->allowed_once_ || uri == "about:blank")) {
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
+  // App windows show only app pages; everything else opens in the user's browser. New windows
+  // are never created inside the app.
+  webkit_policy_decision_ignore(decision);
+  auto registry = self->registry_.lock();
+  if (registry && registry->open_externally && !self->on_app_origin(uri) && !uri.empty()) registry->open_externally(uri);
+  return TRUE;
+}
+
+gboolean GtkWebViewImpl::on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self_ptr) {
+  auto* self = static_cast<GtkWebViewImpl*>(self_ptr);
+  const bool media = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
+                     WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
+  const bool clipboard = WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request);
+  // Microphone, camera and clipboard only for the app's own pages.
+  if ((media || clipboard) && self->on_app_origin(self->url())) {
+    webkit_permission_request_allow(request);
+  } else {
+    webkit_permission_request_deny(request);
+  }
+  return TRUE;
+}
+
+void GtkWebViewImpl::on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                           gpointer self_ptr) {
+  auto* self = static_cast<GtkWebViewImpl*>(self_ptr);
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED           ? "crashed"
+                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
+                                                                    : "was terminated";
+  // Reload instead of leaving a dead window, but not forever when the page itself kills it.
+  const gint64 now = g_get_monotonic_time();
+  if (now - self->crash_window_start_ > 60 * G_USEC_PER_SEC) {
+    self->crash_window_start_ = now;
+    self->crashes_in_window_ = 0;
+  }
+  if (++self->crashes_in_window_ > 3) {
+    std::fprintf(stderr, "[zuvi-desktop] web process of %s %s again; not reloading\n", self->label_.c_str(), why);
+    return;
+  }
+  std::fprintf(stderr, "[zuvi-desktop] web process of %s %s; reloading\n", self->label_.c_str(), why);
+  webkit_web_view_reload(view);
+}
+
+}  // namespace zuvi::platform::gtk

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "framework/web_view.h"
+#include "framework/window.h"
+#include "platform/gtk/browser_switches.h"
+#include "platform/gtk/glib_handles.h"
+#include "platform/gtk/gtk_registry.h"
+
+namespace zuvi::platform::gtk {
+
+// A WebKitWebView on the shared context with the bridge, the invoke transport, the navigation
+// limit and the media policy of app windows.
+class GtkWebViewImpl final : public framework::WebView {
+public:
+  GtkWebViewImpl(std::string label, std::weak_ptr<GtkRegistry> registry, const BrowserSwitches& switches,
+                 framework::Rgba background);
+  ~GtkWebViewImpl() override;
+
+  const std::string& label() const override { return label_; }
+  const std::string& window_label() const override { return label_; }
+  bool alive() const override { return view_ != nullptr; }
+  std::string url() const override;
+  framework::Result<void> navigate(const std::string& url) override;
+  framework::Result<void> evaluate_script(const std::string& script) override;
+  void deliver_event(const std::string& event, const nlohmann::json& payload) override;
+
+  GtkWidget* widget() const { return GTK_WIDGET(view_); }
+  // Called by the window when the widget is destroyed with it.
+  void detach();
+
+private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer self);
+  static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
+  static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+
+  std::string bridge_source() const;
+  bool on_app_origin(const std::string& url) const;
+
+  std::string label_;
+  std::weak_ptr<GtkRegistry> registry_;
+  std::string app_origin_;
+  WebKitWebView* view_ = nullptr;  // owned by the GTK widget tree (floating ref sunk by the window)
+  GObjectPtr<WebKitUserContentManager> content_;
+  std::shared_ptr<bool> alive_flag_ = std::make_shared<bool>(true);
+  std::string allowed_once_;  // the URL `navigate` asked for, allowed even off the app origin
+  gint64 crash_window_start_ = 0;
+  int crashes_in_window_ = 0;
+};
+
+}  // namespace zuvi::platform::gtk
