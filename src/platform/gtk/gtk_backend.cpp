@@ -54,8 +54,11 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options))
   if (options_.data_dir.empty()) options_.data_dir = xdg_data_home() / options_.app_id / "webview";
   if (options_.cache_dir.empty()) options_.cache_dir = xdg_cache_home() / options_.app_id / "webview";
   if (options_.invoke_key.empty()) options_.invoke_key = framework::ipc::generate_invoke_key();
-  g_set_prgname(options_.desktop_entry.c_str());
-  g_set_application_name(options_.app_name.c_str());
+  // Process-wide names; GLib warns when they are set twice (a second backend in one process).
+  if (!g_get_prgname() || options_.desktop_entry != g_get_prgname()) {
+    g_set_prgname(options_.desktop_entry.c_str());
+    g_set_application_name(options_.app_name.c_str());
+  }
 
   loop_ = std::make_unique<GtkEventLoop>();
   web_context_ = std::make_unique<WebContext>(WebContext::Options{
@@ -83,7 +86,8 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options))
                                                            const framework::WindowEvent& event) {
     framework::forward_window_event_to_page(*events, label, event);
   };
-  registry_->open_externally = [launcher = launcher_.get()](const std::string& url) {
+  registry_->open_externally = options_.open_externally;
+  if (!registry_->open_externally) registry_->open_externally = [launcher = launcher_.get()](const std::string& url) {
     if (auto opened = launcher->open_uri(url); !opened) {
       std::fprintf(stderr, "[zuvi-desktop] cannot open %s: %s\n", url.c_str(), opened.error().message.c_str());
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ struct GtkBackendOptions {
   std::optional<std::string> dev_server_origin;
   std::string invoke_key;  // empty: a fresh random key
   bool watch_system_shutdown = true;
+  // Where URLs that app windows may not show go; unset: the system launcher (tests fake the
+  // user's browser here).
+  std::function<void(const std::string& url)> open_externally;
 };
 
 // The GTK3 + WebKitGTK backend. Create and use it on the thread that will run the loop.

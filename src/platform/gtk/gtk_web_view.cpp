@@ -96,6 +96,7 @@ GtkWebViewImpl::GtkWebViewImpl(std::string label, std::weak_ptr<GtkRegistry> reg
   g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkWebViewImpl::on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWebViewImpl::on_decide_policy), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(&GtkWebViewImpl::on_permission), this);
+  g_signal_connect(view_, "resource-load-started", G_CALLBACK(&GtkWebViewImpl::on_resource), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkWebViewImpl::on_process_terminated), this);
 }
 
@@ -127,9 +128,10 @@ std::string GtkWebViewImpl::bridge_source() const {
 
 bool GtkWebViewImpl::on_app_origin(const std::string& url) const { return framework::is_on_origin(url, app_origin_); }
 
-std::string GtkWebViewImpl::url() const {
-  if (!view_) return {};
-  const char* uri = webkit_web_view_get_uri(view_);
+std::string GtkWebViewImpl::url() const { return view_ ? committed_url_ : std::string(); }
+
+std::string GtkWebViewImpl::loading_url() const {
+  const char* uri = view_ ? webkit_web_view_get_uri(view_) : nullptr;
   return uri ? uri : "";
 }
 
@@ -193,9 +195,12 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
   auto* self = static_cast<GtkWebViewImpl*>(self_ptr);
   auto registry = self->registry_.lock();
   if (!registry) return;
-  if (event == WEBKIT_LOAD_STARTED) {
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    // The old document is gone only now: a load that is cancelled before it commits (the
+    // navigation limit, a failed request) leaves the page, its listeners and its views alone.
+    self->committed_url_ = self->loading_url();
     if (registry->on_view_gone) registry->on_view_gone(self->label_);
-    if (registry->on_page_load) registry->on_page_load(*self, {framework::PageLoadStage::Started, self->url()});
+    if (registry->on_page_load) registry->on_page_load(*self, {framework::PageLoadStage::Started, self->committed_url_});
   } else if (event == WEBKIT_LOAD_FINISHED) {
     self->allowed_once_.clear();
     if (registry->on_page_load) registry->on_page_load(*self, {framework::PageLoadStage::Finished, self->url()});
@@ -205,24 +210,38 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
 gboolean GtkWebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                           WebKitPolicyDecisionType type, gpointer self_ptr) {
   auto* self = static_cast<GtkWebViewImpl*>(self_ptr);
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    return FALSE;  // responses: WebKit's default
-  }
+  // Frame navigations are not told apart from top-level ones here (mini-app iframes must
+  // load), so the top-level limit lives in on_load_changed. Only new windows are decided here:
+  // they never open inside the app.
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
   const char* uri_text = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   const std::string uri = uri_text ? uri_text : "";
-  const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-  if (!new_window && (self->on_app_origin(uri) || uri == self->allowed_once_ || uri == "about:blank")) {
-    webkit_policy_decision_use(decision);
-    return TRUE;
-  }
-  // App windows show only app pages; everything else opens in the user's browser. New windows
-  // are never created inside the app.
   webkit_policy_decision_ignore(decision);
-  auto registry = self->registry_.lock();
-  if (registry && registry->open_externally && !self->on_app_origin(uri) && !uri.empty()) registry->open_externally(uri);
+  self->hand_off(uri);
   return TRUE;
+}
+
+void GtkWebViewImpl::on_resource(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest* request,
+                                 gpointer self_ptr) {
+  auto* self = static_cast<GtkWebViewImpl*>(self_ptr);
+  // The main resource is the top frame's document: the one navigation of an app window that
+  // must stay on the app origin (or be what the shell itself asked for). Anything else is
+  // cancelled before it commits, so the app page stays as it was, and goes to the browser.
+  // Policy decisions cannot do this: they do not tell top frames from iframes.
+  if (resource != webkit_web_view_get_main_resource(view)) return;
+  const char* uri_text = webkit_uri_request_get_uri(request);
+  const std::string uri = uri_text ? uri_text : "";
+  if (self->on_app_origin(uri) || uri == self->allowed_once_ || uri == "about:blank") return;
+  webkit_web_view_stop_loading(view);
+  self->hand_off(uri);
+}
+
+void GtkWebViewImpl::hand_off(const std::string& uri) const {
+  if (uri.empty() || uri == "about:blank" || on_app_origin(uri)) return;
+  auto registry = registry_.lock();
+  if (registry && registry->open_externally) registry->open_externally(uri);
 }
 
 gboolean GtkWebViewImpl::on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self_ptr) {

@@ -24,7 +24,9 @@ public:
   const std::string& label() const override { return label_; }
   const std::string& window_label() const override { return label_; }
   bool alive() const override { return view_ != nullptr; }
+  // The URL of the document now shown (a load in progress does not change it until it commits).
   std::string url() const override;
+  std::string loading_url() const;
   framework::Result<void> navigate(const std::string& url) override;
   framework::Result<void> evaluate_script(const std::string& script) override;
   void deliver_event(const std::string& event, const nlohmann::json& payload) override;
@@ -39,11 +41,14 @@ private:
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
+  static void on_resource(WebKitWebView*, WebKitWebResource* resource, WebKitURIRequest* request, gpointer self);
   static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
   static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
 
   std::string bridge_source() const;
   bool on_app_origin(const std::string& url) const;
+  // Gives a URL the app will not show to the user's browser.
+  void hand_off(const std::string& uri) const;
 
   std::string label_;
   std::weak_ptr<GtkRegistry> registry_;
@@ -51,6 +56,7 @@ private:
   WebKitWebView* view_ = nullptr;  // owned by the GTK widget tree (floating ref sunk by the window)
   GObjectPtr<WebKitUserContentManager> content_;
   std::shared_ptr<bool> alive_flag_ = std::make_shared<bool>(true);
+  std::string committed_url_;
   std::string allowed_once_;  // the URL `navigate` asked for, allowed even off the app origin
   gint64 crash_window_start_ = 0;
   int crashes_in_window_ = 0;
