@@ -288,7 +288,7 @@ Result<void> GtkWindowImpl::destroy() {
   return {};
 }
 
-void GtkWindowImpl::raise(WindowEvent event) {
+void GtkWindowImpl::raise(WindowEvent& event) {
   auto registry = registry_.lock();
   if (!registry) return;
   // The hook may drop the registry's reference (a destroy); keep this object alive meanwhile.

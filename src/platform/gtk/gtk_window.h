@@ -70,7 +70,7 @@ private:
   static gboolean on_release(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer self);
 
-  void raise(framework::WindowEvent event);
+  void raise(framework::WindowEvent& event);
   // Runs the close request through the hook; destroys the window unless prevented.
   void request_close();
   std::optional<GdkWindowEdge> edge_at(double x, double y) const;

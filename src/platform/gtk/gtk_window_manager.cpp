@@ -8,7 +8,11 @@ namespace zuvi::platform::gtk {
 GtkWindowManager::GtkWindowManager(std::shared_ptr<GtkRegistry> registry) : registry_(std::move(registry)) {}
 
 GtkWindowManager::~GtkWindowManager() {
-  // Windows die on the main thread with the backend; their objects may live on, inert.
+  // Windows die on the main thread with the backend; their objects may live on, inert. The
+  // hooks belong to an application that is going away: they hear nothing of this.
+  registry_->on_window_event = nullptr;
+  registry_->on_page_load = nullptr;
+  registry_->on_page_message = nullptr;
   auto windows = std::move(registry_->windows);
   for (auto& [label, window] : windows) (void)window->destroy();
 }
