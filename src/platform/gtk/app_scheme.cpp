@@ -48,7 +48,7 @@ void AppScheme::answer(WebKitURISchemeRequest* request) const {
   const std::string host = g_uri_get_host(parsed) ? g_uri_get_host(parsed) : "";
   GCharPtr path(g_uri_unescape_string(g_uri_get_path(parsed), nullptr));
   g_uri_unref(parsed);
-  // A path with an encoded NUL or "/" cannot name a stored file.
+  // Another host, or a path holding an encoded NUL (unescaping refuses it), names no stored file.
   if (host != host_ || !path) {
     respond(request, 404, "text/plain", "not found");
     return;

@@ -60,6 +60,19 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options))
     g_set_application_name(options_.app_name.c_str());
   }
 
+  if (options_.default_window_icon) {
+    const auto& icon = *options_.default_window_icon;
+    if (icon.width > 0 && icon.height > 0 &&
+        icon.pixels.size() == static_cast<std::size_t>(icon.width) * static_cast<std::size_t>(icon.height) * 4) {
+      GBytes* bytes = g_bytes_new(icon.pixels.data(), icon.pixels.size());
+      GdkPixbuf* pixbuf =
+          gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+      gtk_window_set_default_icon(pixbuf);
+      g_object_unref(pixbuf);
+      g_bytes_unref(bytes);
+    }
+  }
+
   loop_ = std::make_unique<GtkEventLoop>();
   web_context_ = std::make_unique<WebContext>(WebContext::Options{
       options_.data_dir, options_.cache_dir, "zuvi-desktop", "localhost", options_.assets});

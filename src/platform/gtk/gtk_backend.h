@@ -35,6 +35,8 @@ struct GtkBackendOptions {
   std::optional<std::string> dev_server_origin;
   std::string invoke_key;  // empty: a fresh random key
   bool watch_system_shutdown = true;
+  // The icon of every window that sets none of its own (task bar, window switcher).
+  std::optional<framework::RgbaImage> default_window_icon;
   // Where URLs that app windows may not show go; unset: the system launcher (tests fake the
   // user's browser here).
   std::function<void(const std::string& url)> open_externally;
