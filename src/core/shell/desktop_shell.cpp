@@ -138,12 +138,14 @@ void DesktopShell::show_tray_park_hint() {
                            std::nullopt);
 }
 
-void DesktopShell::set_main_tray_visible(bool visible) {
-  auto icon = app_.tray().get(kMainTrayId);
+void set_main_tray_visible(framework::Application& app, bool visible) {
+  auto icon = app.tray().get(kMainTrayId);
   if (!icon) return;
   if (auto changed = icon->set_visible(visible); !changed)
     print(stderr, fmt::format("[zuvi-desktop] set main tray visible={} failed: {}\n", visible, changed.error().message));
 }
+
+void DesktopShell::set_main_tray_visible(bool visible) { core::set_main_tray_visible(app_, visible); }
 
 void DesktopShell::install_hooks() {
   app_.windows().set_window_event_handler(

@@ -38,6 +38,10 @@ struct SubsystemHooks {
 inline constexpr const char* kMainTrayId = "main-tray";
 inline constexpr const char* kTrayParkHintMarker = "tray-park-hint-shown";
 
+// Shows or hides the main tray icon (main thread); a missing icon is left alone. Also the tray
+// switch other subsystems get before the shell itself exists.
+void set_main_tray_visible(framework::Application& app, bool visible);
+
 // The shell core's hooks: setup, window events, page loads, tray and run events. Every member
 // runs on the main thread.
 class DesktopShell {

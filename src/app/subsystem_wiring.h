@@ -1,0 +1,14 @@
+#pragma once
+
+#include "core/commands/command_table.h"
+#include "core/shell/desktop_shell.h"
+#include "core/startup/run.h"
+
+namespace zuvi::app {
+
+// Registers every subsystem of this build with the shell: the desktop file commands (with the
+// real file clipboard in the shared state) and desktop updates (commands, updater check at setup,
+// update reset at exit). Returns what the shell core's hooks call.
+core::SubsystemHooks wire_subsystems(core::ShellRuntime& runtime, core::CommandTable& table);
+
+}  // namespace zuvi::app
