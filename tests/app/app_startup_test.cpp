@@ -20,8 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-extern "C" char** environ;
-
 // A private home with its own XDG folders, so nothing of the user's (or another run's) instance,
 // settings or desktop entries is touched.
 class PrivateHome {
@@ -39,7 +37,7 @@ public:
 
   std::vector<std::string> environment() const {
     std::vector<std::string> env;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
+    for (char** entry = ::environ; *entry != nullptr; ++entry) {
       const std::string text = *entry;
       if (text.starts_with("HOME=") || text.starts_with("XDG_") || text.starts_with("ZUVI_")) continue;
       env.push_back(text);
