@@ -4,6 +4,8 @@
 
 #include "files/files_commands.h"
 #include "framework/main_thread_file_clipboard.h"
+#include "platform/gtk/gtk_backend.h"
+#include "platform/gtk/gtk_file_dialogs.h"
 #include "state/runtime_state.h"
 #include "update/shell_updates.h"
 #include "update/update_wiring.h"
@@ -15,6 +17,10 @@ namespace {
 void wire_files(core::ShellRuntime& runtime, core::CommandTable& table) {
   runtime.states.manage<framework::FileClipboardHandle>(
       std::make_shared<framework::MainThreadFileClipboard>(runtime.app));
+  if (auto* gtk = dynamic_cast<platform::gtk::GtkBackend*>(&runtime.app)) {
+    runtime.states.manage<framework::DialogsHandle>(
+        std::make_shared<platform::gtk::GtkFileDialogs>(platform::gtk::backend_parent_lookup(*gtk)));
+  }
   files::register_files_commands(table);
 }
 
