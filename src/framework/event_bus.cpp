@@ -1,3 +1,4 @@
+#include "framework/json.h"
 #include "framework/event_bus.h"
 
 #include <vector>
@@ -37,13 +38,13 @@ bool EventBus::is_valid_event_name(std::string_view name) {
   return true;
 }
 
-Result<void> EventBus::emit(const std::string& event, nlohmann::json payload) {
+Result<void> EventBus::emit(const std::string& event, OutJson payload) {
   if (!is_valid_event_name(event)) return fail(Error::invalid("invalid event name: " + event));
   deliver(std::nullopt, event, std::move(payload));
   return {};
 }
 
-Result<void> EventBus::emit_to(const std::string& target, const std::string& event, nlohmann::json payload) {
+Result<void> EventBus::emit_to(const std::string& target, const std::string& event, OutJson payload) {
   if (!is_valid_event_name(event)) return fail(Error::invalid("invalid event name: " + event));
   deliver(target, event, std::move(payload));
   return {};
@@ -91,7 +92,7 @@ bool EventBus::page_listens(const std::string& web_view_label, const std::string
   return view != shared_->pages.end() && view->second.contains(event);
 }
 
-void EventBus::deliver(std::optional<std::string> target, std::string event, nlohmann::json payload) {
+void EventBus::deliver(std::optional<std::string> target, std::string event, OutJson payload) {
   if (loop_.is_main_thread()) {
     deliver_now(*shared_, target, event, payload);
     return;
@@ -104,7 +105,7 @@ void EventBus::deliver(std::optional<std::string> target, std::string event, nlo
 }
 
 void EventBus::deliver_now(Shared& shared, const std::optional<std::string>& target, const std::string& event,
-                           const nlohmann::json& payload) {
+                           const OutJson& payload) {
   std::vector<std::string> views;
   std::vector<NativeHandler> handlers;
   WindowManager* windows = nullptr;

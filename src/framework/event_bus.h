@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/json.h"
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -30,7 +31,7 @@ class WindowManager;
 // thread too, outside the bus's lock (a handler may emit or unlisten).
 class EventBus {
 public:
-  using NativeHandler = std::function<void(const nlohmann::json& payload)>;
+  using NativeHandler = std::function<void(const OutJson& payload)>;
 
   EventBus(EventLoop& loop, WindowManager& windows);
   ~EventBus();
@@ -41,9 +42,9 @@ public:
   static bool is_valid_event_name(std::string_view name);
 
   // To every listening web view and every native listener. Fails only on a bad name.
-  Result<void> emit(const std::string& event, nlohmann::json payload);
+  Result<void> emit(const std::string& event, OutJson payload);
   // To the listening web view whose label, or whose window's label, is `target`.
-  Result<void> emit_to(const std::string& target, const std::string& event, nlohmann::json payload);
+  Result<void> emit_to(const std::string& target, const std::string& event, OutJson payload);
 
   std::uint64_t listen(const std::string& event, NativeHandler handler);
   void unlisten(std::uint64_t id);
@@ -59,9 +60,9 @@ public:
 
 private:
   struct Shared;
-  void deliver(std::optional<std::string> target, std::string event, nlohmann::json payload);
+  void deliver(std::optional<std::string> target, std::string event, OutJson payload);
   static void deliver_now(Shared& shared, const std::optional<std::string>& target, const std::string& event,
-                          const nlohmann::json& payload);
+                          const OutJson& payload);
 
   EventLoop& loop_;
   std::shared_ptr<Shared> shared_;

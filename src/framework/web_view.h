@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/json.h"
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -35,7 +36,7 @@ public:
   virtual Result<void> evaluate_script(const std::string& script) = 0;
   // Hands an event to the page's bridge, which calls its listeners for `event`. `EventBus`
   // decides which views receive what; call that instead of this.
-  virtual void deliver_event(const std::string& event, const nlohmann::json& payload) = 0;
+  virtual void deliver_event(const std::string& event, const OutJson& payload) = 0;
 };
 
 }  // namespace zuvi::framework

@@ -159,6 +159,17 @@ TEST(Responder, MoveAssignOverPendingRejectsTheOverwrittenCall) {
   EXPECT_EQ(second[0], nlohmann::json("done"));
 }
 
+TEST(Responder, AnswersKeepTheirKeysInWrittenOrder) {
+  std::string sent;
+  Responder r("status", [&](InvokeResult result) { sent = result->dump(); });
+  zuvi::framework::OutJson record = zuvi::framework::OutJson::object();
+  record["status"] = "idle";
+  record["version"] = nullptr;
+  record["downloaded"] = 0;
+  ASSERT_TRUE(r.resolve(std::move(record)));
+  EXPECT_EQ(sent, R"({"status":"idle","version":null,"downloaded":0})");
+}
+
 TEST(PageOrigin, SerialisesOnlyPlainAbsoluteUrls) {
   const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
       {"zuvi-desktop://localhost/index.html?popout-window=popout:x", "zuvi-desktop://localhost"},

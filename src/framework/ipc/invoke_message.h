@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/json.h"
 #include <nlohmann/json.hpp>
 
 #include <expected>
@@ -18,7 +19,7 @@ struct InvokeMessage {
 };
 
 // What a call answers: a JSON value, or one error text that rejects the page's promise.
-using InvokeResult = std::expected<nlohmann::json, std::string>;
+using InvokeResult = std::expected<OutJson, std::string>;
 
 // Where a call came from: the application's own pages, or any other page.
 enum class CallOrigin { Local, Remote };

@@ -1,3 +1,4 @@
+#include "framework/json.h"
 #include "framework/ipc/responder.h"
 
 #include <fmt/format.h>
@@ -26,11 +27,11 @@ Responder& Responder::operator=(Responder&& other) noexcept {
 
 Responder::~Responder() { drop(); }
 
-bool Responder::resolve(nlohmann::json value) { return answer(InvokeResult(std::move(value))); }
+bool Responder::resolve(OutJson value) { return answer(InvokeResult(std::move(value))); }
 
 bool Responder::reject(std::string message) { return answer(InvokeResult(std::unexpect, std::move(message))); }
 
-bool Responder::answer(Result<nlohmann::json> result) {
+bool Responder::answer(Result<OutJson> result) {
   if (result) return answer(InvokeResult(std::move(*result)));
   return answer(InvokeResult(std::unexpect, std::move(result.error().message)));
 }

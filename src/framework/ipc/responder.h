@@ -1,5 +1,6 @@
 #pragma once
 
+#include "framework/json.h"
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,11 +29,11 @@ public:
   Responder& operator=(const Responder&) = delete;
   ~Responder();
 
-  bool resolve(nlohmann::json value = nullptr);
+  bool resolve(OutJson value = nullptr);
   bool reject(std::string message);
   bool answer(InvokeResult result);
   // Success answers the value; an error answers its message unchanged.
-  bool answer(Result<nlohmann::json> result);
+  bool answer(Result<OutJson> result);
 
   // True while the call still waits for its answer.
   bool pending() const { return state_ != nullptr; }

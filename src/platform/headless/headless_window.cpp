@@ -34,7 +34,7 @@ Result<void> HeadlessWebView::evaluate_script(const std::string& script) {
   return {};
 }
 
-void HeadlessWebView::deliver_event(const std::string& event, const nlohmann::json& payload) {
+void HeadlessWebView::deliver_event(const std::string& event, const framework::OutJson& payload) {
   if (alive_) delivered_events.emplace_back(event, payload);
 }
 

@@ -25,7 +25,7 @@ public:
   std::string url() const override { return url_; }
   framework::Result<void> navigate(const std::string& url) override;
   framework::Result<void> evaluate_script(const std::string& script) override;
-  void deliver_event(const std::string& event, const nlohmann::json& payload) override;
+  void deliver_event(const std::string& event, const framework::OutJson& payload) override;
 
   // Test side: the page posts `body` through the bridge; `reply` gets the answer.
   void page_post(std::string body, framework::PageReply reply);
