@@ -150,7 +150,7 @@ framework::Result<void> GtkWebViewImpl::evaluate_script(const std::string& scrip
   return {};
 }
 
-void GtkWebViewImpl::deliver_event(const std::string& event, const nlohmann::json& payload) {
+void GtkWebViewImpl::deliver_event(const std::string& event, const framework::OutJson& payload) {
   if (!view_) return;
   // JSON text is a valid script literal; "replace" keeps bad UTF-8 from throwing.
   const auto name = nlohmann::json(event).dump();

@@ -29,7 +29,7 @@ public:
   std::string loading_url() const;
   framework::Result<void> navigate(const std::string& url) override;
   framework::Result<void> evaluate_script(const std::string& script) override;
-  void deliver_event(const std::string& event, const nlohmann::json& payload) override;
+  void deliver_event(const std::string& event, const framework::OutJson& payload) override;
 
   GtkWidget* widget() const { return GTK_WIDGET(view_); }
   // Called by the window when the widget is destroyed with it.
