@@ -3,6 +3,11 @@
 #include <memory>
 
 #include "files/files_commands.h"
+#include "framework/registry_store.h"
+#include "services/bootstrap.h"
+#include "services/process_tree.h"
+#include "services/service_commands.h"
+#include "services/service_host.h"
 #include "framework/main_thread_file_clipboard.h"
 #include "platform/gtk/gtk_backend.h"
 #include "platform/gtk/gtk_file_dialogs.h"
@@ -24,7 +29,36 @@ void wire_files(core::ShellRuntime& runtime, core::CommandTable& table) {
   files::register_files_commands(table);
 }
 
-void wire_updates(core::ShellRuntime& runtime, core::CommandTable& table, core::SubsystemHooks& hooks) {
+// The local services: their commands, the start-up bootstrap and the stop at exit. The host and
+// its settings store live as long as the hooks and commands that hold them.
+std::shared_ptr<services::ServiceHost> wire_services(core::ShellRuntime& runtime, core::CommandTable& table,
+                                                     core::SubsystemHooks& hooks) {
+  const std::string identifier = runtime.context.config.identity.identifier;
+  auto registry = std::make_shared<framework::RegistryStore>(framework::RegistryStore::default_path(identifier));
+  auto host = services::make_process_host();
+  host->state = &runtime.states.state<state::DesktopRuntimeState>();
+  host->tasks = &runtime.tasks;
+  host->identifier = identifier;
+  host->registry = registry.get();
+  if (const auto data_dir = registry->file().parent_path(); !data_dir.empty()) host->app_data_dir = data_dir;
+  framework::Application& app = runtime.app;
+  host->emit = [&app](const std::string& event, const nlohmann::ordered_json& payload) {
+    (void)app.events().emit(event, payload);
+  };
+  services::register_service_commands(table, host);
+  hooks.bootstrap_local_services = [host, registry](const state::EnvProfile&) {
+    if (auto profile = services::profile_from_environment()) {
+      services::bootstrap_local_services(*host, *profile);
+    } else {
+      host->err("[zuvi-desktop] local services not started: " + profile.error() + "\n");
+    }
+  };
+  hooks.stop_local_services = [host] { services::stop_local_services(*host); };
+  return host;
+}
+
+void wire_updates(core::ShellRuntime& runtime, core::CommandTable& table, core::SubsystemHooks& hooks,
+                  std::shared_ptr<services::ServiceHost> services_host) {
   const auto& config = runtime.context.config;
   framework::Application& app = runtime.app;
   // The installer may switch the tray from a worker; tray work belongs to the main thread.
@@ -38,7 +72,13 @@ void wire_updates(core::ShellRuntime& runtime, core::CommandTable& table, core::
   auto updates = update::make_shell_updates(
       {runtime.tasks, runtime.states.state<state::DesktopRuntimeState>(), app.events(),
        update::make_updater_config(config.updater_endpoint(), config.updater_pubkey(), config.identity.version),
-       std::move(set_tray_visible), nullptr, {}, &app.loop()},
+       std::move(set_tray_visible), services_host,
+       [services_host] {
+         if (auto profile = services::profile_from_environment()) {
+           services::start_runtime_startup_thread(*services_host, *profile);
+         }
+       },
+       &app.loop()},
       table);
   hooks.register_updater = std::move(updates.register_updater);
   hooks.reset_update_state = std::move(updates.reset_update_state);
@@ -49,7 +89,8 @@ void wire_updates(core::ShellRuntime& runtime, core::CommandTable& table, core::
 core::SubsystemHooks wire_subsystems(core::ShellRuntime& runtime, core::CommandTable& table) {
   core::SubsystemHooks hooks;
   wire_files(runtime, table);
-  wire_updates(runtime, table, hooks);
+  auto services_host = wire_services(runtime, table, hooks);
+  wire_updates(runtime, table, hooks, std::move(services_host));
   return hooks;
 }
 
