@@ -26,6 +26,18 @@ export const en: Record<MessageKey, string> = {
   "window.restore": "Restore",
   "window.close": "Close",
 
+  "auth.daemonError.refused": "Cannot connect to the local service ({url}: connection refused). Make sure the desktop app is running; if it just started, the daemon is still booting — it will resume automatically once ready.",
+  "auth.daemonError.timeout": "The local daemon is not responding ({url}: request timed out). It may be stuck — use \"Restart local service\" below, or fully quit and reopen Zuvi.",
+  "auth.daemonError.cors": "The local service at {url} responded but rejected this page. The port may be taken by another program — restart the desktop app, or check Settings → Diagnostics.",
+  "auth.daemonError.token": "The local token does not match the daemon (401). This is usually leftover from an abnormal daemon exit — fully quit Zuvi (including the tray icon) and reopen it.",
+  "auth.daemonFatal.title": "Local daemon self-healing failed",
+  "auth.daemonFatal.body": "The daemon failed to come back after several automatic restarts. Use \"Restart local service\" below; if it still fails, fully quit and reopen Zuvi, and check Settings → Diagnostics for details.",
+  "auth.engineFatal.title": "Local engine self-healing failed",
+  "auth.engineFatal.body": "The engine failed to come back after several automatic restarts, or its port is occupied by another program. Use \"Restart local service\" below; if it still fails, fully quit and reopen Zuvi, and check Settings → Diagnostics for details.",
+  "auth.daemonFallbackNotice": "The local service port was taken by \"{occupant}\"; it has automatically switched to backup port {port}. Everything keeps working.",
+  "auth.engineFallbackNotice": "The local engine port was taken by \"{occupant}\"; it has automatically switched to backup port {port}. Everything keeps working.",
+  "auth.daemonRecovered": "Local service restored",
+
   "nav.openMenu": "Open sidebar",
   "nav.closeMenu": "Close sidebar",
   "nav.exploreZuvi": "Explore Zuvi",
