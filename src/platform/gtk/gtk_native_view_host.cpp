@@ -1,0 +1,118 @@
+#include "platform/gtk/gtk_native_view_host.h"
+
+#include <fmt/format.h>
+
+#include "platform/gtk/gtk_child_view.h"
+#include "platform/gtk/gtk_window.h"
+#include "platform/gtk/gtk_window_manager.h"
+
+namespace zuvi::platform::gtk {
+
+using framework::Error;
+using framework::Result;
+
+namespace {
+
+constexpr const char* kInternalScheme = "zuvi-view-internal";
+
+// Every request of a view's internal scheme gets 404 with an empty body.
+void answer_internal_view_request(WebKitURISchemeRequest* request, gpointer) {
+  GInputStream* empty = g_memory_input_stream_new();
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(empty, 0);
+  webkit_uri_scheme_response_set_status(response, 404, "Not Found");
+  webkit_uri_scheme_response_set_content_type(response, "text/plain");
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(empty);
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  if (auto* view = GtkChildView::from_widget(webkit_download_get_web_view(download))) view->watch_download(download);
+}
+
+// The overlay over a window's page that holds its child views; made on first use by moving
+// the page's web view into it.
+GtkOverlay* overlay_of(GtkWindow* window) {
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+  if (child && GTK_IS_OVERLAY(child)) return GTK_OVERLAY(child);
+  GtkWidget* overlay = gtk_overlay_new();
+  g_signal_connect(overlay, "get-child-position", G_CALLBACK(&GtkChildView::place_child), nullptr);
+  if (child) {
+    g_object_ref(child);
+    gtk_container_remove(GTK_CONTAINER(window), child);
+    gtk_container_add(GTK_CONTAINER(overlay), child);
+    g_object_unref(child);
+  }
+  gtk_container_add(GTK_CONTAINER(window), overlay);
+  gtk_widget_show(overlay);
+  return GTK_OVERLAY(overlay);
+}
+
+}  // namespace
+
+GtkNativeViewHost::GtkNativeViewHost(GtkWindowManager& windows, std::filesystem::path local_data)
+    : windows_(windows), local_data_(std::move(local_data)) {}
+
+GtkNativeViewHost::~GtkNativeViewHost() = default;
+
+WebKitWebContext* GtkNativeViewHost::context_for(const std::filesystem::path& folder, bool ephemeral) {
+  auto& slot = contexts_[{folder.string(), ephemeral}];
+  if (slot) return slot.get();
+  WebKitWebsiteDataManager* data =
+      ephemeral ? webkit_website_data_manager_new_ephemeral()
+                : webkit_website_data_manager_new("base-data-directory", folder.c_str(), "base-cache-directory",
+                                                  (folder / "cache").c_str(), nullptr);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, nullptr));
+  if (!ephemeral) {
+    const std::string cookies = (folder / "cookies.sqlite").string();
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), cookies.c_str(),
+                                                 WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  }
+  g_object_unref(data);
+  webkit_web_context_register_uri_scheme(context, kInternalScheme, &answer_internal_view_request, nullptr, nullptr);
+  g_signal_connect(context, "download-started", G_CALLBACK(&on_download_started), nullptr);
+  slot = GObjectPtr<WebKitWebContext>::adopt(context);
+  return context;
+}
+
+Result<std::unique_ptr<framework::ChildWebView>> GtkNativeViewHost::create_child_view(framework::ChildViewOptions options) {
+  auto window = windows_.gtk_window(options.window_label);
+  if (!window || !window->gtk_window())
+    return framework::fail(Error::not_found(fmt::format("no window {}", options.window_label)));
+  std::error_code ignored;
+  if (!options.ephemeral) std::filesystem::create_directories(options.data_folder, ignored);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
+
+  WebKitWebView* view = nullptr;
+  auto* request = dynamic_cast<GtkNewWindowRequest*>(options.new_window.get());
+  if (request) {
+    // A page's new window shares the opener's web process and context.
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", request->opener, "settings", settings, nullptr));
+  } else {
+    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                        context_for(options.data_folder, options.ephemeral), "settings", settings,
+                                        nullptr));
+  }
+  g_object_unref(settings);
+
+  const std::string url = options.url;
+  GtkOverlay* overlay = overlay_of(window->gtk_window());
+  auto child = std::make_unique<GtkChildView>(view, overlay, std::move(options));
+  if (!request) webkit_web_view_load_uri(view, url.c_str());
+  return std::unique_ptr<framework::ChildWebView>(std::move(child));
+}
+
+Result<std::filesystem::path> GtkNativeViewHost::local_data_folder() const {
+  if (local_data_.empty()) return framework::fail(Error::not_found("the local data folder is unknown"));
+  return local_data_;
+}
+
+std::string GtkNativeViewHost::engine_description() const {
+  return fmt::format("WebKitGTK {}.{}.{}", webkit_get_major_version(), webkit_get_minor_version(),
+                     webkit_get_micro_version());
+}
+
+}  // namespace zuvi::platform::gtk

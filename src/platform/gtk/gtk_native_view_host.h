@@ -1,0 +1,42 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "framework/native_view_host.h"
+#include "platform/gtk/glib_handles.h"
+
+namespace zuvi::platform::gtk {
+
+class GtkWindowManager;
+
+// Child WebKitWebViews placed in a GtkOverlay over the page of a window. Views of one data
+// folder share a web context (storage, cookies, caches); ephemeral views share an in-memory
+// one per folder, so nothing of theirs reaches the disk.
+class GtkNativeViewHost final : public framework::NativeViewHost {
+public:
+  // `local_data`: the application's folder for machine-local data ($XDG_DATA_HOME/<app id>).
+  GtkNativeViewHost(GtkWindowManager& windows, std::filesystem::path local_data);
+  ~GtkNativeViewHost() override;
+  GtkNativeViewHost(const GtkNativeViewHost&) = delete;
+  GtkNativeViewHost& operator=(const GtkNativeViewHost&) = delete;
+
+  framework::Result<std::unique_ptr<framework::ChildWebView>> create_child_view(
+      framework::ChildViewOptions options) override;
+  framework::Result<std::filesystem::path> local_data_folder() const override;
+  std::string engine_description() const override;
+
+private:
+  WebKitWebContext* context_for(const std::filesystem::path& folder, bool ephemeral);
+
+  GtkWindowManager& windows_;
+  std::filesystem::path local_data_;
+  std::map<std::pair<std::string, bool>, GObjectPtr<WebKitWebContext>> contexts_;
+};
+
+}  // namespace zuvi::platform::gtk

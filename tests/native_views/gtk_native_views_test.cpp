@@ -1,0 +1,168 @@
+#include <thread>
+
+#include "native_views/native_views.h"
+#include "platform/gtk/gtk_child_view.h"
+#include "platform/gtk/gtk_native_view_host.h"
+#include "tests/platform/gtk_shell_fixture.h"
+
+namespace zuvi::test {
+namespace {
+
+using nlohmann::json;
+
+// The owner page reports every native-view event it receives as "<kind> <url>".
+const char* kOwnerPage = R"(<!doctype html><html><body><script>
+const shell = window.__ZUVI_SHELL__;
+const report = (name, value) => shell.core.invoke('test_report', {name, value});
+(async () => {
+  await shell.event.listen('zuvi-native-view', (e) =>
+      report(e.payload.kind + ' ' + (e.payload.data.url || ''), e.payload));
+  report('listening', true);
+})();
+</script></body></html>)";
+
+// Loopback pages for the views: "/" sets an HttpOnly cookie, "/popup" is what window.open loads.
+class CookiePages {
+public:
+  CookiePages() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    ::listen(fd_, 16);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~CookiePages() {
+    ::shutdown(fd_, SHUT_RDWR);
+    ::close(fd_);
+    thread_.join();
+  }
+  std::string url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+private:
+  void serve() {
+    for (;;) {
+      const int client = ::accept(fd_, nullptr, nullptr);
+      if (client < 0) return;
+      char buffer[4096] = {};
+      (void)::recv(client, buffer, sizeof buffer - 1, 0);
+      const bool popup = std::string_view(buffer).starts_with("GET /popup");
+      const std::string body = popup ? "<!doctype html><title>popup</title>popup" : "<!doctype html><title>home</title>home";
+      const std::string response =
+          "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
+          "Set-Cookie: sid=abc; HttpOnly; Path=/\r\nContent-Length: " +
+          std::to_string(body.size()) + "\r\n\r\n" + body;
+      (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+      ::close(client);
+    }
+  }
+  int fd_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+class GtkNativeViews : public ShellFixture {
+protected:
+  GtkNativeViews() : ShellFixture({{"/index.html", kOwnerPage}}) {}
+
+  void SetUp() override {
+    ShellFixture::SetUp();
+    host_ = std::make_unique<platform::gtk::GtkNativeViewHost>(backend_->gtk_windows(), dir_.path() / "local");
+    views_ = std::make_shared<native_views::NativeViews>(*backend_, *host_);
+    open("main", "index.html");
+    open("popout:a", "index.html");
+    ASSERT_TRUE(wait_report("main/listening"));
+    ASSERT_TRUE(wait_report("popout:a/listening"));
+  }
+  void TearDown() override {
+    views_.reset();
+    host_.reset();
+    ShellFixture::TearDown();
+  }
+
+  static native_views::NativeViewOwner owner(const std::string& partition) {
+    return {"main", "client-1", "app.one", partition};
+  }
+  std::string create(const std::string& partition, const std::string& url) {
+    auto created = views_->handle_operation(owner(partition), "create",
+                                            {{"url", url}, {"bounds", {{"x", 10}, {"y", 20}, {"width", 300}, {"height", 200}}}});
+    EXPECT_TRUE(created) << created.error();
+    return created ? created->at("id").get<std::string>() : "";
+  }
+  WebKitWebView* web_view_of(const std::string& id) {
+    auto found = views_->registry().find_owned(id, owner(""));
+    if (!found) return nullptr;
+    return static_cast<platform::gtk::GtkChildView*>((*found)->web_view.get())->web_view();
+  }
+  bool wait_loaded(const std::string& id, const std::string& url) {
+    return pump_until([&] {
+      WebKitWebView* view = web_view_of(id);
+      const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+      return view && uri && url == uri && !webkit_web_view_is_loading(view);
+    });
+  }
+
+  std::unique_ptr<platform::gtk::GtkNativeViewHost> host_;
+  std::shared_ptr<native_views::NativeViews> views_;
+};
+
+const std::string kP1 = "0123456789abcdef0123456789abcdef";
+const std::string kP2 = "fedcba9876543210fedcba9876543210";
+
+TEST_F(GtkNativeViews, ViewsLoadReportCookiesShareStoragePerPartitionAndOpenPopups) {
+  CookiePages pages;
+  const std::string a = create(kP1, pages.url());
+  ASSERT_TRUE(wait_loaded(a, pages.url()));
+  EXPECT_EQ(views_->handle_operation(owner(""), "status", {{"id", a}})->at("url"), pages.url());
+  ASSERT_TRUE(wait_report("main/navigation " + pages.url()));
+  ASSERT_TRUE(wait_report("main/load " + pages.url()));
+  ASSERT_TRUE(wait_report("main/title "));
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.path() / "local/app-native-views/app-app.one-data" / kP1));
+
+  const auto cookies = views_->handle_operation(owner(""), "cookies", {{"id", a}});
+  ASSERT_TRUE(cookies) << cookies.error();
+  bool http_only = false;
+  for (const auto& cookie : cookies->at("cookies")) {
+    if (cookie.at("name") == "sid") http_only = cookie.at("httpOnly").get<bool>();
+    if (cookie.at("domain").is_string()) {
+      EXPECT_FALSE(cookie.at("domain").get<std::string>().starts_with("."));
+    }
+  }
+  EXPECT_TRUE(http_only) << cookies->dump();
+
+  EXPECT_EQ(eval_js(web_view_of(a), "localStorage.setItem('k', 'shared'); 1"), "1");
+  const std::string b = create(kP1, pages.url());
+  const std::string c = create(kP2, pages.url());
+  ASSERT_TRUE(wait_loaded(b, pages.url()));
+  ASSERT_TRUE(wait_loaded(c, pages.url()));
+  EXPECT_EQ(eval_js(web_view_of(b), "localStorage.getItem('k')"), "\"shared\"");
+  EXPECT_EQ(eval_js(web_view_of(c), "localStorage.getItem('k')"), "null");
+
+  // A file: navigation from the page is cancelled, without an event.
+  (void)eval_js(web_view_of(a), "location.href = 'file:///etc/hosts'; 1");
+  pump_until([] { return false; }, std::chrono::milliseconds(300));
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(web_view_of(a))), pages.url());
+  EXPECT_FALSE(has_report("main/navigation file:///etc/hosts"));
+
+  (void)eval_js(web_view_of(a), "window.open('" + pages.url("/popup") + "'); 1");
+  ASSERT_TRUE(wait_report("main/created " + pages.url("/popup")));
+  const std::string popup = reports_["main/created " + pages.url("/popup")].at("id");
+  EXPECT_EQ(reports_["main/created " + pages.url("/popup")].at("data").at("parent"), a);
+  ASSERT_TRUE(wait_loaded(popup, pages.url("/popup")));
+  EXPECT_FALSE(has_report("popout:a/created " + pages.url("/popup")));
+
+  // The owner's page going away closes all its views.
+  views_->invalidate_owner_views("main");
+  EXPECT_EQ(views_->registry().size(), 0u);
+  GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(backend_->gtk_windows().gtk_window("main")->gtk_window()));
+  GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
+  EXPECT_EQ(g_list_length(children), 1u);  // only the page's own web view is left
+  g_list_free(children);
+}
+
+}  // namespace
+}  // namespace zuvi::test
