@@ -9,8 +9,10 @@
 #include "services/service_commands.h"
 #include "services/service_host.h"
 #include "framework/main_thread_file_clipboard.h"
+#include "native_views/native_view_command.h"
 #include "platform/gtk/gtk_backend.h"
 #include "platform/gtk/gtk_file_dialogs.h"
+#include "platform/gtk/gtk_native_view_host.h"
 #include "state/runtime_state.h"
 #include "update/shell_updates.h"
 #include "update/update_wiring.h"
@@ -84,6 +86,17 @@ void wire_updates(core::ShellRuntime& runtime, core::CommandTable& table, core::
   hooks.reset_update_state = std::move(updates.reset_update_state);
 }
 
+// Child web views for mini-apps, placed over the pages of the GTK windows; their storage lives
+// in "app-native-views" under the shell's data folder. Other backends have no view host.
+void wire_native_views(core::ShellRuntime& runtime, core::CommandTable& table, core::SubsystemHooks& hooks) {
+  auto* gtk = dynamic_cast<platform::gtk::GtkBackend*>(&runtime.app);
+  if (gtk == nullptr) return;
+  const auto data_folder =
+      framework::RegistryStore::default_path(runtime.context.config.identity.identifier).parent_path();
+  hooks.invalidate_owner_views = native_views::install_native_views(
+      table, runtime.app, std::make_shared<platform::gtk::GtkNativeViewHost>(gtk->gtk_windows(), data_folder));
+}
+
 }  // namespace
 
 core::SubsystemHooks wire_subsystems(core::ShellRuntime& runtime, core::CommandTable& table) {
@@ -91,6 +104,7 @@ core::SubsystemHooks wire_subsystems(core::ShellRuntime& runtime, core::CommandT
   wire_files(runtime, table);
   auto services_host = wire_services(runtime, table, hooks);
   wire_updates(runtime, table, hooks, std::move(services_host));
+  wire_native_views(runtime, table, hooks);
   return hooks;
 }
 
