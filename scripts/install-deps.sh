@@ -13,6 +13,8 @@ packages=(
   xvfb xauth dbus dbus-x11 util-linux iproute2 procps
   nodejs chromium webkit2gtk-driver
   minisign ffmpeg imagemagick python3
+  # WebKitGTK plays the splash clips (MP4, H.264, AAC) through these GStreamer plugins.
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
 )
 
 missing=()

@@ -1,39 +1,55 @@
+// The entry module of every window: storage migration (first import), window kind and route,
+// the window-wide subscriptions, the shell's runtime information, then the window's tree.
+import "./foundation/boot/migrateOnLoad";
 import { render } from "solid-js/web";
-import { App } from "./App";
-import { initializeDesktopRuntime } from "./foundation/bridge";
+import { fixMainWindowRoute, routeDaemonNotice, windowKindOf } from "./foundation/boot";
 import { wireFoundationServices } from "./foundation/boot/services";
-import { WindowChrome } from "./foundation/chrome";
+import { MainWindowTree, PopoutWindowTree, type Gate } from "./foundation/boot/WindowTrees";
+import { initializeDesktopRuntime } from "./foundation/bridge";
+import { subscribeDaemonEvents } from "./foundation/daemon";
 import { initLanguage } from "./foundation/i18n";
 import { initAgentTheme, startFontSizeSync, startThemeDaemonSync, startThemeSync } from "./foundation/settings";
-import { ToastHost } from "./foundation/ui";
+import { showToast } from "./foundation/ui";
 import "./styles.css";
+
+// Until the sign-in gate exists, both trees let everyone through.
+const signInGate: Gate = (props) => props.children;
 
 // The engine and daemon clients behind the settings store and the theme exchange.
 wireFoundationServices();
 
-// Window-wide appearance first, so the first paint already has the right theme and size.
-const stops = [startThemeSync(), startFontSizeSync(), startThemeDaemonSync()];
+const kind = windowKindOf(window.location.search);
+fixMainWindowRoute(kind);
+
+// Started before the runtime information arrives: the first daemon connection and theme POST
+// use the default daemon URL, every later reconnect and request reads the URL again.
+const stops = [
+  startThemeSync(),
+  startFontSizeSync(),
+  startThemeDaemonSync(),
+  subscribeDaemonEvents((event) =>
+    routeDaemonNotice(event, { toast: (text, level) => showToast(text, level), log: (line) => console.info(line) }),
+  ),
+];
 window.addEventListener("pagehide", () => {
   for (const stop of stops.splice(0)) stop();
 });
 
-// Requests to the local services wait for the shell's runtime information (service URLs).
-void initializeDesktopRuntime();
-
 const root = document.getElementById("root");
-if (!root) throw new Error("the page has no #root element");
-render(
-  () => (
-    <>
-      <WindowChrome />
-      <App />
-      <ToastHost />
-    </>
-  ),
-  root,
-);
+if (!root) throw new Error("Root element not found");
+const mount = root;
 
-// Stand-in for the workspace, which takes the language and the agent theme from the engine once
-// it is reachable; both fall back to the cached settings when it is not.
-void initLanguage();
-void initAgentTheme();
+void initializeDesktopRuntime()
+  .catch((error: unknown) => console.error("[ZuviDesktop] runtime information failed", error))
+  .then(() => {
+    if (kind.kind === "popout") {
+      document.body.classList.add("zuvi-popout-window");
+      render(() => <PopoutWindowTree gate={signInGate} label={kind.label} />, mount);
+    } else {
+      render(() => <MainWindowTree gate={signInGate} />, mount);
+    }
+    // Stand-in for the workspace, which takes the language and the agent theme from the engine
+    // once it is reachable; both fall back to the cached settings when it is not.
+    void initLanguage();
+    void initAgentTheme();
+  });

@@ -3,7 +3,7 @@ import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { FAKE_SHELL_BRIDGE } from "../support/fakeServices";
-import { launchBrowser, type TestBrowser } from "./support/browser";
+import { launchBrowser, skipStartupSplash, type TestBrowser } from "./support/browser";
 import { serveStatic, type StaticServer } from "./support/static-server";
 
 const dist = fileURLToPath(new URL("../../dist", import.meta.url));
@@ -43,8 +43,9 @@ describe("window chrome in Chromium with the fake shell bridge", () => {
       };
     }, theme);
     await page.addInitScript({ path: FAKE_SHELL_BRIDGE });
+    await skipStartupSplash(page);
     await page.goto(server.url + "/");
-    await page.getByTestId("home").waitFor();
+    await page.getByTestId("workspace-placeholder").waitFor();
     return page;
   }
 

@@ -2,7 +2,7 @@ import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startFakeServices, type FakeServices } from "../support/fakeServices";
-import { launchBrowser, type TestBrowser } from "./support/browser";
+import { launchBrowser, skipStartupSplash, type TestBrowser } from "./support/browser";
 import { serveStatic, type StaticServer } from "./support/static-server";
 
 const dist = fileURLToPath(new URL("../../dist", import.meta.url));
@@ -32,8 +32,9 @@ describe("themes and font size in Chromium", () => {
       (window as unknown as { __ZUVI_DESKTOP__: unknown }).__ZUVI_DESKTOP__ = urls;
     }, { engineUrl: fakes.addresses.engine!.url, daemonUrl: fakes.addresses.daemon!.url });
     if (setup) await page.addInitScript(setup);
+    await skipStartupSplash(page);
     await page.goto(server.url + "/");
-    await page.getByTestId("home").waitFor();
+    await page.getByTestId("workspace-placeholder").waitFor();
     return page;
   }
 

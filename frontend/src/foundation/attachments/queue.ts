@@ -1,6 +1,7 @@
 // The attachment queue of one composer: at most six attachments per message, added files
 // processed one batch after another, a pending count for the interface, optional pairing with the
 // files' paths on disk, and all work dropped on cancel (message sent or cleared) or a new draft.
+import { readClipboardFilePaths } from "../bridge";
 import { engineUploadSteps } from "./engineUpload";
 import { readImageAsDataUrl } from "./readImage";
 import {
@@ -27,6 +28,9 @@ export interface AttachmentQueueHost {
 }
 
 export type SourcePaths = (files: readonly File[], signal: AbortSignal) => Promise<unknown>;
+
+/** The source of paths for files pasted from the clipboard: the shell's clipboard records. */
+export const clipboardSourcePaths: SourcePaths = () => readClipboardFilePaths();
 
 export interface AttachmentQueue {
   add(files: readonly File[], options?: { sourcePaths?: SourcePaths }): void;

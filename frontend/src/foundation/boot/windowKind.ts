@@ -17,3 +17,9 @@ export function agentRouteFixup(kind: WindowKind, pathname: string, hash: string
   if (pathname === "/agent" || pathname.startsWith("/agent/")) return null;
   return `/agent${hash}`;
 }
+
+/** Moves a main window into the agent routes without a reload (the history entry is replaced). */
+export function fixMainWindowRoute(kind: WindowKind, location: Location = window.location, history: History = window.history): void {
+  const target = agentRouteFixup(kind, location.pathname, location.hash);
+  if (target !== null) history.replaceState(history.state, "", target);
+}

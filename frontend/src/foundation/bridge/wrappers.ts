@@ -63,12 +63,23 @@ export function copyTextInShell(text: string): Promise<boolean> {
   return didInShell(invokeDesktop(DESKTOP_COMMANDS.desktopCopyText, { text }), "desktop_copy_text failed");
 }
 
-export async function readClipboardFilePaths(): Promise<string[]> {
+/** One file on the clipboard as the shell reports it. */
+export interface ClipboardFileEntry {
+  path: string;
+  name: string;
+  size: number;
+}
+
+/**
+ * The clipboard's file records, as the shell answers them. The records are not checked here:
+ * the attachment queue pairs them with the pasted files and drops them on any mismatch.
+ */
+export async function readClipboardFilePaths(): Promise<ClipboardFileEntry[]> {
   const pending = invokeDesktop<unknown>(DESKTOP_COMMANDS.desktopClipboardFilePaths);
   if (!pending) return [];
   try {
     const answer = await pending;
-    return Array.isArray(answer) ? (answer as string[]) : [];
+    return Array.isArray(answer) ? (answer as ClipboardFileEntry[]) : [];
   } catch {
     return [];
   }

@@ -1,7 +1,7 @@
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { chromium, type BrowserContext } from "playwright-core";
+import { chromium, type BrowserContext, type Page } from "playwright-core";
 
 const CHROMIUM = process.env.ZUVI_CHROMIUM ?? "/usr/bin/chromium";
 const ARGS = [
@@ -33,4 +33,9 @@ export async function launchBrowser(): Promise<TestBrowser> {
       rmSync(profile, { recursive: true, force: true });
     },
   };
+}
+
+/** Marks the start-up splash as seen, so that pages open without the splash over them. */
+export async function skipStartupSplash(page: Page): Promise<void> {
+  await page.addInitScript(() => localStorage.setItem("zuvi:startup-splash-seen", "1"));
 }

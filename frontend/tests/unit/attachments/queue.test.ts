@@ -1,11 +1,13 @@
 import { describe, expect, it } from "vitest";
 import {
   AttachmentError,
+  clipboardSourcePaths,
   createAttachmentQueue,
   pairSourcePaths,
   type Attachment,
   type AttachmentQueueHost,
 } from "../../../src/foundation/attachments";
+import { installFakeShell } from "../support/fakeShell";
 
 const MiB = 1_048_576;
 const fakeFile = (name: string, size: number, type = "") => ({ name, size, type }) as unknown as File;
@@ -163,4 +165,27 @@ it.each([
   ["no list", null],
 ])("path records with %s give no file a path", (_name, records) => {
   expect(pairSourcePaths([fakeFile("a", 1), fakeFile("b", 2)], records)).toEqual([undefined, undefined]);
+});
+
+describe("pasted files", () => {
+  it("take their paths from the shell's clipboard records", async () => {
+    const host = globalThis as unknown as { window?: unknown };
+    host.window = globalThis;
+    const shell = installFakeShell({
+      desktop_clipboard_file_paths: [
+        { path: "/home/u/a.md", name: "a.md", size: 1 },
+        { path: "/home/u/b.md", name: "b.md", size: 2 },
+      ],
+    });
+    try {
+      const d = draft();
+      createAttachmentQueue(d.host).add([fakeFile("a.md", 1), fakeFile("b.md", 2)], { sourcePaths: clipboardSourcePaths });
+      await d.next();
+      await d.next();
+      expect(d.held.map((a) => a.sourcePath)).toEqual(["/home/u/a.md", "/home/u/b.md"]);
+    } finally {
+      shell.remove();
+      delete host.window;
+    }
+  });
 });

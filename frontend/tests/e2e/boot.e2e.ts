@@ -1,0 +1,100 @@
+import { fileURLToPath } from "node:url";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+import { startFakeServices, type FakeServices } from "../support/fakeServices";
+import { launchBrowser, skipStartupSplash, type TestBrowser } from "./support/browser";
+import { serveStatic, type StaticServer } from "./support/static-server";
+
+const dist = fileURLToPath(new URL("../../dist", import.meta.url));
+
+interface SplashGlobals {
+  ICONS_BASE_URI?: string;
+  __ZUVI_STARTUP_VIDEO_SKIPPED__?: boolean;
+  __ZUVI_STARTUP_VIDEO_SRC__?: string;
+  __ZUVI_STARTUP_VIDEO_PROMISE__?: Promise<void>;
+}
+
+describe("boot of the built page in Chromium", () => {
+  let server: StaticServer;
+  let browser: TestBrowser;
+  let fakes: FakeServices;
+  beforeAll(async () => {
+    server = await serveStatic(dist);
+    browser = await launchBrowser();
+    fakes = await startFakeServices(["engine", "daemon", "--origin", server.url]);
+  });
+  afterAll(async () => {
+    await fakes?.stop();
+    await browser?.close();
+    await server?.close();
+  });
+
+  async function newPage(): Promise<{ page: Page; errors: string[]; requests: string[] }> {
+    const page = await browser.context.newPage();
+    const errors: string[] = [];
+    const requests: string[] = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    page.on("request", (request) => requests.push(new URL(request.url()).pathname));
+    await page.addInitScript((urls) => {
+      (window as unknown as { __ZUVI_DESKTOP__: unknown }).__ZUVI_DESKTOP__ = urls;
+    }, { engineUrl: fakes.addresses.engine!.url, daemonUrl: fakes.addresses.daemon!.url });
+    return { page, errors, requests };
+  }
+
+  it("plays one clip once, fades out, moves the main window to /agent, and skips the splash after a reload", async () => {
+    const { page, errors } = await newPage();
+    await page.goto(server.url + "/#/session/1");
+    expect(new URL(page.url()).pathname + new URL(page.url()).hash).toBe("/agent#/session/1");
+    await page.locator("#zuvi-preload-splash").waitFor({ state: "attached" });
+    const source = await page.evaluate(() => (window as SplashGlobals).__ZUVI_STARTUP_VIDEO_SRC__);
+    expect(source).toMatch(/^\/startup\/startup-[1-7]\.mp4$/);
+    expect(await page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe("kilo-vscode");
+    // The clip really decodes: it becomes visible and the loading layer goes.
+    await page.locator("#zuvi-preload-video.is-ready").waitFor({ state: "attached", timeout: 5_000 });
+    expect(await page.locator("#zuvi-preload-loading").count()).toBe(0);
+    await page.locator("#zuvi-preload-splash.is-exiting").waitFor({ state: "attached", timeout: 8_000 });
+    await page.evaluate(() => (window as SplashGlobals).__ZUVI_STARTUP_VIDEO_PROMISE__);
+    expect(await page.evaluate(() => localStorage.getItem("zuvi:startup-splash-seen"))).toBe("1");
+    expect(await page.evaluate(() => localStorage.getItem("zuvi:last-startup-video"))).toBe(source);
+    await page.getByTestId("workspace-placeholder").waitFor();
+
+    await page.reload();
+    expect(new URL(page.url()).pathname).toBe("/agent");
+    await page.getByTestId("workspace-placeholder").waitFor();
+    expect(await page.locator("#zuvi-preload-splash").count()).toBe(0);
+    expect(await page.evaluate(() => (window as SplashGlobals).__ZUVI_STARTUP_VIDEO_SKIPPED__)).toBe(true);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it("keeps a popout window's path and query and renders only its shell", async () => {
+    const { page, errors, requests } = await newPage();
+    await skipStartupSplash(page);
+    await page.goto(server.url + "/index.html?popout-window=popout%3Atab-1&x=2#/a");
+    await page.getByTestId("popout-placeholder").waitFor();
+    const url = new URL(page.url());
+    expect([url.pathname, url.search, url.hash]).toEqual(["/index.html", "?popout-window=popout%3Atab-1&x=2", "#/a"]);
+    expect(await page.getByTestId("popout-placeholder").textContent()).toContain("popout:tab-1");
+    expect(await page.evaluate(() => document.body.classList.contains("zuvi-popout-window"))).toBe(true);
+    expect(await page.getByTestId("workspace-placeholder").count()).toBe(0);
+    expect(requests.filter((path) => path.includes("AgentSplitShell"))).toEqual([]);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it("shows daemon notices that matter as toasts and only logs the others", async () => {
+    const { page } = await newPage();
+    const console: string[] = [];
+    page.on("console", (message) => console.push(message.text()));
+    await skipStartupSplash(page);
+    await page.goto(server.url + "/agent");
+    await page.getByTestId("workspace-placeholder").waitFor();
+    await expect.poll(async () => ((await fakes.control("daemon", "state")) as { streams: number }).streams).toBeGreaterThan(0);
+    await fakes.control("daemon", "push", { data: { type: "ext.notice", level: "info", text: "plugin loaded" } });
+    await fakes.control("daemon", "push", { data: { type: "ext.notice", level: "warning", text: "plugin slow" } });
+    await page.getByText("plugin slow").waitFor();
+    expect(console).toContain("[ext-notice] plugin loaded");
+    expect(await page.getByText("plugin loaded").count()).toBe(0);
+    await page.close();
+  });
+});

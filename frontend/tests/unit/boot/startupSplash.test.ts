@@ -1,0 +1,195 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import splashScript from "../../../src/foundation/boot/startupSplash.js?raw";
+
+const SEEN = "zuvi:startup-splash-seen";
+const LAST = "zuvi:last-startup-video";
+const VIDEOS = [1, 2, 3, 4, 5, 6, 7].map((n) => `/startup/startup-${n}.mp4`);
+
+class FakeElement {
+  readonly classes = new Set<string>();
+  removed = false;
+  readonly classList = { add: (name: string) => this.classes.add(name) };
+  remove() {
+    this.removed = true;
+  }
+}
+
+class FakeVideo extends FakeElement {
+  src = "";
+  muted = false;
+  volume = 1;
+  paused = true;
+  ended = false;
+  duration = Number.NaN;
+  currentTime = 0;
+  plays: boolean[] = [];
+  /** Answers of play() in turn: true plays, false refuses. */
+  answers: boolean[] = [true];
+  private readonly listeners = new Map<string, Array<() => void>>();
+  addEventListener(type: string, listener: () => void) {
+    this.listeners.set(type, [...(this.listeners.get(type) ?? []), listener]);
+  }
+  fire(type: string) {
+    for (const listener of this.listeners.get(type) ?? []) listener();
+  }
+  play() {
+    const ok = this.answers.shift() ?? false;
+    this.plays.push(this.muted);
+    return ok ? Promise.resolve() : Promise.reject(new Error("NotAllowedError"));
+  }
+}
+
+interface SplashWindow {
+  ICONS_BASE_URI?: string;
+  __ZUVI_STARTUP_VIDEO_SKIPPED__?: boolean;
+  __ZUVI_STARTUP_VIDEO_SRC__?: string;
+  __ZUVI_STARTUP_VIDEO_PROMISE__?: Promise<void>;
+}
+
+function memoryStorage(entries: Record<string, string> = {}, broken = false) {
+  const map = new Map(Object.entries(entries));
+  return {
+    map,
+    getItem: (key: string) => {
+      if (broken) throw new Error("SecurityError");
+      return map.get(key) ?? null;
+    },
+    setItem: (key: string, value: string) => {
+      if (broken) throw new Error("QuotaExceededError");
+      map.set(key, value);
+    },
+  };
+}
+
+function runSplash(options: { storage?: ReturnType<typeof memoryStorage>; video?: FakeVideo | null } = {}) {
+  const storage = options.storage ?? memoryStorage();
+  const splash = new FakeElement();
+  const loading = new FakeElement();
+  const video = options.video === undefined ? new FakeVideo() : options.video;
+  const frames: Array<() => void> = [];
+  const elements: Record<string, unknown> = {
+    "zuvi-preload-splash": splash,
+    "zuvi-preload-video": video,
+    "zuvi-preload-loading": loading,
+  };
+  const win: SplashWindow & Record<string, unknown> = {
+    localStorage: storage,
+    crypto: globalThis.crypto,
+    setTimeout: (fn: () => void, ms: number) => setTimeout(fn, ms),
+    clearTimeout: (id: ReturnType<typeof setTimeout>) => clearTimeout(id),
+    requestAnimationFrame: (fn: () => void) => frames.push(fn),
+    cancelAnimationFrame: () => frames.splice(0),
+  };
+  const doc = { getElementById: (id: string) => elements[id] ?? null };
+  new Function("window", "document", splashScript)(win, doc);
+  let settled = false;
+  void win.__ZUVI_STARTUP_VIDEO_PROMISE__?.then(() => (settled = true));
+  const runFrame = () => frames.shift()?.();
+  return { win, storage, splash, loading, video, isSettled: () => settled, runFrame };
+}
+
+const flush = async () => {
+  for (let i = 0; i < 5; i += 1) await Promise.resolve();
+};
+
+beforeEach(() => {
+  vi.useFakeTimers();
+});
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe("start-up splash", () => {
+  it("skips at once once a splash has been seen", async () => {
+    const run = runSplash({ storage: memoryStorage({ [SEEN]: "1", [LAST]: VIDEOS[2]! }) });
+    await flush();
+    expect(run.isSettled()).toBe(true);
+    expect(run.splash.removed).toBe(true);
+    expect(run.win.__ZUVI_STARTUP_VIDEO_SKIPPED__).toBe(true);
+    expect(run.win.__ZUVI_STARTUP_VIDEO_SRC__).toBeUndefined();
+    expect(run.win.ICONS_BASE_URI).toBe("");
+    expect(run.storage.map.get(LAST)).toBe(VIDEOS[2]);
+    expect(run.video!.plays).toEqual([]);
+  });
+
+  it("never repeats the last video in 200 choices and remembers each choice", () => {
+    const chosen = new Set<string>();
+    for (let i = 0; i < 200; i += 1) {
+      const run = runSplash({ storage: memoryStorage({ [LAST]: VIDEOS[4]! }) });
+      const source = run.win.__ZUVI_STARTUP_VIDEO_SRC__!;
+      expect(source).not.toBe(VIDEOS[4]);
+      expect(run.video!.src).toBe(source);
+      expect(run.storage.map.get(LAST)).toBe(source);
+      chosen.add(source);
+    }
+    expect([...chosen].sort()).toEqual(VIDEOS.filter((video) => video !== VIDEOS[4]));
+  });
+
+  it("counts a storage failure as not seen and still plays", async () => {
+    const run = runSplash({ storage: memoryStorage({ [SEEN]: "1" }, true) });
+    expect(run.win.__ZUVI_STARTUP_VIDEO_SKIPPED__).toBe(false);
+    expect(VIDEOS).toContain(run.win.__ZUVI_STARTUP_VIDEO_SRC__);
+    run.video!.fire("ended");
+    await vi.advanceTimersByTimeAsync(650);
+    expect(run.isSettled()).toBe(true);
+  });
+
+  it("shows the clip once loaded and fades out for 650 ms after it ends, remembering the splash", async () => {
+    const run = runSplash();
+    run.video!.fire("loadeddata");
+    expect(run.video!.classes.has("is-ready")).toBe(true);
+    expect(run.loading.removed).toBe(true);
+    run.video!.fire("ended");
+    run.video!.fire("error");
+    expect(run.splash.classes.has("is-exiting")).toBe(true);
+    expect(run.storage.map.get(SEEN)).toBe("1");
+    expect(run.video!.volume).toBe(0);
+    await vi.advanceTimersByTimeAsync(649);
+    expect(run.isSettled()).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(run.isSettled()).toBe(true);
+  });
+
+  it.each([
+    ["plays", [true], [false], 10_000],
+    ["retries muted once refused", [false, true], [false, true], 10_000],
+    ["gives up after a second refusal", [false, false], [false, true], 0],
+  ])("%s and ends by the 10 s limit at the latest", async (_name, answers, mutedPlays, exitAt) => {
+    const video = new FakeVideo();
+    video.answers = answers;
+    const run = runSplash({ video });
+    await flush();
+    expect(video.plays).toEqual(mutedPlays);
+    await vi.advanceTimersByTimeAsync(Math.max(0, exitAt - 1));
+    expect(run.splash.classes.has("is-exiting")).toBe(exitAt === 0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(run.splash.classes.has("is-exiting")).toBe(true);
+    await vi.advanceTimersByTimeAsync(650);
+    expect(run.isSettled()).toBe(true);
+  });
+
+  it("ends at once without a video element", async () => {
+    const run = runSplash({ video: null });
+    expect(run.splash.classes.has("is-exiting")).toBe(true);
+    await vi.advanceTimersByTimeAsync(650);
+    expect(run.isSettled()).toBe(true);
+  });
+
+  it("fades the audio over the last 1.4 s while it plays with sound", () => {
+    const video = new FakeVideo();
+    const run = runSplash({ video });
+    Object.assign(video, { paused: false, duration: 10, currentTime: 5 });
+    video.fire("playing");
+    run.runFrame();
+    expect(video.volume).toBe(1);
+    video.currentTime = 9.3;
+    run.runFrame();
+    expect(video.volume).toBeCloseTo(0.5);
+    video.currentTime = 10.2;
+    run.runFrame();
+    expect(video.volume).toBe(0);
+    Object.assign(video, { muted: true, volume: 0.7, currentTime: 9.9 });
+    run.runFrame();
+    expect(video.volume).toBe(0.7);
+  });
+});
