@@ -1,7 +1,7 @@
 import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startFakeServices, type FakeServices } from "../support/fakeServices";
+import { FAKE_SHELL_BRIDGE, startFakeServices, type FakeServices } from "../support/fakeServices";
 import { launchBrowser, skipStartupSplash, type TestBrowser } from "./support/browser";
 import { serveStatic, type StaticServer } from "./support/static-server";
 
@@ -29,15 +29,26 @@ describe("boot of the built page in Chromium", () => {
     await server?.close();
   });
 
-  async function newPage(): Promise<{ page: Page; errors: string[]; requests: string[] }> {
+  /** A page that knows the fake services' URLs from the start, or (inShell) only from the shell's answer. */
+  async function newPage(inShell = false): Promise<{ page: Page; errors: string[]; requests: string[] }> {
     const page = await browser.context.newPage();
     const errors: string[] = [];
     const requests: string[] = [];
     page.on("pageerror", (error) => errors.push(error.message));
     page.on("request", (request) => requests.push(new URL(request.url()).pathname));
-    await page.addInitScript((urls) => {
-      (window as unknown as { __ZUVI_DESKTOP__: unknown }).__ZUVI_DESKTOP__ = urls;
-    }, { engineUrl: fakes.addresses.engine!.url, daemonUrl: fakes.addresses.daemon!.url });
+    const urls = { engineUrl: fakes.addresses.engine!.url, daemonUrl: fakes.addresses.daemon!.url };
+    if (inShell) {
+      await page.addInitScript((info) => {
+        (window as unknown as { __ZUVI_FAKE_SHELL_PRESET__: unknown }).__ZUVI_FAKE_SHELL_PRESET__ = {
+          answers: { desktop_runtime_info: info, "plugin:window|is_fullscreen": false, "plugin:window|is_maximized": false },
+        };
+      }, urls);
+      await page.addInitScript({ path: FAKE_SHELL_BRIDGE });
+    } else {
+      await page.addInitScript((info) => {
+        (window as unknown as { __ZUVI_DESKTOP__: unknown }).__ZUVI_DESKTOP__ = info;
+      }, urls);
+    }
     return { page, errors, requests };
   }
 
@@ -82,13 +93,14 @@ describe("boot of the built page in Chromium", () => {
     await page.close();
   });
 
-  it("shows daemon notices that matter as toasts and only logs the others", async () => {
-    const { page } = await newPage();
+  it("reaches the daemon the shell names and shows the notices that matter as toasts, only logging the others", async () => {
+    const { page } = await newPage(true);
     const console: string[] = [];
     page.on("console", (message) => console.push(message.text()));
     await skipStartupSplash(page);
     await page.goto(server.url + "/agent");
     await page.getByTestId("workspace-placeholder").waitFor();
+    expect(await page.locator(".zuvi-window-chrome").count()).toBe(1);
     await expect.poll(async () => ((await fakes.control("daemon", "state")) as { streams: number }).streams).toBeGreaterThan(0);
     await fakes.control("daemon", "push", { data: { type: "ext.notice", level: "info", text: "plugin loaded" } });
     await fakes.control("daemon", "push", { data: { type: "ext.notice", level: "warning", text: "plugin slow" } });
