@@ -34,7 +34,7 @@ void write_desktop_entry(const context::AppContext& context, const std::string& 
 
 }  // namespace
 
-framework::Result<core::Backend> make_gtk_backend(context::AppContext& context) {
+framework::Result<core::Backend> make_gtk_backend(context::AppContext& context, bool allow_automation) {
   platform::gtk::GtkBackendOptions options;
   options.app_id = context.config.identity.identifier;
   options.app_name = context.config.identity.product_name.empty() ? "Zuvi" : context.config.identity.product_name;
@@ -45,6 +45,7 @@ framework::Result<core::Backend> make_gtk_backend(context::AppContext& context) 
         context.icon->width, context.icon->height,
         std::vector<std::uint8_t>(context.icon->rgba.begin(), context.icon->rgba.end())};
   }
+  options.allow_automation = allow_automation;
   auto backend = platform::gtk::GtkBackend::create(options);
   if (!backend) return std::unexpected(backend.error());
   write_desktop_entry(context, options.app_name);

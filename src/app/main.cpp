@@ -1,5 +1,6 @@
 // zuvi-desktop: the shell's start-up on the GTK backend with every subsystem of this build.
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,7 +12,10 @@
 int main(int argc, char** argv) {
   zuvi::core::StartupOptions options;
   options.args = std::vector<std::string>(argv, argv + argc);
-  options.make_backend = zuvi::app::make_gtk_backend;
+  const bool automation = std::ranges::find(options.args, zuvi::app::kAutomationSwitch) != options.args.end();
+  options.make_backend = [automation](zuvi::context::AppContext& context) {
+    return zuvi::app::make_gtk_backend(context, automation);
+  };
   options.install_plugins = zuvi::app::install_gtk_plugins;
   options.wire_subsystems = zuvi::app::wire_subsystems;
   return zuvi::core::run(std::move(options));

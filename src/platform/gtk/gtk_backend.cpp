@@ -7,6 +7,7 @@
 
 #include "framework/ipc/invoke_key.h"
 #include "framework/window_event_forwarding.h"
+#include "platform/gtk/automation.h"
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/gtk_clipboard.h"
 #include "platform/gtk/gtk_event_loop.h"
@@ -82,6 +83,10 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options))
   registry_->app_origin = options_.dev_server_origin.value_or("zuvi-desktop://localhost");
   while (!registry_->app_origin.empty() && registry_->app_origin.back() == '/') registry_->app_origin.pop_back();
   registry_->invoke_key = options_.invoke_key;
+  if (options_.allow_automation) {
+    registry_->automation = true;
+    allow_automation(web_context_->get(), registry_, options_.app_name);
+  }
   windows_ = std::make_unique<GtkWindowManager>(registry_);
   events_ = std::make_unique<framework::EventBus>(*loop_, *windows_);
   tray_ = std::make_unique<GtkTrayManager>(xdg_runtime_dir() / options_.desktop_entry);

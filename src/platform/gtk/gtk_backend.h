@@ -40,6 +40,8 @@ struct GtkBackendOptions {
   // Where URLs that app windows may not show go; unset: the system launcher (tests fake the
   // user's browser here).
   std::function<void(const std::string& url)> open_externally;
+  // Test runs only: a WebDriver client may drive the main window (see automation.h).
+  bool allow_automation = false;
 };
 
 // The GTK3 + WebKitGTK backend. Create and use it on the thread that will run the loop.

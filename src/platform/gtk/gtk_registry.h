@@ -21,6 +21,7 @@ struct GtkRegistry {
   WebContext* web_context = nullptr;
   std::string app_origin;  // no trailing slash
   std::string invoke_key;
+  bool automation = false;  // new web views are marked as driven by WebDriver
   std::map<std::string, std::shared_ptr<GtkWindowImpl>, std::less<>> windows;
 
   framework::WindowEventHandler on_window_event;

@@ -85,7 +85,8 @@ GtkWebViewImpl::GtkWebViewImpl(std::string label, std::weak_ptr<GtkRegistry> reg
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared->web_context->get(),
                                        "user-content-manager", content_.get(), "settings", settings,
-                                       "website-policies", policies, nullptr));
+                                       "website-policies", policies, "is-controlled-by-automation",
+                                       shared->automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
   g_object_unref(policies);
   g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));

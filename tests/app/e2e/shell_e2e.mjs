@@ -1,0 +1,254 @@
+#!/usr/bin/env node
+// End to end in the real shell: zuvi-desktop under the test's X display, started by WebKit's
+// WebDriver with the automation switch, supervising the fake daemon and engine placed beside
+// it. The test follows the main window from start-up to the page the user sees, saves a
+// screenshot at each step and checks that it is not blank and that the page shows the
+// expected elements and text.
+//
+//   node shell_e2e.mjs --app <folder>/zuvi-desktop --driver /usr/bin/WebKitWebDriver --out <dir>
+//
+// <folder> holds zuvi-desktop with `zuvi-daemon` and `zuvi-engine` launchers of the fakes.
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { colourStats, decodePng } from "./png.mjs";
+import { Session, waitForDriver } from "./webdriver.mjs";
+
+const AUTOMATION_SWITCH = "--zuvi-desktop-automation";
+const WAIT_MS = Number(process.env.ZUVI_E2E_WAIT_MS ?? 30_000);
+
+function parseArguments(argv) {
+  const options = {};
+  for (let i = 0; i < argv.length; i += 2) {
+    const key = argv[i]?.replace(/^--/, "");
+    if (!["app", "driver", "out"].includes(key) || argv[i + 1] === undefined) throw new Error(`bad argument ${argv[i]}`);
+    options[key] = argv[i + 1];
+  }
+  for (const key of ["app", "driver", "out"]) if (!options[key]) throw new Error(`--${key} is required`);
+  return options;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const log = (text) => process.stdout.write(`[e2e] ${text}\n`);
+
+async function freePort() {
+  const server = createServer();
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
+
+/** Polls `probe` until `accept` holds for its value; fails with the last value seen. */
+async function waitFor(what, probe, accept, limitMs = WAIT_MS) {
+  const deadline = Date.now() + limitMs;
+  let last;
+  let lastError;
+  while (Date.now() < deadline) {
+    try {
+      last = await probe();
+      lastError = undefined;
+      if (accept(last)) return last;
+    } catch (error) {
+      lastError = error;
+    }
+    await sleep(100);
+  }
+  throw new Error(`timed out waiting for ${what}; last seen: ${lastError ? lastError.message : JSON.stringify(last)?.slice(0, 1500)}`);
+}
+
+// A private home with its own XDG folders: nothing of the user's (or another run's) instance,
+// storage, settings or desktop entries is touched. URLs the app hands to "the system browser"
+// go to a recorder instead of a real browser.
+function privateHome() {
+  const root = mkdtempSync(join(tmpdir(), "zuvi-e2e-"));
+  const dirs = {};
+  for (const sub of ["data", "config", "cache", "state", "runtime", "fixture"]) {
+    dirs[sub] = join(root, sub);
+    mkdirSync(dirs[sub], { recursive: true, mode: 0o700 });
+  }
+  const opened = join(root, "opened-urls.txt");
+  const recorder = join(root, "record-url.sh");
+  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  mkdirSync(join(dirs.data, "applications"), { recursive: true });
+  writeFileSync(
+    join(dirs.data, "applications", "zuvi-e2e-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${recorder} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n`,
+  );
+  writeFileSync(
+    join(dirs.config, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/http=zuvi-e2e-browser.desktop\nx-scheme-handler/https=zuvi-e2e-browser.desktop\n",
+  );
+  const env = {};
+  for (const [key, value] of Object.entries(process.env)) {
+    if (key === "HOME" || key.startsWith("XDG_") || key.startsWith("ZUVI_")) continue;
+    env[key] = value;
+  }
+  Object.assign(env, {
+    HOME: root,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_STATE_HOME: dirs.state,
+    XDG_RUNTIME_DIR: dirs.runtime,
+    ZUVI_DESKTOP_ENV: "stable",
+    ZUVI_FIXTURE_STATE_DIR: dirs.fixture,
+  });
+  // WebKit's sandbox cannot start as root; only then is it switched off.
+  if (process.getuid?.() === 0) env.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = "1";
+  return { root, dirs, env, opened };
+}
+
+function readJson(path) {
+  return JSON.parse(readFileSync(path, "utf8"));
+}
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+async function stopProcess(pid, name) {
+  if (!pid || !alive(pid)) return;
+  try {
+    process.kill(pid, "SIGTERM");
+  } catch {
+    return;
+  }
+  for (let i = 0; i < 50 && alive(pid); i += 1) await sleep(100);
+  if (alive(pid)) {
+    log(`${name} (${pid}) ignored SIGTERM; killing it`);
+    try {
+      process.kill(pid, "SIGKILL");
+    } catch {
+      // already gone
+    }
+  }
+}
+
+// What the page shows, read inside the page.
+const PROBE = `
+  const root = document.getElementById("root");
+  return {
+    url: location.href,
+    readyState: document.readyState,
+    rootChildren: root ? root.childElementCount : -1,
+    text: document.body ? document.body.innerText.slice(0, 4000) : "",
+    testIds: [...document.querySelectorAll("[data-testid]")].map((element) => element.getAttribute("data-testid")),
+    desktop: window.__ZUVI_DESKTOP__ ?? null,
+  };
+`;
+
+async function checkedScreenshot(session, out, name) {
+  const bytes = await session.screenshot();
+  const path = join(out, `${name}.png`);
+  writeFileSync(path, bytes);
+  const image = decodePng(bytes);
+  const stats = colourStats(image);
+  log(`screenshot ${name}.png: ${image.width}x${image.height}, ${stats.distinct} colours, dominant ${(stats.dominantShare * 100).toFixed(1)}%`);
+  assert.ok(image.width >= 200 && image.height >= 200, `${name}: the screenshot is ${image.width}x${image.height}`);
+  assert.ok(stats.distinct >= 8, `${name}: only ${stats.distinct} distinct colours; the window looks blank`);
+  assert.ok(stats.dominantShare < 0.995, `${name}: one colour covers ${(stats.dominantShare * 100).toFixed(2)}% of the window`);
+  return { path, ...stats };
+}
+
+async function run({ app, driver, out }) {
+  rmSync(out, { recursive: true, force: true });
+  mkdirSync(out, { recursive: true });
+  for (const name of ["zuvi-daemon", "zuvi-engine"]) {
+    assert.ok(existsSync(join(app, "..", name)), `${name} is missing beside ${app}`);
+  }
+  const home = privateHome();
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const driverProcess = spawn(driver, [`--port=${port}`, "--host=127.0.0.1"], {
+    env: home.env,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const driverLog = [];
+  driverProcess.stdout.on("data", (chunk) => driverLog.push(chunk));
+  driverProcess.stderr.on("data", (chunk) => driverLog.push(chunk));
+  const facts = { steps: [] };
+  let session;
+  let shellPid;
+  try {
+    await waitForDriver(base, 10_000);
+    log("driver ready; starting zuvi-desktop");
+    session = await Session.create(base, {
+      "webkitgtk:browserOptions": { binary: app, args: [AUTOMATION_SWITCH] },
+    });
+
+    // 1. The shell started its services: both fakes listen on the ports it chose.
+    const daemon = await waitFor("the daemon", () => readJson(join(home.dirs.fixture, "daemon.json")), Boolean);
+    const engine = await waitFor("the engine", () => readJson(join(home.dirs.fixture, "engine.json")), Boolean);
+    shellPid = daemon.shellPid;
+    assert.equal(engine.shellPid, shellPid, "the engine and the daemon have different parents");
+    const health = await (await fetch(`${daemon.url}/health`)).json();
+    assert.equal(health.ok, true);
+    log(`services up: daemon ${daemon.url}, engine ${engine.url}, shell pid ${shellPid}`);
+
+    // 2. The main window shows the embedded frontend and knows the services' addresses.
+    const page = await waitFor(
+      "the embedded frontend",
+      () => session.execute(PROBE),
+      (probe) => probe.url.startsWith("zuvi-desktop://localhost/") && probe.readyState === "complete" && probe.rootChildren > 0,
+    );
+    facts.steps.push({ step: "page", probe: page });
+    const home1 = await waitFor(
+      "the home page",
+      () => session.execute(PROBE),
+      (probe) => probe.testIds.includes("home") && probe.text.includes("Zuvi"),
+    );
+    facts.steps.push({ step: "home", probe: home1, screenshot: await checkedScreenshot(session, out, "01-home") });
+
+    // 3. The page reached the fake daemon through the shell's runtime information, with the
+    //    local token the daemon wrote (requests from the page carry the app's origin).
+    const requests = await waitFor(
+      "a page request to the daemon",
+      async () => (await fetch(`${daemon.url}/__fixture/requests`)).json(),
+      (list) => list.some((entry) => entry.headers.origin === "zuvi-desktop://localhost"),
+      10_000,
+    );
+    facts.daemonRequests = requests.map((entry) => `${entry.method} ${entry.path}`);
+    log(`page requests seen by the daemon: ${facts.daemonRequests.join(", ")}`);
+  } catch (error) {
+    if (session) {
+      try {
+        await checkedScreenshot(session, out, "failure").catch(() => undefined);
+        facts.lastProbe = await session.execute(PROBE);
+      } catch {
+        // the session is gone
+      }
+    }
+    throw error;
+  } finally {
+    writeFileSync(join(out, "facts.json"), `${JSON.stringify(facts, null, 2)}\n`);
+    if (session) await session.delete().catch(() => undefined);
+    await stopProcess(shellPid, "zuvi-desktop");
+    for (const service of ["daemon", "engine"]) {
+      const path = join(home.dirs.fixture, `${service}.json`);
+      if (existsSync(path)) await stopProcess(readJson(path).pid, `fake ${service}`);
+    }
+    driverProcess.kill("SIGTERM");
+    writeFileSync(join(out, "webdriver.log"), Buffer.concat(driverLog));
+    rmSync(home.root, { recursive: true, force: true });
+  }
+}
+
+const options = parseArguments(process.argv.slice(2));
+const started = Date.now();
+try {
+  await run(options);
+  log(`passed in ${((Date.now() - started) / 1000).toFixed(1)} s; screenshots in ${options.out}`);
+  process.exit(0);
+} catch (error) {
+  process.stderr.write(`[e2e] FAILED: ${error.stack ?? error}\n`);
+  process.exit(1);
+}

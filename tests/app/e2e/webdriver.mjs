@@ -1,0 +1,85 @@
+// A small W3C WebDriver client over fetch: just what the shell's end-to-end test uses.
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+
+export class WebDriverError extends Error {
+  constructor(status, value) {
+    super(`WebDriver ${status}: ${value?.error ?? "error"}: ${value?.message ?? JSON.stringify(value)}`);
+    this.status = status;
+    this.code = value?.error;
+  }
+}
+
+async function call(base, method, path, body) {
+  const response = await fetch(`${base}${path}`, {
+    method,
+    headers: body === undefined ? {} : { "content-type": "application/json" },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const text = await response.text();
+  let parsed;
+  try {
+    parsed = text ? JSON.parse(text) : {};
+  } catch {
+    throw new WebDriverError(response.status, { message: text.slice(0, 400) });
+  }
+  if (!response.ok) throw new WebDriverError(response.status, parsed.value ?? parsed);
+  return parsed.value;
+}
+
+/** Waits until the driver at `base` answers /status as ready. */
+export async function waitForDriver(base, limitMs) {
+  const deadline = Date.now() + limitMs;
+  for (;;) {
+    try {
+      const status = await call(base, "GET", "/status");
+      if (status?.ready !== false) return;
+    } catch (error) {
+      if (Date.now() >= deadline) throw new Error(`the WebDriver at ${base} never answered: ${error.message}`);
+    }
+    if (Date.now() >= deadline) throw new Error(`the WebDriver at ${base} never became ready`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+export class Session {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+  }
+
+  static async create(base, capabilities) {
+    const value = await call(base, "POST", "/session", { capabilities: { alwaysMatch: capabilities } });
+    return new Session(base, value.sessionId);
+  }
+
+  #call(method, path, body) {
+    return call(this.base, method, `/session/${this.id}${path}`, body);
+  }
+
+  /** Runs `script` (a function body; `arguments` holds `args`) in the page and returns its value. */
+  execute(script, args = []) {
+    return this.#call("POST", "/execute/sync", { script, args });
+  }
+
+  /** The visible part of the page as PNG bytes. */
+  async screenshot() {
+    return Buffer.from(await this.#call("GET", "/screenshot"), "base64");
+  }
+
+  async findElement(css) {
+    const value = await this.#call("POST", "/element", { using: "css selector", value: css });
+    return value[ELEMENT_KEY];
+  }
+
+  click(element) {
+    return this.#call("POST", `/element/${element}/click`, {});
+  }
+
+  refresh() {
+    return this.#call("POST", "/refresh", {});
+  }
+
+  async delete() {
+    await this.#call("DELETE", "");
+  }
+}
