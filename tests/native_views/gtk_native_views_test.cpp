@@ -1,5 +1,6 @@
 #include <thread>
 
+#include "core/shell/desktop_shell.h"
 #include "native_views/native_views.h"
 #include "platform/gtk/gtk_child_view.h"
 #include "platform/gtk/gtk_native_view_host.h"
@@ -22,6 +23,8 @@ const report = (name, value) => shell.core.invoke('test_report', {name, value});
 </script></body></html>)";
 
 // Loopback pages for the views: "/" sets an HttpOnly cookie, "/popup" is what window.open loads.
+// Views may also use it as their HTTP proxy for "http://zuvi.test/...": those answers set the
+// cookie for the whole domain (stored as ".zuvi.test"), and nothing leaves 127.0.0.1.
 class CookiePages {
 public:
   CookiePages() {
@@ -50,11 +53,14 @@ private:
       if (client < 0) return;
       char buffer[4096] = {};
       (void)::recv(client, buffer, sizeof buffer - 1, 0);
-      const bool popup = std::string_view(buffer).starts_with("GET /popup");
+      const std::string_view request(buffer);
+      const bool proxied = request.starts_with("GET http://zuvi.test/");
+      const bool popup = request.starts_with("GET /popup") || request.starts_with("GET http://zuvi.test/popup");
       const std::string body = popup ? "<!doctype html><title>popup</title>popup" : "<!doctype html><title>home</title>home";
       const std::string response =
           "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
-          "Set-Cookie: sid=abc; HttpOnly; Path=/\r\nContent-Length: " +
+          "Set-Cookie: sid=abc; HttpOnly; Path=/" + std::string(proxied ? "; Domain=zuvi.test" : "") +
+          "\r\nContent-Length: " +
           std::to_string(body.size()) + "\r\n\r\n" + body;
       (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
       ::close(client);
@@ -106,12 +112,36 @@ protected:
     });
   }
 
+  // Lets the page events in flight reach the test before it counts them.
+  void settle() {
+    for (std::size_t seen = dispatched_.size() + 1; seen != dispatched_.size();) {
+      seen = dispatched_.size();
+      pump_until([] { return false; }, std::chrono::milliseconds(150));
+    }
+  }
+  // Sends the view's requests (and those of every view of its storage) through `proxy`.
+  static void use_proxy(WebKitWebView* view, const std::string& proxy) {
+    WebKitNetworkProxySettings* settings = webkit_network_proxy_settings_new(proxy.c_str(), nullptr);
+    webkit_website_data_manager_set_network_proxy_settings(
+        webkit_web_context_get_website_data_manager(webkit_web_view_get_context(view)), WEBKIT_NETWORK_PROXY_MODE_CUSTOM,
+        settings);
+    webkit_network_proxy_settings_free(settings);
+  }
+  std::size_t overlay_children(const std::string& label) {
+    GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(backend_->gtk_windows().gtk_window(label)->gtk_window()));
+    GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
+    const std::size_t count = g_list_length(children);
+    g_list_free(children);
+    return count;
+  }
+
   std::unique_ptr<platform::gtk::GtkNativeViewHost> host_;
   std::shared_ptr<native_views::NativeViews> views_;
 };
 
 const std::string kP1 = "0123456789abcdef0123456789abcdef";
 const std::string kP2 = "fedcba9876543210fedcba9876543210";
+const std::string kP3 = "00000000000000000000000000000003";
 
 TEST_F(GtkNativeViews, ViewsLoadReportCookiesShareStoragePerPartitionAndOpenPopups) {
   CookiePages pages;
@@ -142,11 +172,31 @@ TEST_F(GtkNativeViews, ViewsLoadReportCookiesShareStoragePerPartitionAndOpenPopu
   EXPECT_EQ(eval_js(web_view_of(b), "localStorage.getItem('k')"), "\"shared\"");
   EXPECT_EQ(eval_js(web_view_of(c), "localStorage.getItem('k')"), "null");
 
-  // A file: navigation from the page is cancelled, without an event.
+  // A domain cookie comes out with its leading "." stripped.
+  const std::string d = create(kP3, "about:blank");
+  ASSERT_TRUE(wait_loaded(d, "about:blank"));
+  use_proxy(web_view_of(d), pages.url(""));
+  ASSERT_TRUE(views_->handle_operation(owner(""), "navigate", {{"id", d}, {"url", "http://zuvi.test/"}}));
+  ASSERT_TRUE(wait_loaded(d, "http://zuvi.test/"));
+  const auto domain_cookies = views_->handle_operation(owner(""), "cookies", {{"id", d}});
+  ASSERT_TRUE(domain_cookies) << domain_cookies.error();
+  EXPECT_EQ(domain_cookies->dump(),
+            R"({"cookies":[{"domain":"zuvi.test","expires":null,"httpOnly":true,"name":"sid","path":"/",)"
+            R"("sameSite":null,"secure":false,"value":"abc"}],"url":"http://zuvi.test/"})");
+
+  // file: and javascript: navigations, from the page or straight into the engine, are cancelled
+  // without an event.
+  settle();
+  const std::size_t events_before = dispatched_.size();
   (void)eval_js(web_view_of(a), "location.href = 'file:///etc/hosts'; 1");
+  (void)eval_js(web_view_of(a), "location.href = 'javascript:void(0)'; 1");
+  webkit_web_view_load_uri(web_view_of(a), "file:///etc/hosts");
+  EXPECT_EQ(views_->handle_operation(owner(""), "navigate", {{"id", a}, {"url", "javascript:void(0)"}}).error(),
+            "unsupported_url");
   pump_until([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_EQ(std::string(webkit_web_view_get_uri(web_view_of(a))), pages.url());
-  EXPECT_FALSE(has_report("main/navigation file:///etc/hosts"));
+  EXPECT_EQ(dispatched_.size(), events_before);
+  EXPECT_EQ(views_->capabilities().at("engine").get<std::string>().rfind("WebKitGTK ", 0), 0u);
 
   (void)eval_js(web_view_of(a), "window.open('" + pages.url("/popup") + "'); 1");
   ASSERT_TRUE(wait_report("main/created " + pages.url("/popup")));
@@ -158,10 +208,41 @@ TEST_F(GtkNativeViews, ViewsLoadReportCookiesShareStoragePerPartitionAndOpenPopu
   // The owner's page going away closes all its views.
   views_->invalidate_owner_views("main");
   EXPECT_EQ(views_->registry().size(), 0u);
-  GtkWidget* overlay = gtk_bin_get_child(GTK_BIN(backend_->gtk_windows().gtk_window("main")->gtk_window()));
-  GList* children = gtk_container_get_children(GTK_CONTAINER(overlay));
-  EXPECT_EQ(g_list_length(children), 1u);  // only the page's own web view is left
-  g_list_free(children);
+  EXPECT_EQ(overlay_children("main"), 1u);  // only the page's own web view is left
+}
+
+// Through the shell core's hooks: the owner page starting a new load, or its window being
+// destroyed, closes every view it owns and leaves the others.
+TEST_F(GtkNativeViews, OwnerPageLoadsAndDestroyedWindowsCloseTheirViews) {
+  CookiePages pages;
+  framework::StateRegistry states;
+  core::SubsystemHooks hooks;
+  hooks.invalidate_owner_views = [this](const std::string& label) { views_->invalidate_owner_views(label); };
+  core::DesktopShell shell(*backend_, states, std::move(hooks), dir_.path(),
+                           framework::RgbaImage{1, 1, std::vector<std::uint8_t>(4, 255)});
+  shell.install_hooks();
+
+  const native_views::NativeViewOwner popout_owner{"popout:a", "client-1", "app.one", kP1};
+  const json data{{"url", pages.url()}, {"bounds", json::array({0, 0, 50, 50})}};
+  create(kP1, pages.url());
+  create(kP2, pages.url());
+  const auto kept = views_->handle_operation(popout_owner, "create", data);
+  ASSERT_TRUE(kept) << kept.error();
+  ASSERT_EQ(views_->registry().size(), 3u);
+
+  webkit_web_view_reload(view_of("main"));
+  ASSERT_TRUE(pump_until([&] { return views_->registry().size() == 1; }));
+  EXPECT_EQ(views_->registry().ids(), std::vector<std::string>{kept->at("id").get<std::string>()});
+  EXPECT_EQ(overlay_children("main"), 1u);
+  EXPECT_EQ(overlay_children("popout:a"), 2u);
+
+  ASSERT_TRUE(backend_->windows().get_window("popout:a")->destroy());
+  ASSERT_TRUE(pump_until([&] { return views_->registry().size() == 0; }));
+
+  // The hooks hold the shell, which goes first.
+  backend_->windows().set_window_event_handler(nullptr);
+  backend_->windows().set_page_load_handler(nullptr);
+  backend_->loop().set_run_event_handler(nullptr);
 }
 
 }  // namespace

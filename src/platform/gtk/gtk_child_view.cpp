@@ -39,11 +39,14 @@ struct DownloadWatch {
   bool failed = false;
 };
 
-std::optional<std::string> same_site_text(SoupSameSitePolicy policy) {
+// libsoup has no "unstated" policy: a cookie without a SameSite attribute reads as None. An
+// explicit None is only kept for secure cookies (browsers refuse it on others), so None on an
+// insecure cookie means the cookie stated no policy.
+std::optional<std::string> same_site_text(SoupSameSitePolicy policy, bool secure) {
   switch (policy) {
     case SOUP_SAME_SITE_POLICY_STRICT: return "Strict";
     case SOUP_SAME_SITE_POLICY_LAX: return "Lax";
-    case SOUP_SAME_SITE_POLICY_NONE: return "None";
+    case SOUP_SAME_SITE_POLICY_NONE: return secure ? std::optional<std::string>("None") : std::nullopt;
   }
   return std::nullopt;
 }
@@ -56,7 +59,7 @@ framework::ViewCookie to_view_cookie(SoupCookie* cookie) {
   if (const char* path = soup_cookie_get_path(cookie)) out.path = path;
   out.http_only = soup_cookie_get_http_only(cookie);
   out.secure = soup_cookie_get_secure(cookie);
-  out.same_site = same_site_text(soup_cookie_get_same_site_policy(cookie));
+  out.same_site = same_site_text(soup_cookie_get_same_site_policy(cookie), out.secure);
   if (GDateTime* expires = soup_cookie_get_expires(cookie)) out.expires = g_date_time_to_unix(expires);
   return out;
 }
