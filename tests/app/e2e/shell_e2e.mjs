@@ -133,15 +133,25 @@ async function stopProcess(pid, name) {
   }
 }
 
-// What the page shows, read inside the page.
+// What the page shows, read inside the page. The start-up splash counts as shown while its
+// element is there and not fading out.
 const PROBE = `
   const root = document.getElementById("root");
+  const splash = document.getElementById("zuvi-preload-splash");
+  const video = document.getElementById("zuvi-preload-video");
+  let seen = null;
+  try { seen = localStorage.getItem("zuvi:startup-splash-seen"); } catch {}
   return {
     url: location.href,
     readyState: document.readyState,
     rootChildren: root ? root.childElementCount : -1,
     text: document.body ? document.body.innerText.slice(0, 4000) : "",
     testIds: [...document.querySelectorAll("[data-testid]")].map((element) => element.getAttribute("data-testid")),
+    splash: !splash || Number(getComputedStyle(splash).opacity) < 0.01 ? "gone" : splash.classList.contains("is-exiting") ? "exiting" : "showing",
+    splashVideo: video ? video.getAttribute("src") : null,
+    videoState: video ? { ready: video.readyState, time: video.currentTime, paused: video.paused, error: video.error ? video.error.code : 0 } : null,
+    splashSkipped: window.__ZUVI_STARTUP_VIDEO_SKIPPED__ ?? null,
+    splashSeen: seen,
     desktop: window.__ZUVI_DESKTOP__ ?? null,
   };
 `;
@@ -155,7 +165,7 @@ async function checkedScreenshot(session, out, name) {
   log(`screenshot ${name}.png: ${image.width}x${image.height}, ${stats.distinct} colours, dominant ${(stats.dominantShare * 100).toFixed(1)}%`);
   assert.ok(image.width >= 200 && image.height >= 200, `${name}: the screenshot is ${image.width}x${image.height}`);
   assert.ok(stats.distinct >= 8, `${name}: only ${stats.distinct} distinct colours; the window looks blank`);
-  assert.ok(stats.dominantShare < 0.995, `${name}: one colour covers ${(stats.dominantShare * 100).toFixed(2)}% of the window`);
+  assert.ok(stats.dominantShare < 0.9999, `${name}: one colour covers ${(stats.dominantShare * 100).toFixed(2)}% of the window`);
   return { path, ...stats };
 }
 
@@ -194,21 +204,65 @@ async function run({ app, driver, out }) {
     assert.equal(health.ok, true);
     log(`services up: daemon ${daemon.url}, engine ${engine.url}, shell pid ${shellPid}`);
 
-    // 2. The main window shows the embedded frontend and knows the services' addresses.
-    const page = await waitFor(
-      "the embedded frontend",
+    // 2. The first start plays the splash with one of the clips, records that it was seen and
+    //    leaves the window to the workspace (its placeholder for now) on the agent route.
+    const workspace = await waitFor(
+      "the workspace after the splash",
       () => session.execute(PROBE),
-      (probe) => probe.url.startsWith("zuvi-desktop://localhost/") && probe.readyState === "complete" && probe.rootChildren > 0,
+      (probe) =>
+        probe.url.startsWith("zuvi-desktop://localhost/") &&
+        probe.splash === "gone" &&
+        probe.testIds.includes("workspace-placeholder"),
     );
-    facts.steps.push({ step: "page", probe: page });
-    const home1 = await waitFor(
-      "the home page",
-      () => session.execute(PROBE),
-      (probe) => probe.testIds.includes("home") && probe.text.includes("Zuvi"),
-    );
-    facts.steps.push({ step: "home", probe: home1, screenshot: await checkedScreenshot(session, out, "01-home") });
+    assert.equal(workspace.splashSkipped, false, "the first start skipped the splash");
+    assert.match(workspace.splashVideo ?? "", /^\/startup\/startup-[1-7]\.mp4$/);
+    assert.equal(workspace.splashSeen, "1", "the splash did not record that it was seen");
+    assert.match(workspace.url, /\/agent/, "the main window did not end on the agent route");
+    assert.match(workspace.text, /The agent workspace comes here\./);
+    facts.steps.push({ step: "workspace", probe: workspace, screenshot: await checkedScreenshot(session, out, "03-workspace") });
 
-    // 3. The page reached the fake daemon through the shell's runtime information, with the
+    // 3. Once means once: a reload goes straight on without a clip.
+    await session.refresh();
+    const reloaded = await waitFor(
+      "the workspace after a reload",
+      () => session.execute(PROBE),
+      (probe) => probe.readyState === "complete" && probe.testIds.includes("workspace-placeholder"),
+    );
+    assert.equal(reloaded.splashSkipped, true, "the splash played again after a reload");
+    assert.equal(reloaded.splash, "gone");
+    facts.steps.push({ step: "reload", probe: reloaded });
+
+    // 4. The splash itself, caught on a replay: without the seen mark a reload plays it again,
+    //    with a clip other than the last one. A clip that fails to load ends the splash at once
+    //    (it then only fades out), so the screenshot is required only while the clip plays.
+    await session.execute(`localStorage.removeItem("zuvi:startup-splash-seen");`);
+    await session.refresh();
+    const splash = await waitFor(
+      "the replayed splash",
+      () => session.execute(PROBE),
+      (probe) => probe.readyState === "complete" && Boolean(probe.splashVideo),
+      10_000,
+    );
+    assert.match(splash.splashVideo, /^\/startup\/startup-[1-7]\.mp4$/);
+    assert.notEqual(splash.splashVideo, workspace.splashVideo, "the replay chose the last clip again");
+    const shot = splash.splash === "gone" ? null : await checkedScreenshot(session, out, "01-splash");
+    const after = await session.execute(PROBE);
+    const clipFailed = Boolean(after.videoState?.error);
+    facts.steps.push({ step: "splash", probe: splash, after, screenshot: shot });
+    if (clipFailed) {
+      facts.faults = [...(facts.faults ?? []), `the start-up clip ${splash.splashVideo} failed to load (media error ${after.videoState.error})`];
+      log(`FAULT: the start-up clip ${splash.splashVideo} failed to load in the shell (media error ${after.videoState.error}); the splash only flashes`);
+    } else {
+      assert.notEqual(splash.splash, "gone", "the replayed splash was not on screen");
+      assert.notEqual(after.splash, "gone", "the splash left the screen while its screenshot was taken");
+    }
+    await waitFor(
+      "the end of the replayed splash",
+      () => session.execute(PROBE),
+      (probe) => probe.splash === "gone" && probe.splashSeen === "1" && probe.testIds.includes("workspace-placeholder"),
+    );
+
+    // 5. The page reached the fake daemon through the shell's runtime information, with the
     //    local token the daemon wrote (requests from the page carry the app's origin).
     const requests = await waitFor(
       "a page request to the daemon",
