@@ -5,6 +5,16 @@ import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
 import * as localToken from "../../../src/foundation/daemon/localToken";
 import * as sse from "../../../src/foundation/sse";
+import { render } from "solid-js/web";
+import { authClient, sessionTokens } from "../../../src/foundation/auth/authClient";
+import { LoginPanel, type LoginPanelProps } from "../../../src/foundation/auth/LoginPanel";
+
+// Mounts the login panel into #root; returns the unmount function.
+function renderLoginPanel(props: LoginPanelProps): () => void {
+  const root = document.getElementById("root")!;
+  return render(() => LoginPanel(props), root);
+}
+const auth = { authClient, sessionTokens, renderLoginPanel };
 
 declare global {
   interface Window {
@@ -14,8 +24,9 @@ declare global {
       engine: typeof engine;
       localToken: typeof localToken;
       sse: typeof sse;
+      auth: typeof auth;
     };
   }
 }
 
-window.__harness = { bridge, daemon, engine, localToken, sse };
+window.__harness = { bridge, daemon, engine, localToken, sse, auth };

@@ -1,0 +1,156 @@
+// The login panel in a real browser against the fake daemon: the sign-in through the system
+// browser inside the (fake) shell, with rate limiting, and the popup sign-in outside the shell.
+import { readFileSync } from "node:fs";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { FAKE_SHELL_BRIDGE, startFakeServices, type FakeServices } from "../support/fakeServices";
+import { HARNESS_DIR } from "./globalSetup";
+import { launchBrowser, type TestBrowser } from "./support/browser";
+import { serveStatic, type StaticServer } from "./support/static-server";
+
+let server: StaticServer;
+let browser: TestBrowser;
+let fakes: FakeServices;
+
+type Shell = { calls: Array<{ kind: string; cmd?: string; args?: Record<string, unknown> }>; emit(name: string, payload: unknown): number };
+type Win = Window & { __authenticated?: boolean; __ZUVI_FAKE_SHELL__: Shell };
+
+beforeAll(async () => {
+  server = await serveStatic(HARNESS_DIR);
+  browser = await launchBrowser();
+  fakes = await startFakeServices(["daemon", "--origin", server.url]);
+});
+afterAll(async () => {
+  await fakes?.stop();
+  await browser?.close();
+  await server?.close();
+});
+beforeEach(async () => {
+  await fakes.control("daemon", "reset", {});
+});
+
+async function openPanel(inShell: boolean, props: Record<string, unknown> = {}): Promise<Page> {
+  const page = await browser.context.newPage();
+  const daemonUrl = fakes.addresses.daemon!.url;
+  if (inShell) {
+    const answers = {
+      desktop_runtime_info: { daemonUrl },
+      desktop_daemon_local_token: fakes.addresses.daemon!.localToken,
+      desktop_open_url: null,
+      desktop_focus_main_window: null,
+      get_pending_auth_deep_link: null,
+    };
+    await page.addInitScript((preset) => {
+      (window as unknown as { __ZUVI_FAKE_SHELL_PRESET__: unknown }).__ZUVI_FAKE_SHELL_PRESET__ = { answers: preset };
+    }, answers);
+    await page.addInitScript({ content: readFileSync(FAKE_SHELL_BRIDGE, "utf8") });
+  }
+  await page.goto(`${server.url}/index.html`);
+  await page.waitForFunction(() => Boolean(window.__harness));
+  await page.evaluate(
+    async ({ inShell, daemonUrl, props }) => {
+      const { bridge, auth } = window.__harness;
+      if (inShell) await bridge.initializeDesktopRuntime();
+      else bridge.mergeDesktopRuntimeInfo({ daemonUrl });
+      auth.renderLoginPanel({ ...props, onAuthenticated: () => ((window as unknown as Win).__authenticated = true) });
+    },
+    { inShell, daemonUrl, props },
+  );
+  return page;
+}
+
+async function expectNoTokenInStorage(page: Page, secrets: string[]): Promise<void> {
+  const stored = await page.evaluate(() => JSON.stringify({ ...localStorage }));
+  for (const secret of secrets) expect(stored).not.toContain(secret);
+}
+
+describe("login panel", () => {
+  it("signs in through the system browser, waits out two 429s and wakes on the shell's callback", async () => {
+    await fakes.control("daemon", "script", {
+      method: "GET",
+      path: "/auth/status",
+      status: 429,
+      headers: { "Retry-After": "1" },
+      body: { error: "rate_limited", message: "slow down" },
+      times: 2,
+    });
+    const page = await openPanel(true);
+    const button = page.locator(".zuvi-login-btn").first();
+    expect(await button.textContent()).toBe("登 录");
+    await button.click();
+    await page.waitForFunction(() => document.querySelector(".zuvi-login-btn")?.textContent === "服务器繁忙，正在等待重试…");
+    expect(await button.isDisabled()).toBe(true);
+
+    const log = await fakes.requests("daemon");
+    const login = log.find((r) => r.method === "POST" && r.path === "/auth/login");
+    expect(login?.body).toMatchObject({ source: "desktop" });
+    const state = log.find((r) => r.path === "/auth/status")?.query.state;
+    expect(state).toMatch(/^state-/);
+
+    // The account service finishes the sign-in; the shell relays the callback, which ends the
+    // current (4 s) pause at once.
+    await fakes.control("daemon", "login", { state, sessionToken: "sess-e2e" });
+    const started = Date.now();
+    await page.evaluate((s) => (window as unknown as Win).__ZUVI_FAKE_SHELL__.emit("zuvi://desktop-auth-callback", { url: "zuvi://auth", state: s }), state);
+    await page.waitForFunction(() => (window as unknown as Win).__authenticated === true);
+    expect(Date.now() - started).toBeLessThan(3_000);
+
+    const calls = await page.evaluate(() => (window as unknown as Win).__ZUVI_FAKE_SHELL__.calls.filter((c) => c.kind === "invoke").map((c) => c.cmd));
+    expect(calls).toContain("desktop_open_url");
+    expect(calls.at(-1)).toBe("desktop_focus_main_window");
+    const opened = await page.evaluate(() => (window as unknown as Win).__ZUVI_FAKE_SHELL__.calls.find((c) => c.cmd === "desktop_open_url")?.args);
+    expect(String(opened?.url)).toContain(state!);
+    expect(await page.evaluate(() => window.__harness.auth.sessionTokens.get())).toBe("fixture-access-token");
+    const backup = (await fakes.requests("daemon")).find((r) => r.method === "PUT" && r.path === "/auth/desktop-session");
+    expect(backup?.body).toEqual({ sessionToken: "sess-e2e" });
+    await expectNoTokenInStorage(page, ["sess-e2e", "fixture-access-token"]);
+    await page.close();
+  });
+
+  it("shows the fatal boxes with the permission advice and restarts the local services", async () => {
+    const page = await openPanel(true, { daemonFatal: true, daemonFatalDetail: "spawn failed: EPERM", daemonNotice: "端口已切换" });
+    await page.evaluate(() => {
+      const answers = (window as unknown as { __ZUVI_FAKE_SHELL__: { answers: Record<string, unknown> } }).__ZUVI_FAKE_SHELL__.answers;
+      answers.restart_daemon = null;
+      answers.restart_engine = null;
+    });
+    expect(await page.locator(".zuvi-login-error-fatal .zuvi-login-error-title").textContent()).toBe("本机守护进程自愈失败");
+    expect(await page.locator(".zuvi-login-permission-guide").textContent()).toMatch(/^检测到本机数据目录权限错误。/);
+    expect(await page.locator(".zuvi-login-notice").textContent()).toBe("端口已切换");
+    const restart = page.locator(".zuvi-login-btn-secondary");
+    expect(await restart.textContent()).toBe("重启本地服务");
+    await restart.click();
+    // Not signed in at the daemon: the services are back and the user is asked to sign in.
+    await page.waitForFunction(() => document.querySelector(".zuvi-login-btn-secondary")?.textContent === "重启本地服务");
+    expect(await page.evaluate(() => (window as unknown as Win).__authenticated)).toBeUndefined();
+    const calls = await page.evaluate(() => (window as unknown as Win).__ZUVI_FAKE_SHELL__.calls.filter((c) => c.kind === "invoke").map((c) => c.cmd));
+    expect(calls).toEqual(expect.arrayContaining(["restart_daemon", "restart_engine"]));
+
+    // Signed in at the daemon: restarting finishes the sign-in.
+    await fakes.control("daemon", "login", {});
+    await restart.click();
+    await page.waitForFunction(() => (window as unknown as Win).__authenticated === true);
+    await page.close();
+  });
+
+  it("signs in through a popup outside the shell, and ends when the popup is closed early", async () => {
+    await fakes.control("daemon", "config", { localToken: "" });
+    const page = await openPanel(false);
+    const firstPopup = page.waitForEvent("popup");
+    await page.locator(".zuvi-login-btn").click();
+    const popup = await firstPopup;
+    await page.waitForFunction(() => document.querySelector(".zuvi-login-btn")?.textContent === "正在登录...");
+    await popup.close();
+    await page.waitForFunction(() => document.querySelector(".zuvi-login-error")?.textContent === "登录窗口已关闭，请重新登录");
+
+    const secondPopup = page.waitForEvent("popup");
+    await page.locator(".zuvi-login-btn").click();
+    const again = await secondPopup;
+    const login = (await fakes.requests("daemon")).filter((r) => r.method === "POST" && r.path === "/auth/login").at(-1);
+    expect(login?.body).toMatchObject({ source: "web" });
+    await fakes.control("daemon", "login", {});
+    await page.waitForFunction(() => (window as unknown as Win).__authenticated === true);
+    expect(again.isClosed()).toBe(true);
+    await page.close();
+  });
+});
