@@ -150,7 +150,8 @@ describe("login panel", () => {
     expect(login?.body).toMatchObject({ source: "web" });
     await fakes.control("daemon", "login", {});
     await page.waitForFunction(() => (window as unknown as Win).__authenticated === true);
-    expect(again.isClosed()).toBe(true);
+    // The panel closed the popup (Playwright hears of it a moment later).
+    if (!again.isClosed()) await again.waitForEvent("close", { timeout: 5_000 });
     await page.close();
   });
 });
