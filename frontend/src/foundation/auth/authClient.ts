@@ -28,19 +28,15 @@ export async function fetchProfileWithToken(accessToken: string): Promise<Record
   return response.json() as Promise<Record<string, unknown>>;
 }
 
-let defaultAIProviderHandler: ((description: unknown) => void) | undefined;
+let applyDefaultAIProvider: ((description: unknown) => void) | undefined;
 export function setDefaultAIProviderHandler(handler: ((description: unknown) => void) | undefined): void {
-  defaultAIProviderHandler = handler;
-}
-/** Hands a default AI provider description to whoever embeds the page (see the sign-in gate). */
-export function applyDefaultAIProvider(description: unknown): void {
-  defaultAIProviderHandler?.(description);
+  applyDefaultAIProvider = handler;
 }
 
 export const sessionTokens = createSessionTokenStore({
   refreshToken: () => authClient.refreshToken(),
   clearCloudAccessTokenCache: () => cloudTokens.clearCloudAccessTokenCache(),
-  applyDefaultAIProvider: (description) => applyDefaultAIProvider(description),
+  applyDefaultAIProvider: (description) => applyDefaultAIProvider?.(description),
   onAuthExpired: () => globalThis.window?.postMessage?.({ type: "authExpired" }, "*"),
 });
 

@@ -8,7 +8,8 @@ import {
   openUrlWithFallback,
   restartLocalServices,
 } from "../bridge";
-import { applyDefaultAIProvider, authClient, sessionTokens } from "./authClient";
+import { authClient, sessionTokens } from "./authClient";
+import { applyDefaultAIProvider } from "./defaultAIProvider";
 import { retryWhileDaemonDown } from "./retryWhileDaemonDown";
 import { waitForSignIn, type AuthStatusAnswer, type SignInWaitDeps } from "./signInWait";
 
