@@ -22,6 +22,9 @@ describe("boot of the built page in Chromium", () => {
     server = await serveStatic(dist);
     browser = await launchBrowser();
     fakes = await startFakeServices(["engine", "daemon", "--origin", server.url]);
+    // Signed in at a daemon that asks plain pages for no local token, so the sign-in gate lets
+    // the workspace through.
+    await fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
   });
   afterAll(async () => {
     await fakes?.stop();
@@ -40,9 +43,15 @@ describe("boot of the built page in Chromium", () => {
     if (inShell) {
       await page.addInitScript((info) => {
         (window as unknown as { __ZUVI_FAKE_SHELL_PRESET__: unknown }).__ZUVI_FAKE_SHELL_PRESET__ = {
-          answers: { desktop_runtime_info: info, "plugin:window|is_fullscreen": false, "plugin:window|is_maximized": false },
+          answers: {
+            desktop_runtime_info: info,
+            desktop_daemon_local_token: info.localToken,
+            get_pending_auth_deep_link: null,
+            "plugin:window|is_fullscreen": false,
+            "plugin:window|is_maximized": false,
+          },
         };
-      }, urls);
+      }, { ...urls, localToken: fakes.addresses.daemon!.localToken });
       await page.addInitScript({ path: FAKE_SHELL_BRIDGE });
     } else {
       await page.addInitScript((info) => {

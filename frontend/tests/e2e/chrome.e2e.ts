@@ -2,7 +2,7 @@ import { mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { FAKE_SHELL_BRIDGE } from "../support/fakeServices";
+import { FAKE_SHELL_BRIDGE, startFakeServices, type FakeServices } from "../support/fakeServices";
 import { launchBrowser, skipStartupSplash, type TestBrowser } from "./support/browser";
 import { serveStatic, type StaticServer } from "./support/static-server";
 
@@ -13,11 +13,16 @@ const SCREENSHOT_DIR = process.env.ZUVI_WRITE_SCREENSHOTS ? fileURLToPath(new UR
 describe("window chrome in Chromium with the fake shell bridge", () => {
   let server: StaticServer;
   let browser: TestBrowser;
+  let fakes: FakeServices;
   beforeAll(async () => {
     server = await serveStatic(dist);
     browser = await launchBrowser();
+    // A signed-in daemon without a local token, so the sign-in gate lets the workspace through.
+    fakes = await startFakeServices(["daemon", "--origin", server.url]);
+    await fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
   });
   afterAll(async () => {
+    await fakes?.stop();
     await browser?.close();
     await server?.close();
   });
@@ -25,10 +30,10 @@ describe("window chrome in Chromium with the fake shell bridge", () => {
   async function openInShell(theme: string): Promise<Page> {
     const page = await browser.context.newPage();
     await page.setViewportSize({ width: 960, height: 600 });
-    await page.addInitScript((preference) => {
+    await page.addInitScript(({ preference, daemonUrl }) => {
       localStorage.setItem("zuvi.theme.preference", preference);
-      // Nothing here should reach a real engine or daemon: both URLs point at a closed port.
-      (window as unknown as Record<string, unknown>).__ZUVI_DESKTOP__ = { engineUrl: "http://127.0.0.1:1", daemonUrl: "http://127.0.0.1:1" };
+      // Nothing here should reach a real engine: its URL points at a closed port.
+      (window as unknown as Record<string, unknown>).__ZUVI_DESKTOP__ = { engineUrl: "http://127.0.0.1:1", daemonUrl };
       // The window starts restored; toggling maximise makes it report maximised from then on.
       (window as unknown as Record<string, unknown>).__ZUVI_FAKE_SHELL_PRESET__ = {
         answers: {
@@ -41,7 +46,7 @@ describe("window chrome in Chromium with the fake shell bridge", () => {
           },
         },
       };
-    }, theme);
+    }, { preference: theme, daemonUrl: fakes.addresses.daemon!.url });
     await page.addInitScript({ path: FAKE_SHELL_BRIDGE });
     await skipStartupSplash(page);
     await page.goto(server.url + "/");

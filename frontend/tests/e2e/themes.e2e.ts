@@ -19,6 +19,9 @@ describe("themes and font size in Chromium", () => {
     server = await serveStatic(dist);
     browser = await launchBrowser();
     fakes = await startFakeServices(["engine", "daemon", "--origin", server.url]);
+    // Signed in at a daemon that asks plain pages for no local token, so the sign-in gate lets
+    // the workspace through.
+    await fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
   });
   afterAll(async () => {
     await fakes?.stop();
