@@ -152,9 +152,12 @@ const PROBE = `
     videoState: video ? { ready: video.readyState, time: video.currentTime, paused: video.paused, error: video.error ? video.error.code : 0 } : null,
     splashSkipped: window.__ZUVI_STARTUP_VIDEO_SKIPPED__ ?? null,
     splashSeen: seen,
+    signIn: Boolean(document.querySelector(".zuvi-auth-guard.zuvi-auth-login .zuvi-login-card")),
+    checking: Boolean(document.querySelector(".zuvi-auth-guard.zuvi-auth-checking")),
     desktop: window.__ZUVI_DESKTOP__ ?? null,
   };
 `;
+const SIGN_IN_BUTTON = ".zuvi-auth-login .zuvi-login-btn:not(.zuvi-login-btn-secondary)";
 
 async function checkedScreenshot(session, out, name) {
   const bytes = await session.screenshot();
@@ -205,31 +208,28 @@ async function run({ app, driver, out }) {
     log(`services up: daemon ${daemon.url}, engine ${engine.url}, shell pid ${shellPid}`);
 
     // 2. The first start plays the splash with one of the clips, records that it was seen and
-    //    leaves the window to the workspace (its placeholder for now) on the agent route.
-    const workspace = await waitFor(
-      "the workspace after the splash",
+    //    ends at the sign-in gate: no one is signed in, so the login panel covers the window.
+    const atGate = (probe) => probe.splash === "gone" && probe.signIn && !probe.testIds.includes("workspace-placeholder");
+    const gate = await waitFor(
+      "the sign-in gate after the splash",
       () => session.execute(PROBE),
-      (probe) =>
-        probe.url.startsWith("zuvi-desktop://localhost/") &&
-        probe.splash === "gone" &&
-        probe.testIds.includes("workspace-placeholder"),
+      (probe) => probe.url.startsWith("zuvi-desktop://localhost/") && atGate(probe),
     );
-    assert.equal(workspace.splashSkipped, false, "the first start skipped the splash");
-    assert.match(workspace.splashVideo ?? "", /^\/startup\/startup-[1-7]\.mp4$/);
-    assert.equal(workspace.splashSeen, "1", "the splash did not record that it was seen");
-    assert.match(workspace.url, /\/agent/, "the main window did not end on the agent route");
-    assert.match(workspace.text, /The agent workspace comes here\./);
-    facts.steps.push({ step: "workspace", probe: workspace, screenshot: await checkedScreenshot(session, out, "03-workspace") });
+    assert.equal(gate.splashSkipped, false, "the first start skipped the splash");
+    assert.match(gate.splashVideo ?? "", /^\/startup\/startup-[1-7]\.mp4$/);
+    assert.equal(gate.splashSeen, "1", "the splash did not record that it was seen");
+    assert.match(gate.url, /\/agent/, "the main window did not end on the agent route");
+    assert.match(gate.text, /登 录/);
+    facts.steps.push({ step: "sign-in gate", probe: gate, screenshot: await checkedScreenshot(session, out, "02-sign-in") });
 
-    // 3. Once means once: a reload goes straight on without a clip.
+    // 3. Once means once: a reload goes straight to the gate without a clip.
     await session.refresh();
     const reloaded = await waitFor(
-      "the workspace after a reload",
+      "the gate after a reload",
       () => session.execute(PROBE),
-      (probe) => probe.readyState === "complete" && probe.testIds.includes("workspace-placeholder"),
+      (probe) => probe.readyState === "complete" && atGate(probe),
     );
     assert.equal(reloaded.splashSkipped, true, "the splash played again after a reload");
-    assert.equal(reloaded.splash, "gone");
     facts.steps.push({ step: "reload", probe: reloaded });
 
     // 4. The splash itself, caught on a replay: without the seen mark a reload plays it again,
@@ -244,25 +244,43 @@ async function run({ app, driver, out }) {
       10_000,
     );
     assert.match(splash.splashVideo, /^\/startup\/startup-[1-7]\.mp4$/);
-    assert.notEqual(splash.splashVideo, workspace.splashVideo, "the replay chose the last clip again");
+    assert.notEqual(splash.splashVideo, gate.splashVideo, "the replay chose the last clip again");
     const shot = splash.splash === "gone" ? null : await checkedScreenshot(session, out, "01-splash");
     const after = await session.execute(PROBE);
-    const clipFailed = Boolean(after.videoState?.error);
     facts.steps.push({ step: "splash", probe: splash, after, screenshot: shot });
-    if (clipFailed) {
-      facts.faults = [...(facts.faults ?? []), `the start-up clip ${splash.splashVideo} failed to load (media error ${after.videoState.error})`];
-      log(`FAULT: the start-up clip ${splash.splashVideo} failed to load in the shell (media error ${after.videoState.error}); the splash only flashes`);
+    if (after.videoState?.error) {
+      const fault = `the start-up clip ${splash.splashVideo} failed to load in the shell (media error ${after.videoState.error}); the splash only flashes`;
+      facts.faults = [...(facts.faults ?? []), fault];
+      log(`FAULT: ${fault}`);
     } else {
       assert.notEqual(splash.splash, "gone", "the replayed splash was not on screen");
       assert.notEqual(after.splash, "gone", "the splash left the screen while its screenshot was taken");
     }
-    await waitFor(
-      "the end of the replayed splash",
-      () => session.execute(PROBE),
-      (probe) => probe.splash === "gone" && probe.splashSeen === "1" && probe.testIds.includes("workspace-placeholder"),
-    );
+    await waitFor("the gate after the replayed splash", () => session.execute(PROBE), (probe) => atGate(probe) && probe.splashSeen === "1");
 
-    // 5. The page reached the fake daemon through the shell's runtime information, with the
+    // 5. Signing in: the panel asks the daemon for a sign-in, hands its page to the system
+    //    browser (the recorder), and waits; the account service finishing it (the daemon's
+    //    fixture control) lets the gate through to the workspace (its placeholder for now).
+    await session.click(await session.findElement(SIGN_IN_BUTTON));
+    const opened = await waitFor(
+      "the sign-in page handed to the browser",
+      () => (existsSync(home.opened) ? readFileSync(home.opened, "utf8").trim().split("\n") : []),
+      (lines) => lines.some((line) => /[?&]state=/.test(line)),
+      10_000,
+    );
+    facts.openedUrls = opened;
+    const finished = await (await fetch(`${daemon.url}/__fixture/login`, { method: "POST" })).json();
+    assert.ok(finished.pendingStates.some((state) => opened.some((line) => line.includes(state))), "the opened page is not the daemon's sign-in");
+    const workspace = await waitFor(
+      "the workspace after signing in",
+      () => session.execute(PROBE),
+      (probe) => !probe.signIn && probe.testIds.includes("workspace-placeholder"),
+    );
+    assert.match(workspace.url, /\/agent/);
+    assert.match(workspace.text, /The agent workspace comes here\./);
+    facts.steps.push({ step: "workspace", probe: workspace, screenshot: await checkedScreenshot(session, out, "03-workspace") });
+
+    // 6. The page reached the fake daemon through the shell's runtime information, with the
     //    local token the daemon wrote (requests from the page carry the app's origin).
     const requests = await waitFor(
       "a page request to the daemon",
@@ -271,6 +289,9 @@ async function run({ app, driver, out }) {
       10_000,
     );
     facts.daemonRequests = requests.map((entry) => `${entry.method} ${entry.path}`);
+    const login = requests.find((entry) => entry.method === "POST" && entry.path === "/auth/login");
+    assert.ok(login, "the daemon never saw the sign-in request");
+    assert.equal(login.headers["x-zuvi-local-token"], daemon.localToken, "the sign-in request lacks the daemon's local token");
     log(`page requests seen by the daemon: ${facts.daemonRequests.join(", ")}`);
   } catch (error) {
     if (session) {
