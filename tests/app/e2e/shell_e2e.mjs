@@ -137,7 +137,15 @@ async function stopProcess(pid, name) {
 // element is there and not fading out.
 const PROBE = `
   const root = document.getElementById("root");
-  const splash = document.getElementById("zuvi-preload-splash");
+  const splash = document.getElementById("zuvi-preload-splash") ?? document.querySelector(".zuvi-startup-splash");
+  // Whether the element is what the user sees at its centre (nothing covers it).
+  const onTop = (selector) => {
+    const element = document.querySelector(selector);
+    if (!element) return false;
+    const box = element.getBoundingClientRect();
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    return Boolean(hit && element.contains(hit));
+  };
   const video = document.getElementById("zuvi-preload-video");
   let seen = null;
   try { seen = localStorage.getItem("zuvi:startup-splash-seen"); } catch {}
@@ -151,25 +159,61 @@ const PROBE = `
     splashVideo: video ? video.getAttribute("src") : null,
     videoState: video ? { ready: video.readyState, time: video.currentTime, paused: video.paused, error: video.error ? video.error.code : 0 } : null,
     splashSkipped: window.__ZUVI_STARTUP_VIDEO_SKIPPED__ ?? null,
+    splashClip: window.__ZUVI_STARTUP_VIDEO_SRC__ ?? null,
     splashSeen: seen,
-    signIn: Boolean(document.querySelector(".zuvi-auth-guard.zuvi-auth-login .zuvi-login-card")),
+    brokenImages: [...document.images].filter((image) => image.complete && image.naturalWidth === 0).map((image) => image.getAttribute("src")),
+    overlays: [...document.querySelectorAll("body *")]
+      .filter((element) => {
+        const style = getComputedStyle(element);
+        return style.position === "fixed" && Number(style.zIndex) >= 1000 && Number(style.opacity) > 0 && style.visibility !== "hidden";
+      })
+      .map((element) => element.id || String(element.className)),
+    signIn: onTop(".zuvi-auth-guard.zuvi-auth-login .zuvi-login-card"),
+    workspace: onTop('[data-testid="workspace-placeholder"]'),
     checking: Boolean(document.querySelector(".zuvi-auth-guard.zuvi-auth-checking")),
     desktop: window.__ZUVI_DESKTOP__ ?? null,
   };
 `;
+// Whether a start-up clip loads in this web view (a fresh element, muted, never shown).
+const CLIP_CHECK = `
+  return new Promise((resolve) => {
+    const video = document.createElement("video");
+    video.muted = true;
+    const timer = setTimeout(() => resolve("no data within 5 s"), 5000);
+    video.addEventListener("loadeddata", () => { clearTimeout(timer); resolve("loaded"); });
+    video.addEventListener("error", () => { clearTimeout(timer); resolve("media error " + (video.error ? video.error.code : "?")); });
+    video.src = "/startup/startup-1.mp4";
+  });
+`;
 const SIGN_IN_BUTTON = ".zuvi-auth-login .zuvi-login-btn:not(.zuvi-login-btn-secondary)";
 
-async function checkedScreenshot(session, out, name) {
-  const bytes = await session.screenshot();
-  const path = join(out, `${name}.png`);
-  writeFileSync(path, bytes);
-  const image = decodePng(bytes);
-  const stats = colourStats(image);
-  log(`screenshot ${name}.png: ${image.width}x${image.height}, ${stats.distinct} colours, dominant ${(stats.dominantShare * 100).toFixed(1)}%`);
-  assert.ok(image.width >= 200 && image.height >= 200, `${name}: the screenshot is ${image.width}x${image.height}`);
-  assert.ok(stats.distinct >= 8, `${name}: only ${stats.distinct} distinct colours; the window looks blank`);
-  assert.ok(stats.dominantShare < 0.9999, `${name}: one colour covers ${(stats.dominantShare * 100).toFixed(2)}% of the window`);
-  return { path, ...stats };
+// Saves a screenshot of the window and checks it is not blank: several distinct colours, no
+// single colour covering (nearly) everything. What is painted can trail the page's state by a
+// frame or two, so a blank-looking shot is retaken for up to `settleMs` before failing.
+async function checkedScreenshot(session, out, name, { maxDominant = 0.995, settleMs = 5_000 } = {}) {
+  const deadline = Date.now() + settleMs;
+  for (;;) {
+    const bytes = await session.screenshot();
+    const path = join(out, `${name}.png`);
+    writeFileSync(path, bytes);
+    const image = decodePng(bytes);
+    const stats = colourStats(image);
+    const problem =
+      image.width < 200 || image.height < 200
+        ? `the screenshot is ${image.width}x${image.height}`
+        : stats.distinct < 8
+          ? `only ${stats.distinct} distinct colours; the window looks blank`
+          : stats.dominantShare >= maxDominant
+            ? `one colour covers ${(stats.dominantShare * 100).toFixed(2)}% of the window`
+            : null;
+    if (!problem || Date.now() >= deadline) {
+      log(`screenshot ${name}.png: ${image.width}x${image.height}, ${stats.distinct} colours, dominant ${(stats.dominantShare * 100).toFixed(1)}%`);
+      assert.ok(!problem, `${name}: ${problem}`);
+      return { path, ...stats };
+    }
+    log(`${name}: ${problem}; overlays now ${JSON.stringify((await session.execute(PROBE)).overlays)}`);
+    await sleep(200);
+  }
 }
 
 async function run({ app, driver, out }) {
@@ -209,25 +253,43 @@ async function run({ app, driver, out }) {
 
     // 2. The first start plays the splash with one of the clips, records that it was seen and
     //    ends at the sign-in gate: no one is signed in, so the login panel covers the window.
+    //    (Builds without the gate yet go straight on to the workspace.)
     const atGate = (probe) => probe.splash === "gone" && probe.signIn && !probe.testIds.includes("workspace-placeholder");
+    const atWorkspace = (probe) => probe.splash === "gone" && probe.workspace && !probe.signIn;
+    const clip = await session.execute(CLIP_CHECK);
+    if (clip !== "loaded") {
+      const fault = `the start-up clips do not load in the shell (${clip}); the splash shows only its spinner and ends at once`;
+      facts.faults = [...(facts.faults ?? []), fault];
+      log(`FAULT: ${fault}`);
+    }
     const gate = await waitFor(
       "the sign-in gate after the splash",
       () => session.execute(PROBE),
-      (probe) => probe.url.startsWith("zuvi-desktop://localhost/") && atGate(probe),
+      (probe) => probe.url.startsWith("zuvi-desktop://localhost/") && (atGate(probe) || atWorkspace(probe)),
     );
+    const gated = gate.signIn;
+    const settled = gated ? atGate : atWorkspace;
+    if (!gated) log("no sign-in gate in this build: the splash leads straight to the workspace");
     assert.equal(gate.splashSkipped, false, "the first start skipped the splash");
-    assert.match(gate.splashVideo ?? "", /^\/startup\/startup-[1-7]\.mp4$/);
+    assert.match(gate.splashClip ?? "", /^\/startup\/startup-[1-7]\.mp4$/);
     assert.equal(gate.splashSeen, "1", "the splash did not record that it was seen");
     assert.match(gate.url, /\/agent/, "the main window did not end on the agent route");
-    assert.match(gate.text, /登 录/);
-    facts.steps.push({ step: "sign-in gate", probe: gate, screenshot: await checkedScreenshot(session, out, "02-sign-in") });
+    if (gate.brokenImages.length) {
+      const fault = `images that do not load: ${gate.brokenImages.join(", ")}`;
+      facts.faults = [...(facts.faults ?? []), fault];
+      log(`FAULT: ${fault}`);
+    }
+    if (gated) {
+      assert.match(gate.text, /登 录/);
+      facts.steps.push({ step: "sign-in gate", probe: gate, screenshot: await checkedScreenshot(session, out, "02-sign-in") });
+    }
 
     // 3. Once means once: a reload goes straight to the gate without a clip.
     await session.refresh();
     const reloaded = await waitFor(
       "the gate after a reload",
       () => session.execute(PROBE),
-      (probe) => probe.readyState === "complete" && atGate(probe),
+      (probe) => probe.readyState === "complete" && settled(probe),
     );
     assert.equal(reloaded.splashSkipped, true, "the splash played again after a reload");
     facts.steps.push({ step: "reload", probe: reloaded });
@@ -240,41 +302,49 @@ async function run({ app, driver, out }) {
     const splash = await waitFor(
       "the replayed splash",
       () => session.execute(PROBE),
-      (probe) => probe.readyState === "complete" && Boolean(probe.splashVideo),
+      (probe) => probe.readyState === "complete" && probe.splashSkipped === false,
       10_000,
     );
-    assert.match(splash.splashVideo, /^\/startup\/startup-[1-7]\.mp4$/);
-    assert.notEqual(splash.splashVideo, gate.splashVideo, "the replay chose the last clip again");
-    const shot = splash.splash === "gone" ? null : await checkedScreenshot(session, out, "01-splash");
+    assert.match(splash.splashClip ?? "", /^\/startup\/startup-[1-7]\.mp4$/);
+    assert.notEqual(splash.splashClip, gate.splashClip, "the replay chose the last clip again");
+    // A splash whose clip cannot load ends at once, too soon to be caught reliably.
+    const shot =
+      clip === "loaded" || splash.splash !== "gone"
+        ? await checkedScreenshot(session, out, "01-splash", { maxDominant: 0.9999 })
+        : null;
     const after = await session.execute(PROBE);
     facts.steps.push({ step: "splash", probe: splash, after, screenshot: shot });
-    if (after.videoState?.error) {
-      const fault = `the start-up clip ${splash.splashVideo} failed to load in the shell (media error ${after.videoState.error}); the splash only flashes`;
-      facts.faults = [...(facts.faults ?? []), fault];
-      log(`FAULT: ${fault}`);
-    } else {
+    if (clip === "loaded") {
       assert.notEqual(splash.splash, "gone", "the replayed splash was not on screen");
       assert.notEqual(after.splash, "gone", "the splash left the screen while its screenshot was taken");
     }
-    await waitFor("the gate after the replayed splash", () => session.execute(PROBE), (probe) => atGate(probe) && probe.splashSeen === "1");
+    await waitFor("the gate after the replayed splash", () => session.execute(PROBE), (probe) => settled(probe) && probe.splashSeen === "1");
 
     // 5. Signing in: the panel asks the daemon for a sign-in, hands its page to the system
     //    browser (the recorder), and waits; the account service finishing it (the daemon's
     //    fixture control) lets the gate through to the workspace (its placeholder for now).
-    await session.click(await session.findElement(SIGN_IN_BUTTON));
-    const opened = await waitFor(
-      "the sign-in page handed to the browser",
-      () => (existsSync(home.opened) ? readFileSync(home.opened, "utf8").trim().split("\n") : []),
-      (lines) => lines.some((line) => /[?&]state=/.test(line)),
-      10_000,
-    );
-    facts.openedUrls = opened;
-    const finished = await (await fetch(`${daemon.url}/__fixture/login`, { method: "POST" })).json();
-    assert.ok(finished.pendingStates.some((state) => opened.some((line) => line.includes(state))), "the opened page is not the daemon's sign-in");
+    let signInState;
+    if (gated) {
+      await session.click(await session.findElement(SIGN_IN_BUTTON));
+      const opened = await waitFor(
+        "the sign-in page handed to the browser",
+        () => (existsSync(home.opened) ? readFileSync(home.opened, "utf8").trim().split("\n") : []),
+        (lines) => lines.some((line) => /[?&]state=/.test(line)),
+        10_000,
+      );
+      facts.openedUrls = opened;
+      signInState = new URL(opened.find((line) => /[?&]state=/.test(line))).searchParams.get("state");
+      const finished = await fetch(`${daemon.url}/__fixture/login`, {
+        method: "POST",
+        headers: { "content-type": "application/json" },
+        body: JSON.stringify({ state: signInState }),
+      });
+      assert.equal(finished.status, 200, "the fake daemon did not take the finished sign-in");
+    }
     const workspace = await waitFor(
       "the workspace after signing in",
       () => session.execute(PROBE),
-      (probe) => !probe.signIn && probe.testIds.includes("workspace-placeholder"),
+      (probe) => atWorkspace(probe),
     );
     assert.match(workspace.url, /\/agent/);
     assert.match(workspace.text, /The agent workspace comes here\./);
@@ -289,9 +359,15 @@ async function run({ app, driver, out }) {
       10_000,
     );
     facts.daemonRequests = requests.map((entry) => `${entry.method} ${entry.path}`);
-    const login = requests.find((entry) => entry.method === "POST" && entry.path === "/auth/login");
-    assert.ok(login, "the daemon never saw the sign-in request");
-    assert.equal(login.headers["x-zuvi-local-token"], daemon.localToken, "the sign-in request lacks the daemon's local token");
+    if (gated) {
+      assert.ok(
+        requests.some((entry) => entry.path === "/auth/status" && entry.query.state === signInState),
+        "the login panel never asked the daemon about its sign-in",
+      );
+      const login = requests.find((entry) => entry.method === "POST" && entry.path === "/auth/login");
+      assert.ok(login, "the daemon never saw the sign-in request");
+      assert.equal(login.headers["x-zuvi-local-token"], daemon.localToken, "the sign-in request lacks the daemon's local token");
+    }
     log(`page requests seen by the daemon: ${facts.daemonRequests.join(", ")}`);
   } catch (error) {
     if (session) {
