@@ -1,12 +1,24 @@
 // The sign-in client: the daemon's sign-in endpoints, the window's tokens and a few account
 // reads, wired to the gateway and to the engine client's token seam.
-import { accountApiBaseUrl, readStoredJson, writeStoredJson } from "../bridge";
-import { normalizeAvatar } from "../cloud/avatar";
+import {
+  accountApiBaseUrl,
+  adoptDaemonPort,
+  adoptEnginePort,
+  listenDaemonFatal,
+  listenDaemonPortFallback,
+  listenDaemonReady,
+  listenDesktopAuthCallback,
+  listenEngineFatal,
+  listenEnginePortFallback,
+  listenEngineReady,
+  readStoredJson,
+  writeStoredJson,
+} from "../bridge";
 import { installGatewayCredentials } from "../cloud/credentials";
-import { decodeWalletBalance } from "../cloud/wallet";
 import { AuthRequestError } from "../cloud/errors";
-import { gatewayRequest, invalidatePointBalanceCache } from "../cloud/gateway";
+import { gatewayRequest } from "../cloud/gateway";
 import { setAccessTokenSource } from "../engine/accessToken";
+import { accountMethods } from "./accountMethods";
 import { createCloudAccessTokenCache, sessionExpiredReloadThrottled } from "./cloudAccessToken";
 import { addressWithoutHandBack, readHandBack, type HandBack } from "./handBack";
 import { clearDesktopSession, desktopSessionToken, initDesktopSession, restoreDesktopSession } from "./desktopSession";
@@ -113,11 +125,14 @@ export const authClient = {
     gatewayRequest(state ? `/auth/status?state=${encodeURIComponent(state)}` : "/auth/status", { signal }),
   updateMobileRuntimeState: (workspacePath: string) => post("/auth/mobile/runtime", { workspace_path: workspacePath }),
   getUserInfo: () => gatewayRequest("/auth/user"),
-  getProfile: async () =>
-    normalizeAvatar(await gatewayRequest<Record<string, unknown>>("/gateway/api/v1/user/profile", {}, "getProfile")),
-  async getPointBalance() {
-    const answer = await gatewayRequest<Record<string, unknown>>("/gateway/api/v1/user/points", {}, "getPointBalance");
-    return { ...answer, balance: decodeWalletBalance(answer) };
-  },
-  invalidatePointBalanceCache,
+  adoptDaemonPort,
+  adoptEnginePort,
+  listenDesktopAuthCallback,
+  listenDaemonReady,
+  listenDaemonFatal,
+  listenEngineReady,
+  listenEngineFatal,
+  listenDaemonPortFallback,
+  listenEnginePortFallback,
+  ...accountMethods,
 };

@@ -1,4 +1,5 @@
 // The cloud account operations by name: method, service and path, plus the body each sends.
+import { mapAccountBody } from "./accountBodies";
 import { gatewayRequest } from "./gateway";
 
 type Params = Record<string, unknown>;
@@ -68,14 +69,46 @@ export const ACCOUNT_OPERATIONS: Readonly<Record<string, AccountOperation>> = Ob
   resolveInviteLink: op("GET", (p) => `/api/v1/public/invite-links/${enc(p)}`),
 });
 
-export function accountOperationPath(operation: string, params: Params = {}): string {
+export interface AccountCallOptions {
+  /** The client profile the request speaks for ("web", "mobile"); sent as "X-Zuvi-Profile". */
+  profile?: string;
+  signal?: AbortSignal;
+}
+
+// With the "web" profile these two take their parameters as the web client writes them: every
+// search parameter present. Values are still percent-encoded so an id can never reach another
+// path (for the ids and numbers used the text is the same).
+const WEB_PATHS: Record<string, (params: Params) => string> = {
+  searchUsers: (p) =>
+    `${U}/search?q=${encodeURIComponent(String(p.q ?? ""))}` +
+    ["type", "cursor", "limit"].map((name) => `&${name}=${encodeURIComponent(String(p[name] ?? ""))}`).join(""),
+  getOtherProfile: (p) => `${U}/${enc(p)}/profile`,
+};
+
+export function accountOperationPath(operation: string, params: Params = {}, profile?: string): string {
   const entry = Object.hasOwn(ACCOUNT_OPERATIONS, operation) ? ACCOUNT_OPERATIONS[operation] : undefined;
   if (!entry) throw new Error("account_operation_unsupported");
+  if (profile === "web" && Object.hasOwn(WEB_PATHS, operation)) return WEB_PATHS[operation]!(params);
   return entry.path(params);
 }
 
-export function callAccountOperation<T = unknown>(operation: string, params: Params = {}, body?: unknown): Promise<T> {
-  const path = accountOperationPath(operation, params);
+export function callAccountOperation<T = unknown>(
+  operation: string,
+  params: Params = {},
+  body?: unknown,
+  options: AccountCallOptions = {},
+): Promise<T> {
+  const path = accountOperationPath(operation, params, options.profile);
   const { method } = ACCOUNT_OPERATIONS[operation]!;
-  return gatewayRequest<T>(`/gateway${path}`, { method, body: body === undefined ? undefined : JSON.stringify(body) }, operation);
+  const mapped = mapAccountBody(operation, body, options.profile);
+  return gatewayRequest<T>(
+    `/gateway${path}`,
+    {
+      method,
+      body: mapped === undefined ? undefined : JSON.stringify(mapped),
+      headers: options.profile ? { "X-Zuvi-Profile": options.profile } : undefined,
+      signal: options.signal,
+    },
+    operation,
+  );
 }

@@ -177,12 +177,13 @@ async function send(route: Route, method: string, options: GatewayRequestOptions
   } catch (error) {
     if (error instanceof AuthRequestError) throw error;
     const detail = error instanceof Error && error.message ? `：${error.message}` : "";
-    if (route.target === "daemon") throw networkFailure(route.base, await diagnoseDaemon(route.base), detail);
+    if (route.target === "daemon") throw networkFailure(route.base, await diagnoseDaemon(route.base, error), detail);
     throw new AuthRequestError(0, `无法连接云端服务 ${route.base}${detail}。请检查网络连接后重试。`, "network_error", undefined, "cloud");
   }
 }
 
-function asAuthRequestError(error: unknown): unknown {
+/** A cloud-token failure as the gateway reports it (an `AuthRequestError` aimed at the cloud). */
+export function asAuthRequestError(error: unknown): unknown {
   if (error instanceof AuthRequestError) return error;
   const tokenError = error as { name?: string; status?: number; message?: string; code?: string; retryAfter?: number };
   if (tokenError?.name !== "CloudAccessTokenError") return error;

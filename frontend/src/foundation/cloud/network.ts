@@ -2,16 +2,34 @@
 // page may not read (the port answers /health but refuses the page's origin).
 import { AuthRequestError, type DaemonNetworkKind } from "./errors";
 
-const PROBE_TIMEOUT_MS = 3_000;
+const PROBE_TIMEOUT_MS = 1_500;
 const REASONS: Record<DaemonNetworkKind, string> = {
   refused: "连接被拒绝",
   timeout: "请求超时",
   cors: "端口有应答但拒绝跨域访问",
 };
 
-export async function diagnoseDaemon(base: string): Promise<DaemonNetworkKind> {
+/**
+ * Classifies a failed daemon request. The request's own time-out or abort is "timeout"; else a
+ * plain probe of the origin's /health (no CORS, no cache, 1.5 s) tells a port that answers but
+ * refuses this page ("cors") from nothing listening ("refused").
+ */
+export async function diagnoseDaemon(base: string, failure?: unknown): Promise<DaemonNetworkKind> {
+  const name = (failure as { name?: string } | null | undefined)?.name;
+  if (name === "TimeoutError" || name === "AbortError") return "timeout";
+  let origin: string;
   try {
-    await fetch(`${base}/health`, { credentials: "omit", signal: AbortSignal.timeout(PROBE_TIMEOUT_MS) });
+    origin = new URL(base).origin;
+  } catch {
+    return "refused";
+  }
+  try {
+    await fetch(`${origin}/health`, {
+      mode: "no-cors",
+      cache: "no-store",
+      credentials: "omit",
+      signal: AbortSignal.timeout(PROBE_TIMEOUT_MS),
+    });
     return "cors";
   } catch (error) {
     return (error as { name?: string })?.name === "TimeoutError" ? "timeout" : "refused";

@@ -6,16 +6,32 @@ export function microCreditsToCredits(micro: number): number {
   return micro / MICRO;
 }
 
+const INT64_MAX = "9223372036854775807";
+const INT64_MIN_MAGNITUDE = "9223372036854775808";
+
+/**
+ * Credits from a wallet answer. Micro-credits are split as text (whole credits and the last six
+ * digits), so int64 amounts beyond 2^53 keep their exact fraction.
+ */
 export function decodeWalletBalance(answer: { balanceUcr?: unknown; balance?: unknown } | null | undefined): number {
   const raw = answer?.balanceUcr;
-  if (raw !== undefined && raw !== null) {
-    const micro = typeof raw === "string" && /^-?\d+$/.test(raw.trim()) ? Number(raw.trim()) : raw;
-    if (typeof micro !== "number" || !Number.isSafeInteger(micro)) throw new Error(`invalid balanceUcr: ${String(raw)}`);
-    return microCreditsToCredits(micro) + 0;
+  if (raw === undefined || raw === null) {
+    const credits = answer?.balance;
+    if (typeof credits !== "number" || !Number.isFinite(credits)) throw new Error("Invalid wallet balance");
+    return credits;
   }
-  const credits = answer?.balance;
-  if (typeof credits !== "number" || !Number.isFinite(credits)) throw new Error("wallet answer has no balance");
-  return credits;
+  const text = typeof raw === "number" && Number.isSafeInteger(raw) ? String(raw) : raw;
+  if (typeof text !== "string" || !/^-?(?:0|[1-9]\d{0,18})$/.test(text)) throw new Error("Invalid wallet µcr balance");
+  const negative = text.startsWith("-");
+  const digits = negative ? text.slice(1) : text;
+  if (digits.length === 19 && digits > (negative ? INT64_MIN_MAGNITUDE : INT64_MAX)) {
+    throw new Error("Wallet µcr balance exceeds int64");
+  }
+  const whole = Number(digits.slice(0, -6) || "0");
+  const fraction = Number(digits.slice(-6)) / MICRO;
+  const value = whole + fraction;
+  if (value === 0) return 0;
+  return negative ? -value : value;
 }
 
 export function formatCredits(value: number, locale = "zh-CN"): string {

@@ -8,12 +8,22 @@ describe("wallet figures", () => {
     [{ balanceUcr: -2 }, -0.000002],
     [{ balance: 3 }, 3],
     [{ balanceUcr: "0", balance: 9 }, 0],
+    [{ balanceUcr: "-0" }, 0],
+    [{ balanceUcr: "9223372036854775807" }, 9223372036854.775807],
+    [{ balanceUcr: "-9223372036854775808" }, -9223372036854.775808],
   ])("decodes %o as %s credits", (answer, credits) => {
     expect(decodeWalletBalance(answer)).toBe(credits);
   });
 
-  it.each([[{ balanceUcr: "9223372036854775808" }], [{ balanceUcr: "1.5" }], [{}]])("rejects %o", (answer) => {
-    expect(() => decodeWalletBalance(answer)).toThrow();
+  it.each([
+    [{ balanceUcr: "9223372036854775808" }, "Wallet µcr balance exceeds int64"],
+    [{ balanceUcr: "-9223372036854775809" }, "Wallet µcr balance exceeds int64"],
+    [{ balanceUcr: "1.5" }, "Invalid wallet µcr balance"],
+    [{ balanceUcr: "007" }, "Invalid wallet µcr balance"],
+    [{ balanceUcr: 2 ** 60 }, "Invalid wallet µcr balance"],
+    [{}, "Invalid wallet balance"],
+  ])("rejects %o", (answer, message) => {
+    expect(() => decodeWalletBalance(answer)).toThrow(message);
   });
 
   it.each([
