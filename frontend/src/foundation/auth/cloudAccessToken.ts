@@ -41,7 +41,8 @@ export function createCloudAccessTokenCache(deps: CloudTokenDeps) {
         coolDowns.set(key, now() + (seconds > 0 ? Math.min(seconds * 1000, MAX_COOL_DOWN_MS) : DEFAULT_COOL_DOWN_MS));
       }
       if (failure?.name === "AuthRequestError") {
-        if (failure.status === 401) deps.onSessionLost?.(error);
+        // A local token mismatch is between this page and the daemon; the login itself is fine.
+        if (failure.status === 401 && failure.code !== "local_auth_required") deps.onSessionLost?.(error);
         throw error;
       }
       throw new CloudAccessTokenError(failure?.message || "获取云端 access_token 失败", 502, "cloud_token_failed");

@@ -4,6 +4,7 @@
 import { readStoredString, removeStoredKey } from "../bridge";
 import { gatewayRequest } from "../cloud/gateway";
 import { resetCloudGeneration } from "../cloud/generation";
+import { authDebug } from "./debugLog";
 
 export const LEGACY_DESKTOP_SESSION_KEY = "zuvi:desktop-session";
 const BACKUP_PATH = "/auth/desktop-session";
@@ -47,6 +48,7 @@ export async function restoreDesktopSession(signal?: AbortSignal): Promise<boole
     const token = typeof answer?.sessionToken === "string" ? answer.sessionToken.trim() : "";
     if (!token) return false;
     initDesktopSession(token);
+    authDebug("[auth] localStorage 登录态缺失，已从 daemon 备份恢复（疑似 Tracking Prevention/origin 变化/数据目录重置）");
     return true;
   } catch {
     return false;

@@ -137,6 +137,17 @@ describe("cloud access token cache", () => {
   });
 
   it.each([
+    ["not_logged_in", 1],
+    ["local_auth_required", 0],
+  ])("a 401 with %s while fetching the token reports a lost session %s times", async (code, losses) => {
+    const onSessionLost = vi.fn();
+    const failure = Object.assign(new Error("no"), { name: "AuthRequestError", status: 401, code });
+    const cache = createCloudAccessTokenCache({ sessionKey: () => "s", requestToken: vi.fn().mockRejectedValue(failure), onSessionLost });
+    await expect(cache.getCloudAccessToken()).rejects.toBe(failure);
+    expect(onSessionLost).toHaveBeenCalledTimes(losses);
+  });
+
+  it.each([
     [undefined, false],
     [Number.NaN, false],
     [1_000, true],
