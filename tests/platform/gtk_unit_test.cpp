@@ -5,6 +5,9 @@
 #include <sstream>
 
 #include "platform/gtk/browser_switches.h"
+#include "platform/gtk/crash_recovery.h"
+#include "platform/gtk/download_names.h"
+#include "platform/gtk/storage_folder.h"
 #include "platform/gtk/desktop_entry.h"
 #include "tests/platform/gtk_test_support.h"
 
@@ -67,6 +70,111 @@ TEST(DesktopEntry, WrittenOnFirstRunAndAgainOnlyWhenTheExecutableMoves) {
 
   options.executable = "/usr/local/bin/zuvi-desktop";
   EXPECT_EQ(platform::gtk::install_desktop_entry(options), true);
+}
+
+TEST(DownloadNames, KeepOnlyASafeLastSegment) {
+  using platform::gtk::safe_download_name;
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"report.pdf", "report.pdf"},
+      {"../../evil.sh", "evil.sh"},
+      {"..\\..\\evil.bat", "evil.bat"},
+      {"/etc/passwd", "passwd"},
+      {".bashrc", "bashrc"},
+      {"--help", "help"},
+      {"-.-x", "x"},
+      {"..", "download"},
+      {"", "download"},
+      {"dir/", "download"},
+      {"a\nb\tc.txt", "a_b_c.txt"},
+      {"trailing. . ", "trailing"},
+      {"数据 导出.csv", "数据 导出.csv"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(safe_download_name(in), out) << in;
+  const std::string long_name = std::string(300, 'a') + ".zip";
+  const auto cut = safe_download_name(long_name);
+  EXPECT_LE(cut.size(), 200u);
+  EXPECT_TRUE(cut.ends_with(".zip"));
+  const std::string long_utf8 = std::string(1, 'x') + [] { std::string s; for (int i = 0; i < 100; ++i) s += "数"; return s; }();
+  EXPECT_TRUE(g_utf8_validate(safe_download_name(long_utf8).c_str(), -1, nullptr));
+}
+
+TEST(DownloadNames, ReservedFilesNeverReplaceOneAnother) {
+  TempDir dir;
+  const auto folder = dir.path() / "Downloads";
+  std::vector<std::string> names;
+  for (const char* name : {"evil.sh", "evil.sh", "evil.sh", "README"}) {
+    auto reserved = platform::gtk::reserve_download_file(folder, name);
+    ASSERT_TRUE(reserved) << reserved.error().message;
+    EXPECT_EQ(reserved->parent_path(), folder);
+    names.push_back(reserved->filename().string());
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"evil.sh", "evil (1).sh", "evil (2).sh", "README"}));
+  // A file the user already has keeps its content.
+  std::ofstream(folder / "mine.txt") << "keep";
+  auto next = platform::gtk::reserve_download_file(folder, "mine.txt");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->filename(), "mine (1).txt");
+  std::ifstream in(folder / "mine.txt");
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "keep");
+}
+
+TEST(CrashRecovery, ReloadsOnceThenShowsTheErrorPageWithinTheWindow) {
+  using platform::gtk::CrashRecovery;
+  using namespace std::chrono_literals;
+  CrashRecovery recovery(10s);
+  const CrashRecovery::Clock::time_point t0{};
+  EXPECT_EQ(recovery.on_crash(t0), CrashRecovery::Action::Reload);
+  EXPECT_EQ(recovery.on_crash(t0 + 9s), CrashRecovery::Action::ShowErrorPage);
+  // After the error page the next death reloads again; one after the window has passed too.
+  EXPECT_EQ(recovery.on_crash(t0 + 9500ms), CrashRecovery::Action::Reload);
+  EXPECT_EQ(recovery.on_crash(t0 + 20s), CrashRecovery::Action::Reload);
+  EXPECT_EQ(recovery.on_crash(t0 + 29s), CrashRecovery::Action::ShowErrorPage);
+}
+
+TEST(CrashRecovery, TheErrorPageCarriesTheUrlOnlyAsAScriptString) {
+  const auto page = platform::gtk::crash_error_page("http://x/</script><script>alert(1)</script>\"", "<b>");
+  EXPECT_EQ(page.find("</script><script>alert"), std::string::npos);
+  EXPECT_NE(page.find("\\u003c/script>"), std::string::npos);
+  EXPECT_NE(page.find("&lt;b&gt;"), std::string::npos);
+  EXPECT_NE(page.find("id=\"zuvi-crash-reload\""), std::string::npos);
+}
+
+TEST(StorageFolder, DamagedFoldersAreMovedAsideNeverDeleted) {
+  TempDir dir;
+  const auto folder = dir.path() / "webview";
+  EXPECT_EQ(platform::gtk::storage_folder_fault(folder), std::nullopt);  // missing: made fresh
+  ASSERT_TRUE(platform::gtk::prepare_storage_folder(folder));
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  std::ofstream(folder / "cookies.sqlite", std::ios::binary) << std::string("SQLite format 3\0rest", 20);
+  EXPECT_EQ(platform::gtk::storage_folder_fault(folder), std::nullopt);
+
+  std::ofstream(folder / "cookies.sqlite", std::ios::binary | std::ios::trunc) << "garbage that is long enough";
+  EXPECT_EQ(platform::gtk::storage_folder_fault(folder), "its cookie database is damaged");
+  std::ofstream(folder / "keep.txt") << "user data";
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(platform::gtk::prepare_storage_folder(folder));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("moved aside"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+
+  // A file where the folder belongs goes aside too.
+  std::filesystem::remove(folder);
+  std::ofstream(folder) << "a file";
+  EXPECT_EQ(platform::gtk::storage_folder_fault(folder), "it is not a folder");
+  ::testing::internal::CaptureStderr();
+  ASSERT_TRUE(platform::gtk::prepare_storage_folder(folder));
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(std::filesystem::is_directory(folder));
+  int aside = 0, kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (!entry.path().filename().string().starts_with("webview.corrupt-")) continue;
+    ++aside;
+    if (std::filesystem::exists(entry.path() / "keep.txt")) ++kept;
+  }
+  EXPECT_EQ(aside, 2);
+  EXPECT_EQ(kept, 1);
 }
 
 }  // namespace

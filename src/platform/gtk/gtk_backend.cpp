@@ -52,7 +52,11 @@ framework::Result<std::unique_ptr<GtkBackend>> GtkBackend::create(GtkBackendOpti
 }
 
 GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options)) {
-  if (options_.data_dir.empty()) options_.data_dir = xdg_data_home() / options_.app_id / "webview";
+  if (options_.shell_data_dir.empty()) {
+    options_.shell_data_dir =
+        options_.data_dir.empty() ? xdg_data_home() / options_.app_id : options_.data_dir.parent_path();
+  }
+  if (options_.data_dir.empty()) options_.data_dir = options_.shell_data_dir / "webview";
   if (options_.cache_dir.empty()) options_.cache_dir = xdg_cache_home() / options_.app_id / "webview";
   if (options_.invoke_key.empty()) options_.invoke_key = framework::ipc::generate_invoke_key();
   // Process-wide names; GLib warns when they are set twice (a second backend in one process).
@@ -74,9 +78,14 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options))
     }
   }
 
+  // Before the first web context: WebKit picks its renderer once per process.
+  renderer_fallback_ = std::make_unique<RendererFallback>(options_.shell_data_dir);
+  renderer_fallback_->apply_at_launch();
+
   loop_ = std::make_unique<GtkEventLoop>();
   web_context_ = std::make_unique<WebContext>(WebContext::Options{
       options_.data_dir, options_.cache_dir, "zuvi-desktop", "localhost", options_.assets});
+  downloads_ = std::make_unique<AppDownloads>(web_context_->get(), options_.choose_download_path);
   registry_ = std::make_shared<GtkRegistry>();
   registry_->loop = loop_.get();
   registry_->web_context = web_context_.get();
@@ -104,6 +113,11 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options))
                                                            const framework::WindowEvent& event) {
     framework::forward_window_event_to_page(*events, label, event);
   };
+  registry_->crash_reload_window = options_.crash_reload_window;
+  registry_->on_first_load_crash = [fallback = renderer_fallback_.get(),
+                                    probe = options_.renderer_probe_window](const std::string& label) {
+    if (label == probe) fallback->remember_first_load_crash();
+  };
   registry_->open_externally = options_.open_externally;
   if (!registry_->open_externally) registry_->open_externally = [launcher = launcher_.get()](const std::string& url) {
     if (auto opened = launcher->open_uri(url); !opened) {
@@ -118,6 +132,7 @@ GtkBackend::~GtkBackend() {
   registry_->on_view_gone = nullptr;
   registry_->after_window_event = nullptr;
   registry_->open_externally = nullptr;
+  registry_->on_first_load_crash = nullptr;
 }
 
 framework::EventLoop& GtkBackend::loop() { return *loop_; }

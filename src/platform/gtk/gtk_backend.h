@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -8,7 +9,9 @@
 
 #include "framework/application.h"
 #include "framework/asset_source.h"
+#include "platform/gtk/app_downloads.h"
 #include "platform/gtk/gtk_registry.h"
+#include "platform/gtk/renderer_fallback.h"
 
 namespace zuvi::platform::gtk {
 
@@ -25,8 +28,11 @@ struct GtkBackendOptions {
   std::string app_id = "com.tovu.desktop";
   std::string app_name = "Zuvi";
   std::string desktop_entry = "zuvi-desktop";  // our .desktop file's stem
+  // The shell's own data folder (what it remembers about this machine); empty picks
+  // $XDG_DATA_HOME/<app_id>, or the parent of `data_dir` when that is given.
+  std::filesystem::path shell_data_dir;
   // Web storage and caches of the shared web context; empty picks
-  // $XDG_DATA_HOME/<app_id>/webview and $XDG_CACHE_HOME/<app_id>/webview.
+  // <shell_data_dir>/webview and $XDG_CACHE_HOME/<app_id>/webview.
   std::filesystem::path data_dir;
   std::filesystem::path cache_dir;
   // What "zuvi-desktop://localhost/" serves; must outlive the backend.
@@ -42,6 +48,12 @@ struct GtkBackendOptions {
   std::function<void(const std::string& url)> open_externally;
   // Test runs only: a WebDriver client may drive the main window (see automation.h).
   bool allow_automation = false;
+  // A window whose web process dies twice within this time shows the error page.
+  std::chrono::milliseconds crash_reload_window{10000};
+  // The window whose first-load crash switches the DMA-BUF renderer off from the next launch.
+  std::string renderer_probe_window = "main";
+  // Where downloads of app pages go; unset: the system's save dialog (tests script it here).
+  DownloadPathChooser choose_download_path;
 };
 
 // The GTK3 + WebKitGTK backend. Create and use it on the thread that will run the loop.
@@ -71,7 +83,9 @@ private:
   GtkBackendOptions options_;
   std::shared_ptr<GtkRegistry> registry_;
   std::unique_ptr<GtkEventLoop> loop_;
+  std::unique_ptr<RendererFallback> renderer_fallback_;
   std::unique_ptr<WebContext> web_context_;
+  std::unique_ptr<AppDownloads> downloads_;
   std::unique_ptr<GtkWindowManager> windows_;
   std::unique_ptr<framework::EventBus> events_;
   std::unique_ptr<GtkTrayManager> tray_;

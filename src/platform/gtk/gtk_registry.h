@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -33,6 +34,11 @@ struct GtkRegistry {
   std::function<void(const std::string& label, const framework::WindowEvent&)> after_window_event;
   // A top-level navigation away from the app origin: hand the URL to the system.
   std::function<void(const std::string& url)> open_externally;
+  // A second web-process death of one window within this time shows the error page instead of
+  // reloading once more.
+  std::chrono::milliseconds crash_reload_window{10000};
+  // A window's web process died before its first page finished loading.
+  std::function<void(const std::string& label)> on_first_load_crash;
 };
 
 }  // namespace zuvi::platform::gtk

@@ -52,7 +52,7 @@ struct PendingReply {
 
 GtkWebViewImpl::GtkWebViewImpl(std::string label, std::weak_ptr<GtkRegistry> registry,
                                const BrowserSwitches& switches, framework::Rgba background)
-    : label_(std::move(label)), registry_(std::move(registry)) {
+    : label_(std::move(label)), registry_(std::move(registry)), crash_recovery_(registry_.lock()->crash_reload_window) {
   auto shared = registry_.lock();
   app_origin_ = shared->app_origin;
 
@@ -203,6 +203,7 @@ void GtkWebViewImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpoi
     if (registry->on_view_gone) registry->on_view_gone(self->label_);
     if (registry->on_page_load) registry->on_page_load(*self, {framework::PageLoadStage::Started, self->committed_url_});
   } else if (event == WEBKIT_LOAD_FINISHED) {
+    self->first_load_finished_ = true;
     self->allowed_once_.clear();
     if (registry->on_page_load) registry->on_page_load(*self, {framework::PageLoadStage::Finished, self->url()});
   }
@@ -262,21 +263,25 @@ gboolean GtkWebViewImpl::on_permission(WebKitWebView*, WebKitPermissionRequest* 
 void GtkWebViewImpl::on_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                            gpointer self_ptr) {
   auto* self = static_cast<GtkWebViewImpl*>(self_ptr);
-  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED           ? "crashed"
-                    : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "exceeded its memory limit"
-                                                                    : "was terminated";
-  // Reload instead of leaving a dead window, but not forever when the page itself kills it.
-  const gint64 now = g_get_monotonic_time();
-  if (now - self->crash_window_start_ > 60 * G_USEC_PER_SEC) {
-    self->crash_window_start_ = now;
-    self->crashes_in_window_ = 0;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // the shell itself ended it
+  const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "exceeded its memory limit";
+  auto registry = self->registry_.lock();
+  if (!self->first_load_finished_ && registry && registry->on_first_load_crash) {
+    registry->on_first_load_crash(self->label_);
   }
-  if (++self->crashes_in_window_ > 3) {
-    std::fprintf(stderr, "[zuvi-desktop] web process of %s %s again; not reloading\n", self->label_.c_str(), why);
+  // Reload instead of leaving a dead window, but not in a loop when the page itself kills it.
+  if (self->crash_recovery_.on_crash(CrashRecovery::Clock::now()) == CrashRecovery::Action::Reload) {
+    std::fprintf(stderr, "[zuvi-desktop] web process of %s %s; reloading\n", self->label_.c_str(), why);
+    webkit_web_view_reload(view);
     return;
   }
-  std::fprintf(stderr, "[zuvi-desktop] web process of %s %s; reloading\n", self->label_.c_str(), why);
-  webkit_web_view_reload(view);
+  std::fprintf(stderr, "[zuvi-desktop] web process of %s %s again; showing the error page\n", self->label_.c_str(),
+               why);
+  std::string url = self->loading_url();
+  if (url.empty()) url = self->app_origin_ + "/";
+  self->allowed_once_ = url;  // the error page's reload button asks for this URL again
+  const auto page = crash_error_page(url, std::string("web process ") + why);
+  webkit_web_view_load_alternate_html(view, page.c_str(), url.c_str(), nullptr);
 }
 
 }  // namespace zuvi::platform::gtk

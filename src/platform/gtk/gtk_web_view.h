@@ -8,6 +8,7 @@
 #include "framework/web_view.h"
 #include "framework/window.h"
 #include "platform/gtk/browser_switches.h"
+#include "platform/gtk/crash_recovery.h"
 #include "platform/gtk/glib_handles.h"
 #include "platform/gtk/gtk_registry.h"
 
@@ -58,8 +59,8 @@ private:
   std::shared_ptr<bool> alive_flag_ = std::make_shared<bool>(true);
   std::string committed_url_;
   std::string allowed_once_;  // the URL `navigate` asked for, allowed even off the app origin
-  gint64 crash_window_start_ = 0;
-  int crashes_in_window_ = 0;
+  CrashRecovery crash_recovery_;
+  bool first_load_finished_ = false;
 };
 
 }  // namespace zuvi::platform::gtk

@@ -4,11 +4,14 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/gtk/storage_folder.h"
+
 namespace zuvi::platform::gtk {
 
 WebContext::WebContext(const Options& options) {
+  // A damaged folder is moved aside (never deleted) so the app still starts with fresh storage.
+  prepare_storage_folder(options.data_dir);
   std::error_code ignored;
-  std::filesystem::create_directories(options.data_dir, ignored);
   std::filesystem::create_directories(options.cache_dir, ignored);
   // Explicit base folders: nothing lands in the shared ~/.local/share/webkitgtk.
   data_manager_ = GObjectPtr<WebKitWebsiteDataManager>::adopt(
@@ -16,7 +19,7 @@ WebContext::WebContext(const Options& options) {
                                       options.cache_dir.c_str(), nullptr));
   context_ = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(data_manager_.get()));
   // Cookies live in memory unless given a file.
-  const auto cookies = (options.data_dir / "cookies.sqlite").string();
+  const auto cookies = (options.data_dir / kCookieDatabase).string();
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager_.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
