@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_child_view.h"
 
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <optional>
 
@@ -32,6 +33,11 @@ std::optional<std::string> saved_path(WebKitDownload* download) {
   std::string out(text);
   g_free(text);
   return out;
+}
+
+// Content a page made itself (object URLs, data URLs): a download source, never a page to show.
+bool is_page_made_content(const char* uri) {
+  return uri && (g_str_has_prefix(uri, "blob:") || g_str_has_prefix(uri, "data:"));
 }
 
 struct DownloadWatch {
@@ -75,6 +81,7 @@ GtkChildView::GtkChildView(WebKitWebView* view, GtkOverlay* overlay, framework::
   g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkChildView::on_load_changed), this);
   g_signal_connect(view_, "notify::title", G_CALLBACK(&GtkChildView::on_title), this);
   g_signal_connect(view_, "close", G_CALLBACK(&GtkChildView::on_close), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkChildView::on_process_terminated), this);
   g_signal_connect(view_, "destroy", G_CALLBACK(&GtkChildView::on_widget_destroyed), this);
   gtk_overlay_add_overlay(overlay_, GTK_WIDGET(view_));
   gtk_widget_show(GTK_WIDGET(view_));
@@ -112,11 +119,30 @@ gboolean GtkChildView::place_child(GtkOverlay*, GtkWidget* widget, GdkRectangle*
 
 gboolean GtkChildView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                         gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    // Object and data URLs are how pages save what they made; they are saved, never shown.
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    if (!is_page_made_content(uri)) return FALSE;
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response) ||
+        !webkit_response_policy_decision_is_mime_type_supported(response)) {
+      webkit_policy_decision_download(decision);
+    } else {
+      webkit_policy_decision_ignore(decision);
+    }
+    return TRUE;
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
   auto* self = static_cast<GtkChildView*>(data);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (is_page_made_content(uri)) {
+    // A download (a link with a download name, or an export): no page change, so no gate and
+    // no event; the response decision above keeps it from ever being shown.
+    webkit_policy_decision_use(decision);
+    return TRUE;
+  }
   if (!self->callbacks_.navigation || !self->callbacks_.navigation(uri ? uri : "")) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -149,6 +175,15 @@ void GtkChildView::on_title(GObject* object, GParamSpec*, gpointer data) {
 
 void GtkChildView::on_close(WebKitWebView*, gpointer data) {
   auto* self = static_cast<GtkChildView*>(data);
+  if (self->callbacks_.close_requested) self->callbacks_.close_requested();
+}
+
+void GtkChildView::on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // the shell itself ended it
+  auto* self = static_cast<GtkChildView*>(data);
+  std::fprintf(stderr, "[zuvi-desktop] web process of a native view %s; telling its owner it closed\n",
+               reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "exceeded its memory limit");
+  // A dead view must not linger as a blank rectangle: its owner hears "closed" and closes it.
   if (self->callbacks_.close_requested) self->callbacks_.close_requested();
 }
 

@@ -52,6 +52,7 @@ private:
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_title(GObject*, GParamSpec*, gpointer self);
   static void on_close(WebKitWebView*, gpointer self);
+  static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_widget_destroyed(GtkWidget*, gpointer self);
 
   framework::Result<void> check() const;

@@ -2,9 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
+
+#include "platform/gtk/download_names.h"
 #include "platform/gtk/gtk_child_view.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/gtk_window_manager.h"
+#include "platform/gtk/storage_folder.h"
 
 namespace zuvi::platform::gtk {
 
@@ -26,7 +30,44 @@ void answer_internal_view_request(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(empty);
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+using HeldFolder = std::shared_ptr<const std::filesystem::path>;
+
+// A view's download goes into the download folder under a safe name of its own: a new file is
+// reserved first, so nothing the user has is ever replaced.
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer held) {
+  const auto& folder = **static_cast<HeldFolder*>(held);
+  auto reserved = reserve_download_file(folder, safe_download_name(suggested ? suggested : ""));
+  gchar* uri = reserved ? g_filename_to_uri(reserved->c_str(), nullptr, nullptr) : nullptr;
+  if (!uri) {
+    std::fprintf(stderr, "[zuvi-desktop] native view download not saved: %s\n",
+                 reserved ? "the file name cannot be written as a URI" : reserved.error().message.c_str());
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  webkit_download_set_allow_overwrite(download, TRUE);  // only the empty file reserved above
+  webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
+// A failed download leaves no empty reserved file behind.
+void on_download_failed(WebKitDownload* download, GError*, gpointer) {
+  const char* destination = webkit_download_get_destination(download);
+  gchar* path = destination ? g_filename_from_uri(destination, nullptr, nullptr) : nullptr;
+  if (!path) return;
+  std::error_code error;
+  if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0 && !error) {
+    std::filesystem::remove(path, error);
+  }
+  g_free(path);
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer held) {
+  g_signal_connect_data(
+      download, "decide-destination", G_CALLBACK(&on_decide_destination),
+      new HeldFolder(*static_cast<HeldFolder*>(held)), [](gpointer data, GClosure*) { delete static_cast<HeldFolder*>(data); },
+      GConnectFlags(0));
+  g_signal_connect(download, "failed", G_CALLBACK(&on_download_failed), nullptr);
   if (auto* view = GtkChildView::from_widget(webkit_download_get_web_view(download))) view->watch_download(download);
 }
 
@@ -50,27 +91,35 @@ GtkOverlay* overlay_of(GtkWindow* window) {
 
 }  // namespace
 
-GtkNativeViewHost::GtkNativeViewHost(GtkWindowManager& windows, std::filesystem::path local_data)
-    : windows_(windows), local_data_(std::move(local_data)) {}
+GtkNativeViewHost::GtkNativeViewHost(GtkWindowManager& windows, std::filesystem::path local_data,
+                                     std::filesystem::path download_folder)
+    : windows_(windows),
+      local_data_(std::move(local_data)),
+      download_folder_(std::make_shared<const std::filesystem::path>(
+          download_folder.empty() ? user_download_folder() : std::move(download_folder))) {}
 
 GtkNativeViewHost::~GtkNativeViewHost() = default;
 
 WebKitWebContext* GtkNativeViewHost::context_for(const std::filesystem::path& folder, bool ephemeral) {
   auto& slot = contexts_[{folder.string(), ephemeral}];
   if (slot) return slot.get();
+  // Explicit base folders and an SQLite cookie file of its own for a persistent partition (a
+  // damaged folder is moved aside first); an ephemeral one keeps everything in memory.
+  if (!ephemeral) prepare_storage_folder(folder);
   WebKitWebsiteDataManager* data =
       ephemeral ? webkit_website_data_manager_new_ephemeral()
                 : webkit_website_data_manager_new("base-data-directory", folder.c_str(), "base-cache-directory",
                                                   (folder / "cache").c_str(), nullptr);
   auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data, nullptr));
   if (!ephemeral) {
-    const std::string cookies = (folder / "cookies.sqlite").string();
+    const std::string cookies = (folder / kCookieDatabase).string();
     webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data), cookies.c_str(),
                                                  WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   }
   g_object_unref(data);
   webkit_web_context_register_uri_scheme(context, kInternalScheme, &answer_internal_view_request, nullptr, nullptr);
-  g_signal_connect(context, "download-started", G_CALLBACK(&on_download_started), nullptr);
+  g_signal_connect_data(context, "download-started", G_CALLBACK(&on_download_started), new HeldFolder(download_folder_),
+                        [](gpointer data, GClosure*) { delete static_cast<HeldFolder*>(data); }, GConnectFlags(0));
   slot = GObjectPtr<WebKitWebContext>::adopt(context);
   return context;
 }
@@ -79,8 +128,6 @@ Result<std::unique_ptr<framework::ChildWebView>> GtkNativeViewHost::create_child
   auto window = windows_.gtk_window(options.window_label);
   if (!window || !window->gtk_window())
     return framework::fail(Error::not_found(fmt::format("no window {}", options.window_label)));
-  std::error_code ignored;
-  if (!options.ephemeral) std::filesystem::create_directories(options.data_folder, ignored);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);

@@ -21,7 +21,9 @@ class GtkWindowManager;
 class GtkNativeViewHost final : public framework::NativeViewHost {
 public:
   // `local_data`: the application's folder for machine-local data ($XDG_DATA_HOME/<app id>).
-  GtkNativeViewHost(GtkWindowManager& windows, std::filesystem::path local_data);
+  // `download_folder`: where the views' downloads go; empty picks the user's download folder.
+  GtkNativeViewHost(GtkWindowManager& windows, std::filesystem::path local_data,
+                    std::filesystem::path download_folder = {});
   ~GtkNativeViewHost() override;
   GtkNativeViewHost(const GtkNativeViewHost&) = delete;
   GtkNativeViewHost& operator=(const GtkNativeViewHost&) = delete;
@@ -36,6 +38,8 @@ private:
 
   GtkWindowManager& windows_;
   std::filesystem::path local_data_;
+  // Shared with downloads in flight, which may outlive the host.
+  std::shared_ptr<const std::filesystem::path> download_folder_;
   std::map<std::pair<std::string, bool>, GObjectPtr<WebKitWebContext>> contexts_;
 };
 

@@ -1,0 +1,173 @@
+// Native views when things go wrong or leave traces: a dead web process, downloads into the
+// user's download folder, and what their storage keeps across a restart of the shell.
+
+#include <fstream>
+#include <sstream>
+
+#include "native_views/native_views.h"
+#include "platform/gtk/gtk_child_view.h"
+#include "platform/gtk/gtk_native_view_host.h"
+#include "tests/platform/gtk_shell_fixture.h"
+#include "tests/platform/web_process_support.h"
+
+namespace zuvi::test {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+// The owner page reports each native-view event as "<kind>#<n>", n counting per kind.
+const char* kOwnerPage = R"(<!doctype html><html><body><script>
+const shell = window.__ZUVI_SHELL__;
+const seen = {};
+shell.event.listen('zuvi-native-view', (e) => {
+  seen[e.payload.kind] = (seen[e.payload.kind] || 0) + 1;
+  shell.core.invoke('test_report', {name: e.payload.kind + '#' + seen[e.payload.kind], value: e.payload});
+}).then(() => shell.core.invoke('test_report', {name: 'listening', value: true}));
+</script></body></html>)";
+
+const std::string kP1 = "0123456789abcdef0123456789abcdef";
+const std::string kP2 = "fedcba9876543210fedcba9876543210";
+const std::string kP3 = "00000000000000000000000000000003";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class GtkViewHardening : public ShellFixture {
+protected:
+  GtkViewHardening() : ShellFixture({{"/index.html", kOwnerPage}}) {}
+
+  void SetUp() override {
+    ShellFixture::SetUp();
+    start_views();
+    open("main", "index.html");
+    ASSERT_TRUE(wait_report("main/listening"));
+  }
+  void TearDown() override {
+    stop_views();
+    ShellFixture::TearDown();
+  }
+  void start_views() {
+    host_ = std::make_unique<platform::gtk::GtkNativeViewHost>(backend_->gtk_windows(), dir_.path() / "local",
+                                                                downloads());
+    views_ = std::make_shared<native_views::NativeViews>(*backend_, *host_);
+  }
+  void stop_views() {
+    views_.reset();
+    host_.reset();
+  }
+  fs::path downloads() const { return dir_.path() / "Downloads"; }
+  fs::path storage(const std::string& partition) const {
+    return dir_.path() / "local/app-native-views/app-app.one-data" / partition;
+  }
+
+  static native_views::NativeViewOwner owner(const std::string& partition) {
+    return {"main", "client-1", "app.one", partition};
+  }
+  std::string create(const std::string& partition, const std::string& url, bool ephemeral = false) {
+    auto created = views_->handle_operation(
+        owner(partition), "create",
+        {{"url", url}, {"ephemeral", ephemeral}, {"bounds", {{"x", 10}, {"y", 20}, {"width", 300}, {"height", 200}}}});
+    EXPECT_TRUE(created) << created.error();
+    if (!created) return "";
+    const std::string id = created->at("id").get<std::string>();
+    EXPECT_TRUE(pump_until([&] {
+      WebKitWebView* view = web_view_of(id);
+      const char* uri = view ? webkit_web_view_get_uri(view) : nullptr;
+      return view && uri && url == uri && !webkit_web_view_is_loading(view);
+    })) << "view did not load " << url;
+    return id;
+  }
+  WebKitWebView* web_view_of(const std::string& id) {
+    auto found = views_->registry().find_owned(id, owner(""));
+    if (!found) return nullptr;
+    return static_cast<platform::gtk::GtkChildView*>((*found)->web_view.get())->web_view();
+  }
+
+  std::unique_ptr<platform::gtk::GtkNativeViewHost> host_;
+  std::shared_ptr<native_views::NativeViews> views_;
+};
+
+TEST_F(GtkViewHardening, AViewWhoseWebProcessDiesReportsClosedToItsOwner) {
+  CountingPageServer pages("<!doctype html><p>app</p>");
+  const auto before = own_web_processes();
+  const std::string id = create(kP1, pages.origin() + "/");
+  std::vector<pid_t> theirs;
+  for (const pid_t pid : own_web_processes()) {
+    if (std::find(before.begin(), before.end(), pid) == before.end()) theirs.push_back(pid);
+  }
+  ASSERT_FALSE(theirs.empty());
+  for (const pid_t pid : theirs) ::kill(pid, SIGKILL);
+
+  ASSERT_TRUE(wait_report("main/closed#1"));
+  EXPECT_EQ(reports_["main/closed#1"], (json{{"client", "client-1"}, {"data", json::object()}, {"id", id}, {"kind", "closed"}}));
+  // The owner decides; its own page was not touched.
+  EXPECT_EQ(views_->registry().size(), 1u);
+  EXPECT_EQ(finished_loads_["main"], 1);
+  EXPECT_TRUE(views_->handle_operation(owner(kP1), "close", {{"id", id}}));
+}
+
+TEST_F(GtkViewHardening, DownloadsLandInTheDownloadFolderUnderSafeNamesWithoutReplacingAnything) {
+  CountingPageServer pages("<!doctype html><body></body>");
+  fs::create_directories(downloads());
+  std::ofstream(downloads() / "evil.sh") << "the user's own";
+  const std::string id = create(kP1, pages.origin() + "/");
+  const std::string save = R"(
+    (text) => { const a = document.createElement('a');
+      a.href = URL.createObjectURL(new Blob([text], {type: 'application/octet-stream'}));
+      a.download = '../../evil.sh'; document.body.appendChild(a); a.click(); return 1; })";
+  eval_js(web_view_of(id), "(" + save + ")('first')");
+  ASSERT_TRUE(wait_report("main/download#1"));
+  eval_js(web_view_of(id), "(" + save + ")('second')");
+  ASSERT_TRUE(wait_report("main/download#2"));
+
+  std::vector<std::string> contents;
+  for (const char* key : {"main/download#1", "main/download#2"}) {
+    const auto& data = reports_[key].at("data");
+    EXPECT_TRUE(data.at("success").get<bool>()) << data.dump();
+    EXPECT_TRUE(data.at("url").get<std::string>().starts_with("blob:")) << data.dump();
+    ASSERT_TRUE(data.at("path").is_string()) << data.dump();
+    const fs::path saved = data.at("path").get<std::string>();
+    EXPECT_EQ(saved.parent_path(), downloads());
+    const std::string name = saved.filename().string();
+    EXPECT_TRUE(name.front() != '.' && name.front() != '-') << name;
+    contents.push_back(read_file(saved));
+  }
+  EXPECT_EQ(contents, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(read_file(downloads() / "evil.sh"), "the user's own");
+  EXPECT_EQ(std::distance(fs::directory_iterator(downloads()), fs::directory_iterator()), 3);
+  EXPECT_FALSE(has_report("main/navigation#2"));  // a download is no navigation of the view
+  EXPECT_EQ(std::string(webkit_web_view_get_uri(web_view_of(id))), pages.origin() + "/");
+}
+
+TEST_F(GtkViewHardening, PersistentPartitionsKeepCookiesAcrossARestartEphemeralViewsAndOtherPartitionsDoNot) {
+  CountingPageServer pages("<!doctype html><body></body>");
+  const std::string url = pages.origin() + "/";
+  const std::string kept = create(kP1, url);
+  const std::string passing = create(kP2, url, true);
+  for (const auto& id : {kept, passing}) {
+    eval_js(web_view_of(id), "document.cookie = 'c=kept-value; max-age=3600; path=/'; localStorage.setItem('k', 'v'); 1");
+  }
+  EXPECT_TRUE(fs::is_regular_file(storage(kP1) / "cookies.sqlite"));
+  EXPECT_FALSE(fs::exists(storage(kP2)));  // an ephemeral view writes nothing
+
+  // A restart of the shell's views: new contexts on the same folders. The cookie is on disk.
+  stop_views();
+  EXPECT_NE(read_file(storage(kP1) / "cookies.sqlite").find("kept-value"), std::string::npos);
+  start_views();
+  const std::string kept_again = create(kP1, url);
+  const std::string passing_again = create(kP2, url, true);
+  const std::string other = create(kP3, url);
+  EXPECT_EQ(eval_js(web_view_of(kept_again), "document.cookie"), "\"c=kept-value\"");
+  EXPECT_EQ(eval_js(web_view_of(kept_again), "localStorage.getItem('k')"), "\"v\"");
+  EXPECT_EQ(eval_js(web_view_of(passing_again), "document.cookie"), "\"\"");
+  EXPECT_EQ(eval_js(web_view_of(other), "document.cookie"), "\"\"");
+  EXPECT_EQ(eval_js(web_view_of(other), "localStorage.getItem('k')"), "null");
+}
+
+}  // namespace
+}  // namespace zuvi::test
