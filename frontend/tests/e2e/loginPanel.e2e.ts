@@ -136,6 +136,14 @@ describe("login panel", () => {
   it("signs in through a popup outside the shell, and ends when the popup is closed early", async () => {
     await fakes.control("daemon", "config", { localToken: "" });
     const page = await openPanel(false);
+    // A sign-in address that is not a web page is never opened.
+    await fakes.control("daemon", "script", { method: "POST", path: "/auth/login", times: 1, body: { url: "javascript:alert(1)", state: "s" } });
+    const refusedPopup = page.waitForEvent("popup");
+    await page.locator(".zuvi-login-btn").click();
+    await page.waitForFunction(() => document.querySelector(".zuvi-login-error")?.textContent === "无法打开登录授权页");
+    const refused = await refusedPopup;
+    if (!refused.isClosed()) await refused.waitForEvent("close", { timeout: 5_000 });
+
     const firstPopup = page.waitForEvent("popup");
     await page.locator(".zuvi-login-btn").click();
     const popup = await firstPopup;

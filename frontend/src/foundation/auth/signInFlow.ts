@@ -18,6 +18,18 @@ export const LOGIN_POPUP_FEATURES = "width=500,height=700";
 export const OPEN_LOGIN_PAGE_FAILED = "无法打开登录授权页";
 export const SERVICES_RESTORED_MESSAGE = "本地服务已恢复，请继续登录";
 
+// The sign-in page is a web page; any other scheme (javascript:, file:, a custom handler) from
+// whatever answers on the daemon's port is refused rather than opened.
+function isWebAddress(url: unknown): url is string {
+  if (typeof url !== "string") return false;
+  try {
+    const { protocol } = new URL(url);
+    return protocol === "https:" || protocol === "http:";
+  } catch {
+    return false;
+  }
+}
+
 /** Renews the access token and takes it on, with the default AI provider it carries. */
 export async function adoptRenewedToken(): Promise<void> {
   const answer = await authClient.refreshToken();
@@ -56,6 +68,7 @@ export async function signIn(callbacks: SignInCallbacks): Promise<boolean> {
   try {
     if (!inShell) popup = window.open("", LOGIN_POPUP_NAME, LOGIN_POPUP_FEATURES);
     const { url, state } = await authClient.login("", inShell ? "desktop" : "web");
+    if (!isWebAddress(url)) throw new Error(OPEN_LOGIN_PAGE_FAILED);
     if (inShell) {
       if ((await openUrlWithFallback(url)) === "failed") throw new Error(OPEN_LOGIN_PAGE_FAILED);
       await waitForSignIn(deps, { state, onServerBusy: callbacks.onServerBusy });
