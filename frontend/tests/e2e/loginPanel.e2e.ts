@@ -141,6 +141,8 @@ describe("login panel", () => {
     const refusedPopup = page.waitForEvent("popup");
     await page.locator(".zuvi-login-btn").click();
     await page.waitForFunction(() => document.querySelector(".zuvi-login-error")?.textContent === "无法打开登录授权页");
+    // Outside the shell there is nothing to restart.
+    expect(await page.locator(".zuvi-login-btn-secondary").count()).toBe(0);
     const refused = await refusedPopup;
     if (!refused.isClosed()) await refused.waitForEvent("close", { timeout: 5_000 });
 
