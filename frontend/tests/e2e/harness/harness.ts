@@ -1,6 +1,7 @@
 // Browser-test harness: exposes the foundation modules on the page so Playwright can drive them
 // in a real browser, with or without the fake shell bridge.
 import * as bridge from "../../../src/foundation/bridge";
+import { gate } from "./authHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
 import * as localToken from "../../../src/foundation/daemon/localToken";
@@ -14,7 +15,7 @@ function renderLoginPanel(props: LoginPanelProps): () => void {
   const root = document.getElementById("root")!;
   return render(() => LoginPanel(props), root);
 }
-const auth = { authClient, sessionTokens, renderLoginPanel };
+const auth = { authClient, sessionTokens, renderLoginPanel, ...gate };
 
 declare global {
   interface Window {

@@ -1,0 +1,175 @@
+// The sign-in gate in a real browser inside the (fake) shell, against the fake daemon: a held
+// token, a daemon that is still starting, a sign-in finished by the shell's callback, sign-out
+// spread between windows and the browser popup hand-back.
+import { readFileSync } from "node:fs";
+import type { Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { FAKE_SHELL_BRIDGE, startFakeServices, type FakeServices } from "../support/fakeServices";
+import { until } from "../support/manualClock";
+import { HARNESS_DIR } from "./globalSetup";
+import { launchBrowser, type TestBrowser } from "./support/browser";
+import { serveStatic, type StaticServer } from "./support/static-server";
+
+let server: StaticServer;
+let browser: TestBrowser;
+let fakes: FakeServices;
+
+beforeAll(async () => {
+  server = await serveStatic(HARNESS_DIR);
+  browser = await launchBrowser();
+  fakes = await startFakeServices(["daemon", "--origin", server.url]);
+});
+afterAll(async () => {
+  await fakes?.stop();
+  await browser?.close();
+  await server?.close();
+});
+beforeEach(async () => {
+  await fakes.control("daemon", "reset", {});
+});
+
+const FAST = { daemonRetryMs: 250, recheckMs: 1_000 };
+
+/** A page inside the fake shell, pointed at the fake daemon, with the splash already seen. */
+async function shellPage(options: { inShell?: boolean } = {}): Promise<Page> {
+  const page = await browser.context.newPage();
+  if (options.inShell === false) {
+    // A plain browser page that knows the daemon's address.
+    await page.addInitScript((daemonUrl) => {
+      (window as unknown as { __ZUVI_DESKTOP__: unknown }).__ZUVI_DESKTOP__ = { daemonUrl };
+    }, fakes.addresses.daemon!.url);
+  } else {
+    const answers = {
+      desktop_runtime_info: { daemonUrl: fakes.addresses.daemon!.url },
+      desktop_daemon_local_token: fakes.addresses.daemon!.localToken,
+      desktop_open_url: null,
+      get_pending_auth_deep_link: null,
+      desktop_focus_main_window: null,
+    };
+    await page.addInitScript((preset) => {
+      (window as unknown as { __ZUVI_FAKE_SHELL_PRESET__: unknown }).__ZUVI_FAKE_SHELL_PRESET__ = { answers: preset };
+    }, answers);
+    await page.addInitScript({ content: readFileSync(FAKE_SHELL_BRIDGE, "utf8") });
+  }
+  await page.addInitScript(() => localStorage.setItem("zuvi:startup-splash-seen", "1"));
+  await page.goto(`${server.url}/index.html`);
+  await page.waitForFunction(() => Boolean(window.__harness));
+  return page;
+}
+
+const hasChildren = (page: Page) => page.evaluate(() => Boolean(document.getElementById("gate-children")));
+
+describe("sign-in gate in the browser", () => {
+  it("renders the children at once when a token is held", async () => {
+    const page = await shellPage();
+    await fakes.control("daemon", "config", { loggedIn: true });
+    const seen = await page.evaluate(() => {
+      const { auth } = window.__harness;
+      auth.sessionTokens.set("held-token", 3600);
+      auth.mount();
+      return {
+        children: Boolean(document.getElementById("gate-children")),
+        checking: Boolean(document.querySelector(".zuvi-auth-checking")),
+      };
+    });
+    expect(seen).toEqual({ children: true, checking: false });
+    await page.close();
+  });
+
+  it("waits in the checking view for a daemon that is still starting, then signs in", async () => {
+    await fakes.control("daemon", "config", { loggedIn: true });
+    const page = await shellPage();
+    await fakes.control("daemon", "offline", { ms: 2_000 });
+    await page.evaluate((timings) => window.__harness.auth.mount({ timings }), FAST);
+    await page.waitForFunction(
+      () => document.querySelector(".zuvi-auth-checking")?.textContent?.includes("正在检查本地登录状态…"),
+      undefined,
+      { timeout: 1_500 },
+    );
+    expect(await page.locator(".zuvi-auth-guard.zuvi-auth-checking .zuvi-auth-spinner").count()).toBe(1);
+    await page.waitForSelector("#gate-children", { timeout: 8_000 });
+    expect(await page.evaluate(() => window.__harness.auth.sessionTokens.get())).toBe("fixture-access-token");
+    const paths = (await fakes.requests("daemon")).map((r) => `${r.method} ${r.path}`);
+    expect(paths).toContain("POST /auth/token");
+    await page.close();
+  });
+
+  it("finishes a sign-in when the shell's callback arrives, keeping no token in local storage", async () => {
+    const page = await shellPage();
+    await page.evaluate(() => window.__harness.auth.mount({ slowSignInPolls: true }));
+    await page.click(".zuvi-login-btn");
+    await page.waitForFunction(() =>
+      (window as unknown as { __ZUVI_FAKE_SHELL__: { calls: Array<{ cmd?: string }> } }).__ZUVI_FAKE_SHELL__.calls.some(
+        (call) => call.cmd === "desktop_open_url",
+      ),
+    );
+    // The first status poll has been answered "not yet"; the wait now sleeps.
+    let state = "";
+    await until(async () => {
+      state = (await fakes.requests("daemon")).find((r) => r.path === "/auth/status" && r.query.state)?.query.state ?? "";
+      return state !== "";
+    });
+    await fakes.control("daemon", "complete-login", { state, sessionToken: "session-from-login" });
+    // Status polls are a minute apart here: only the callback event can wake the wait.
+    await page.evaluate(
+      (state) =>
+        (window as unknown as { __ZUVI_FAKE_SHELL__: { emit(name: string, payload: unknown): number } }).__ZUVI_FAKE_SHELL__.emit(
+          "zuvi://desktop-auth-callback",
+          { url: `zuvi://auth/callback?state=${state}`, state },
+        ),
+      state,
+    );
+    await page.waitForSelector("#gate-children", { timeout: 5_000 });
+    const stored = await page.evaluate(() => JSON.stringify({ ...localStorage }));
+    expect(stored).not.toContain("session-from-login");
+    expect(stored).not.toContain("fixture-access-token");
+    expect(await page.evaluate(() => window.__harness.auth.sessionTokens.get())).toBe("fixture-access-token");
+    // The daemon keeps the backup of the session token instead.
+    const backup = (await fakes.requests("daemon")).find((r) => r.method === "PUT" && r.path === "/auth/desktop-session");
+    expect(backup?.body).toEqual({ sessionToken: "session-from-login" });
+    await page.close();
+  });
+
+  it("a sign-out broadcast from one window signs out another", async () => {
+    await fakes.control("daemon", "config", { loggedIn: true });
+    const [first, second] = [await shellPage(), await shellPage()];
+    for (const page of [first, second]) {
+      await page.evaluate(() => {
+        window.__harness.auth.sessionTokens.set("held-token", 3600);
+        window.__harness.auth.mount();
+      });
+      expect(await hasChildren(page)).toBe(true);
+    }
+    await fakes.control("daemon", "requests", undefined, "DELETE");
+    await first.evaluate(() => window.__harness.auth.broadcastSignOut());
+    await second.waitForSelector(".zuvi-auth-login", { timeout: 3_000 });
+    expect(await hasChildren(second)).toBe(false);
+    expect(await second.evaluate(() => window.__harness.auth.sessionTokens.get())).toBeNull();
+    const deletes = (await fakes.requests("daemon")).filter((r) => r.method === "DELETE" && r.path === "/auth/desktop-session");
+    expect(deletes.length).toBeGreaterThanOrEqual(1);
+    await first.close();
+    await second.close();
+  });
+
+  it("a browser popup hands its token to the page that opened it and closes", async () => {
+    // Outside the shell the page has no local token to send.
+    await fakes.control("daemon", "config", { localToken: "" });
+    const opener = await shellPage({ inShell: false });
+    await opener.evaluate(() => window.__harness.auth.mount());
+    await opener.waitForSelector(".zuvi-auth-login", { timeout: 5_000 });
+    // A message the page posts to itself is not a popup's sign-in.
+    await opener.evaluate(() =>
+      window.postMessage({ type: "zuvi-popup-auth", token: "forged", sessionToken: "x" }, location.origin),
+    );
+    await opener.waitForTimeout(100);
+    expect(await hasChildren(opener)).toBe(false);
+    const popupClosed = opener.waitForEvent("popup").then((popup) => popup.waitForEvent("close"));
+    await opener.evaluate(() => {
+      window.open(`/index.html?gate=1&zuvi_session=popup-session#access_token=popup-token&expires_in=3600`, "zuvi-login");
+    });
+    await popupClosed;
+    await opener.waitForSelector("#gate-children", { timeout: 5_000 });
+    expect(await opener.evaluate(() => window.__harness.auth.sessionTokens.get())).toBe("popup-token");
+    await opener.close();
+  });
+});
