@@ -109,7 +109,7 @@ describe("sign-in gate in the browser", () => {
       state = (await fakes.requests("daemon")).find((r) => r.path === "/auth/status" && r.query.state)?.query.state ?? "";
       return state !== "";
     });
-    await fakes.control("daemon", "complete-login", { state, sessionToken: "session-from-login" });
+    await fakes.control("daemon", "login", { sessionToken: "session-from-login" });
     // Status polls are a minute apart here: only the callback event can wake the wait.
     await page.evaluate(
       (state) =>
