@@ -104,7 +104,8 @@ TEST_F(GtkViewHardening, AViewWhoseWebProcessDiesReportsClosedToItsOwner) {
   for (const pid_t pid : theirs) ::kill(pid, SIGKILL);
 
   ASSERT_TRUE(wait_report("main/closed#1"));
-  EXPECT_EQ(reports_["main/closed#1"], (json{{"client", "client-1"}, {"data", json::object()}, {"id", id}, {"kind", "closed"}}));
+  EXPECT_EQ(reports_["main/closed#1"],
+            (json{{"client", "client-1"}, {"data", json::object()}, {"id", id}, {"kind", "closed"}}));
   // The owner decides; its own page was not touched.
   EXPECT_EQ(views_->registry().size(), 1u);
   EXPECT_EQ(finished_loads_["main"], 1);
@@ -150,7 +151,8 @@ TEST_F(GtkViewHardening, PersistentPartitionsKeepCookiesAcrossARestartEphemeralV
   const std::string kept = create(kP1, url);
   const std::string passing = create(kP2, url, true);
   for (const auto& id : {kept, passing}) {
-    eval_js(web_view_of(id), "document.cookie = 'c=kept-value; max-age=3600; path=/'; localStorage.setItem('k', 'v'); 1");
+    eval_js(web_view_of(id),
+            "document.cookie = 'c=kept-value; max-age=3600; path=/'; localStorage.setItem('k', 'v'); 1");
   }
   EXPECT_TRUE(fs::is_regular_file(storage(kP1) / "cookies.sqlite"));
   EXPECT_FALSE(fs::exists(storage(kP2)));  // an ephemeral view writes nothing

@@ -73,9 +73,10 @@ private:
       }
       const bool page = path == "/" || path.ends_with(".html") || path.find('.') == std::string::npos;
       const std::string body = page ? html_ : std::string();
-      const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\nConnection: close\r\n"
-                                   "Content-Length: " +
-                                   std::to_string(body.size()) + "\r\n\r\n" + body;
+      const std::string response =
+          "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\nConnection: close\r\n"
+          "Content-Length: " +
+          std::to_string(body.size()) + "\r\n\r\n" + body;
       (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
       ::close(client);
     }

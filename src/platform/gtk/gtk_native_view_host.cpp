@@ -63,10 +63,9 @@ void on_download_failed(WebKitDownload* download, GError*, gpointer) {
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer held) {
-  g_signal_connect_data(
-      download, "decide-destination", G_CALLBACK(&on_decide_destination),
-      new HeldFolder(*static_cast<HeldFolder*>(held)), [](gpointer data, GClosure*) { delete static_cast<HeldFolder*>(data); },
-      GConnectFlags(0));
+  g_signal_connect_data(download, "decide-destination", G_CALLBACK(&on_decide_destination),
+                        new HeldFolder(*static_cast<HeldFolder*>(held)),
+                        [](gpointer data, GClosure*) { delete static_cast<HeldFolder*>(data); }, GConnectFlags(0));
   g_signal_connect(download, "failed", G_CALLBACK(&on_download_failed), nullptr);
   if (auto* view = GtkChildView::from_widget(webkit_download_get_web_view(download))) view->watch_download(download);
 }

@@ -266,7 +266,9 @@ void GtkWebViewImpl::on_process_terminated(WebKitWebView* view, WebKitWebProcess
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // the shell itself ended it
   const char* why = reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "exceeded its memory limit";
   auto registry = self->registry_.lock();
-  if (!self->first_load_finished_ && registry && registry->on_first_load_crash) {
+  // Only a crash hints at the GPU stack; running out of memory does not.
+  const bool first_load = !self->first_load_finished_;
+  if (reason == WEBKIT_WEB_PROCESS_CRASHED && first_load && registry && registry->on_first_load_crash) {
     registry->on_first_load_crash(self->label_);
   }
   // Reload instead of leaving a dead window, but not in a loop when the page itself kills it.
