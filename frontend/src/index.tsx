@@ -4,16 +4,13 @@ import "./foundation/boot/migrateOnLoad";
 import { render } from "solid-js/web";
 import { fixMainWindowRoute, routeDaemonNotice, windowKindOf } from "./foundation/boot";
 import { wireFoundationServices } from "./foundation/boot/services";
-import { MainWindowTree, PopoutWindowTree, type Gate } from "./foundation/boot/WindowTrees";
+import { MainWindowTree, PopoutWindowTree } from "./foundation/boot/WindowTrees";
 import { initializeDesktopRuntime } from "./foundation/bridge";
 import { subscribeDaemonEvents } from "./foundation/daemon";
 import { initLanguage } from "./foundation/i18n";
 import { initAgentTheme, startFontSizeSync, startThemeDaemonSync, startThemeSync } from "./foundation/settings";
 import { showToast } from "./foundation/ui";
 import "./styles.css";
-
-// Until the sign-in gate exists, both trees let everyone through.
-const signInGate: Gate = (props) => props.children;
 
 // The engine and daemon clients behind the settings store and the theme exchange.
 wireFoundationServices();
@@ -44,9 +41,9 @@ void initializeDesktopRuntime()
   .then(() => {
     if (kind.kind === "popout") {
       document.body.classList.add("zuvi-popout-window");
-      render(() => <PopoutWindowTree gate={signInGate} label={kind.label} />, mount);
+      render(() => <PopoutWindowTree label={kind.label} />, mount);
     } else {
-      render(() => <MainWindowTree gate={signInGate} />, mount);
+      render(() => <MainWindowTree />, mount);
     }
     // Stand-in for the workspace, which takes the language and the agent theme from the engine
     // once it is reachable; both fall back to the cached settings when it is not.

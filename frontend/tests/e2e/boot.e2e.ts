@@ -118,4 +118,19 @@ describe("boot of the built page in Chromium", () => {
     expect(await page.getByText("plugin loaded").count()).toBe(0);
     await page.close();
   });
+
+  it("fetches the workspace only once the sign-in gate admits the user", async () => {
+    await fakes.control("daemon", "config", { loggedIn: false });
+    try {
+      const { page, requests } = await newPage();
+      await skipStartupSplash(page);
+      await page.goto(server.url + "/agent");
+      await page.locator(".zuvi-login-card").waitFor();
+      expect(await page.locator(".zuvi-window-chrome, [data-testid=update-notice-placeholder]").count()).toBe(1);
+      expect(requests.filter((path) => path.includes("AgentSplitShell"))).toEqual([]);
+      await page.close();
+    } finally {
+      await fakes.control("daemon", "config", { loggedIn: true });
+    }
+  });
 });

@@ -2,6 +2,7 @@
 // a popout window never fetches the workspace, and the main window fetches it only once the
 // sign-in gate lets it through.
 import { lazy, Suspense, type JSX } from "solid-js";
+import { AuthGuard } from "../auth/AuthGuard";
 import { WindowChrome } from "../chrome";
 import { ToastHost } from "../ui";
 
@@ -10,35 +11,30 @@ const PopoutWindowShell = lazy(() => import("../../workspace/PopoutWindowShell")
 const UpdateNotice = lazy(() => import("../../workspace/UpdateNotice"));
 const AppUpdateNotice = lazy(() => import("../../apps/AppUpdateNotice"));
 
-/** The sign-in gate's place in both trees. */
-export type Gate = (props: { children: JSX.Element }) => JSX.Element;
-
-export function MainWindowTree(props: { gate: Gate }): JSX.Element {
-  const Gate = props.gate;
+export function MainWindowTree(): JSX.Element {
   return (
     <>
       <WindowChrome />
       <UpdateNotice />
       <AppUpdateNotice />
-      <Gate>
+      <AuthGuard>
         <Suspense>
           <AgentSplitShell />
         </Suspense>
-      </Gate>
+      </AuthGuard>
       <ToastHost />
     </>
   );
 }
 
-export function PopoutWindowTree(props: { gate: Gate; label: string }): JSX.Element {
-  const Gate = props.gate;
+export function PopoutWindowTree(props: { label: string }): JSX.Element {
   return (
     <>
-      <Gate>
+      <AuthGuard>
         <Suspense>
           <PopoutWindowShell label={props.label} />
         </Suspense>
-      </Gate>
+      </AuthGuard>
       <ToastHost />
     </>
   );
