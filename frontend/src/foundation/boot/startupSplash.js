@@ -74,6 +74,8 @@
     var finished = false;
     var frame = 0;
     var limit = 0;
+    var retriedFromMemory = false;
+    var memoryUrl = "";
 
     function stopAudioFade() {
       if (frame) win.cancelAnimationFrame(frame);
@@ -94,7 +96,10 @@
       }
       write(SEEN_KEY, "1");
       if (splash) splash.classList.add("is-exiting");
-      win.setTimeout(resolve, FADE_OUT_MS);
+      win.setTimeout(function () {
+        if (memoryUrl) win.URL.revokeObjectURL(memoryUrl);
+        resolve();
+      }, FADE_OUT_MS);
     }
 
     limit = win.setTimeout(finish, LIMIT_MS);
@@ -124,11 +129,9 @@
       { once: true },
     );
     video.addEventListener("ended", finish);
-    video.addEventListener("error", finish);
     video.addEventListener("playing", function () {
       if (!frame && !finished) frame = win.requestAnimationFrame(fadeAudio);
     });
-    video.src = source;
 
     function play() {
       try {
@@ -138,11 +141,45 @@
       }
     }
 
-    // Autoplay with sound may be refused; a muted clip is allowed almost everywhere.
-    play().catch(function () {
+    // Autoplay with sound may be refused; a muted clip is allowed almost everywhere. A play()
+    // refused because the source failed is left to the error handler below.
+    function startPlayback() {
+      play().catch(function () {
+        if (finished || video.error) return;
+        video.muted = true;
+        return play().catch(function () {
+          if (!video.error) finish();
+        });
+      });
+    }
+
+    // Some media stacks cannot stream from the app's own URL scheme (WebKitGTK hands such URLs
+    // to GStreamer, which knows no source for them). The page itself can still fetch the clip,
+    // so a source that fails is tried once more from memory; a second failure ends the splash.
+    video.addEventListener("error", function () {
       if (finished) return;
-      video.muted = true;
-      return play().catch(finish);
+      var canRetry = !retriedFromMemory && typeof win.fetch === "function" && win.URL && typeof win.URL.createObjectURL === "function";
+      if (!canRetry) {
+        finish();
+        return;
+      }
+      retriedFromMemory = true;
+      win
+        .fetch(source)
+        .then(function (response) {
+          if (!response.ok) throw new Error("startup clip " + response.status);
+          return response.blob();
+        })
+        .then(function (blob) {
+          if (finished) return;
+          memoryUrl = win.URL.createObjectURL(blob);
+          video.src = memoryUrl;
+          startPlayback();
+        })
+        .catch(finish);
     });
+
+    video.src = source;
+    startPlayback();
   });
 })(window, document);

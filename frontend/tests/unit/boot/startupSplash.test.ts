@@ -61,12 +61,19 @@ function memoryStorage(entries: Record<string, string> = {}, broken = false) {
   };
 }
 
-function runSplash(options: { storage?: ReturnType<typeof memoryStorage>; video?: FakeVideo | null } = {}) {
+interface SplashOptions {
+  storage?: ReturnType<typeof memoryStorage>;
+  video?: FakeVideo | null;
+  fetch?: (url: string) => Promise<unknown>;
+}
+
+function runSplash(options: SplashOptions = {}) {
   const storage = options.storage ?? memoryStorage();
   const splash = new FakeElement();
   const loading = new FakeElement();
   const video = options.video === undefined ? new FakeVideo() : options.video;
   const frames: Array<() => void> = [];
+  const revoked: string[] = [];
   const elements: Record<string, unknown> = {
     "zuvi-preload-splash": splash,
     "zuvi-preload-video": video,
@@ -79,13 +86,15 @@ function runSplash(options: { storage?: ReturnType<typeof memoryStorage>; video?
     clearTimeout: (id: ReturnType<typeof setTimeout>) => clearTimeout(id),
     requestAnimationFrame: (fn: () => void) => frames.push(fn),
     cancelAnimationFrame: () => frames.splice(0),
+    fetch: options.fetch,
+    URL: { createObjectURL: () => "blob:clip", revokeObjectURL: (url: string) => revoked.push(url) },
   };
   const doc = { getElementById: (id: string) => elements[id] ?? null };
   new Function("window", "document", splashScript)(win, doc);
   let settled = false;
   void win.__ZUVI_STARTUP_VIDEO_PROMISE__?.then(() => (settled = true));
   const runFrame = () => frames.shift()?.();
-  return { win, storage, splash, loading, video, isSettled: () => settled, runFrame };
+  return { win, storage, splash, loading, video, revoked, isSettled: () => settled, runFrame };
 }
 
 const flush = async () => {
@@ -166,6 +175,35 @@ describe("start-up splash", () => {
     expect(run.splash.classes.has("is-exiting")).toBe(true);
     await vi.advanceTimersByTimeAsync(650);
     expect(run.isSettled()).toBe(true);
+  });
+
+  it("retries a source that fails once from memory and ends on a second failure or a failed fetch", async () => {
+    const fetched: string[] = [];
+    const clip = async (url: string) => {
+      fetched.push(url);
+      return { ok: true, blob: async () => new Blob(["clip"]) };
+    };
+    const video = new FakeVideo();
+    video.answers = [true, true];
+    const run = runSplash({ fetch: clip, video });
+    const source = run.win.__ZUVI_STARTUP_VIDEO_SRC__!;
+    await flush();
+    run.video!.fire("error");
+    await flush();
+    expect(fetched).toEqual([source]);
+    expect(run.video!.src).toBe("blob:clip");
+    expect(run.video!.plays).toEqual([false, false]);
+    expect(run.splash.classes.has("is-exiting")).toBe(false);
+    run.video!.fire("error");
+    expect(run.splash.classes.has("is-exiting")).toBe(true);
+    await vi.advanceTimersByTimeAsync(650);
+    expect(run.isSettled()).toBe(true);
+    expect(run.revoked).toEqual(["blob:clip"]);
+
+    const missing = runSplash({ fetch: async () => ({ ok: false, status: 404 }) });
+    missing.video!.fire("error");
+    await flush();
+    expect(missing.splash.classes.has("is-exiting")).toBe(true);
   });
 
   it("ends at once without a video element", async () => {
