@@ -5,9 +5,11 @@
 #include "files/files_commands.h"
 #include "framework/registry_store.h"
 #include "services/bootstrap.h"
+#include "services/endpoints.h"
 #include "services/process_tree.h"
 #include "services/service_commands.h"
 #include "services/service_host.h"
+#include "services/service_status.h"
 #include "framework/main_thread_file_clipboard.h"
 #include "native_views/native_view_command.h"
 #include "platform/gtk/gtk_backend.h"
@@ -21,14 +23,31 @@ namespace zuvi::app {
 
 namespace {
 
-void wire_files(core::ShellRuntime& runtime, core::CommandTable& table) {
+// The diagnostics report's service records and endpoint checks come from the supervision.
+files::DiagnosticsSources diagnostics_sources() {
+  files::DiagnosticsSources sources;
+  sources.service_status_list = [](state::DesktopRuntimeState& state, bool development) {
+    return services::service_status_list(state, development);
+  };
+  sources.check_endpoints = [](const state::EnvProfile& profile, const std::string& daemon_url,
+                               const std::string& engine_url) {
+    auto records = nlohmann::ordered_json::array();
+    for (const auto& endpoint : services::check_endpoints(services::service_profile_of(profile), daemon_url, engine_url))
+      records.push_back(services::to_json(endpoint));
+    return records;
+  };
+  return sources;
+}
+
+void wire_files(core::ShellRuntime& runtime, core::CommandTable& table, core::SubsystemHooks& hooks) {
   runtime.states.manage<framework::FileClipboardHandle>(
       std::make_shared<framework::MainThreadFileClipboard>(runtime.app));
   if (auto* gtk = dynamic_cast<platform::gtk::GtkBackend*>(&runtime.app)) {
-    runtime.states.manage<framework::DialogsHandle>(
-        std::make_shared<platform::gtk::GtkFileDialogs>(platform::gtk::backend_parent_lookup(*gtk)));
+    auto dialogs = std::make_shared<platform::gtk::GtkFileDialogs>(platform::gtk::backend_parent_lookup(*gtk));
+    runtime.states.manage<framework::DialogsHandle>(dialogs);
+    hooks.close_file_dialogs = [dialogs] { dialogs->close_all(); };
   }
-  files::register_files_commands(table);
+  files::register_files_commands(table, {.diagnostics = diagnostics_sources()});
 }
 
 // The local services: their commands, the start-up bootstrap and the stop at exit. The host and
@@ -101,7 +120,7 @@ void wire_native_views(core::ShellRuntime& runtime, core::CommandTable& table, c
 
 core::SubsystemHooks wire_subsystems(core::ShellRuntime& runtime, core::CommandTable& table) {
   core::SubsystemHooks hooks;
-  wire_files(runtime, table);
+  wire_files(runtime, table, hooks);
   auto services_host = wire_services(runtime, table, hooks);
   wire_updates(runtime, table, hooks, std::move(services_host));
   wire_native_views(runtime, table, hooks);

@@ -58,6 +58,11 @@ public:
   // The chosen item, or nothing when the user cancelled. A platform failure also gives nothing:
   // callers cannot tell it from a cancel.
   virtual std::optional<PickedItem> pick_blocking(const FileDialogRequest& request) = 0;
+
+  // For the end of the application (main thread): answers every dialog still open, or still on
+  // its way to the screen, with nothing and closes it; later requests answer nothing at once.
+  // Without it a caller waiting on a dialog that no loop will ever show again stalls shutdown.
+  virtual void close_all() {}
 };
 
 using DialogsHandle = std::shared_ptr<Dialogs>;

@@ -62,18 +62,22 @@ void ServiceHost::notify_quitting() {
   wait_changed_.notify_all();
 }
 
+ServiceProfile service_profile_of(const state::EnvProfile& profile) {
+  ServiceProfile out;
+  out.name = std::string(profile.name);
+  out.local_services = profile.local_services;
+  out.account_base_url = state::resolve_account_base_url(profile);
+  out.server_base_url = state::resolve_server_base_url(profile);
+  out.marketplace_url = state::resolve_marketplace_url(profile);
+  out.registry_url = state::resolve_registry_url(profile);
+  out.friends_realm = state::resolve_friends_realm(profile);
+  return out;
+}
+
 std::expected<ServiceProfile, std::string> profile_from_environment() {
   auto profile = state::env_profile_from_var();
   if (!profile) return std::unexpected(profile.error());
-  ServiceProfile out;
-  out.name = std::string(profile->name);
-  out.local_services = profile->local_services;
-  out.account_base_url = state::resolve_account_base_url(*profile);
-  out.server_base_url = state::resolve_server_base_url(*profile);
-  out.marketplace_url = state::resolve_marketplace_url(*profile);
-  out.registry_url = state::resolve_registry_url(*profile);
-  out.friends_realm = state::resolve_friends_realm(*profile);
-  return out;
+  return service_profile_of(*profile);
 }
 
 std::shared_ptr<ServiceHost> make_process_host() {

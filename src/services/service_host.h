@@ -19,6 +19,7 @@
 #include "framework/clock.h"
 #include "framework/registry_store.h"
 #include "framework/task_runtime.h"
+#include "state/env_profile.h"
 #include "state/runtime_state.h"
 
 namespace zuvi::services {
@@ -123,6 +124,9 @@ private:
 // system clock, the real console and the shell's own folder. The caller sets state, tasks,
 // emit, the application data folder and the development source folder.
 std::shared_ptr<ServiceHost> make_process_host();
+
+// A profile's facts with its URLs and friends realm resolved (environment overrides included).
+ServiceProfile service_profile_of(const state::EnvProfile& profile);
 
 // The profile selected by ZUVI_DESKTOP_ENV with its URLs and friends realm resolved.
 std::expected<ServiceProfile, std::string> profile_from_environment();

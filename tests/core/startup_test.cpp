@@ -25,7 +25,7 @@ struct NoNetwork final : EndpointProber {
 // One launch of the shell over the headless backend, with observable hooks.
 struct Launch {
   fs::path folder;
-  std::atomic<int> bootstraps{0}, resets{0}, stops{0};
+  std::atomic<int> bootstraps{0}, resets{0}, stops{0}, dialog_closes{0};
   std::atomic<bool> main_maximized{false};
   std::vector<nlohmann::json> deep_links;  // main thread only
   zuvi::platform::headless::HeadlessApplication* app = nullptr;
@@ -59,6 +59,7 @@ struct Launch {
       };
       hooks.reset_update_state = [this] { ++resets; };
       hooks.stop_local_services = [this] { ++stops; };
+      hooks.close_file_dialogs = [this] { ++dialog_closes; };
       return hooks;
     };
     return options;
@@ -86,13 +87,14 @@ TEST_F(StartupTest, QuitSwitchOnAFirstLaunchEndsWithZeroBeforeAnyWindowOrService
   EXPECT_EQ(launch.stops, 0);
 }
 
-TEST_F(StartupTest, RunsSetupAndStopsTheServicesTwiceOnExit) {
+TEST_F(StartupTest, RunsSetupAndOnExitStopsTheServicesTwiceAndClosesTheFileDialogs) {
   Launch launch(folder);
   EXPECT_EQ(run(launch.options({"/opt/zuvi/zuvi-desktop"}, true)), 0);
   EXPECT_EQ(launch.bootstraps, 1);
   EXPECT_TRUE(launch.main_maximized);
   EXPECT_EQ(launch.resets, 2);
   EXPECT_EQ(launch.stops, 2);
+  EXPECT_GE(launch.dialog_closes, 1);
 }
 
 TEST_F(StartupTest, AnUnsupportedProfileEndsTheApplicationAfterSetupFails) {

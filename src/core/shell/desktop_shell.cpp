@@ -119,6 +119,7 @@ void DesktopShell::handle_page_load(framework::WebView& web_view, const framewor
 
 void DesktopShell::handle_run_event(framework::RunEvent event) {
   if (event != framework::RunEvent::ExitRequested && event != framework::RunEvent::Exit) return;
+  if (hooks_.close_file_dialogs) hooks_.close_file_dialogs();
   if (hooks_.reset_update_state) hooks_.reset_update_state();
   if (hooks_.stop_local_services) hooks_.stop_local_services();
 }

@@ -31,6 +31,9 @@ struct SubsystemHooks {
   std::function<std::expected<void, std::string>()> register_updater;
   // Aborts a running update task and forgets a kept download (at exit).
   std::function<void()> reset_update_state;
+  // Answers every file dialog still open with nothing and closes it (main thread, at exit), so
+  // no caller is left waiting on a dialog once the loop has stopped.
+  std::function<void()> close_file_dialogs;
   // Drops the native views owned by a web view or window label.
   std::function<void(const std::string& owner_label)> invalidate_owner_views;
 };

@@ -4,22 +4,38 @@
 #include <cstdio>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "platform/gtk/gtk_backend.h"
 #include "platform/gtk/gtk_window.h"
 #include "platform/gtk/gtk_window_manager.h"
 
 namespace zuvi::platform::gtk {
-namespace {
 
-// One dialog in flight: created by the waiting thread, owned by the main loop from the moment
-// it is handed over until the dialog has answered.
-struct PendingDialog {
+// One dialog in flight: created by the waiting thread, shown and answered on the main loop.
+struct PendingFileDialog {
   framework::FileDialogRequest request;
   GtkFileDialogs::ParentLookup parent_of;
+  std::shared_ptr<GtkFileDialogs::Book> book;
   std::promise<std::optional<framework::PickedItem>> answer;
-  GtkFileChooserNative* native = nullptr;
+  bool answered = false;                   // guarded by the book's mutex
+  GtkFileChooserNative* native = nullptr;  // main thread only; set while the dialog is shown
 };
+
+struct GtkFileDialogs::Book {
+  std::mutex mutex;
+  bool closed = false;
+  std::vector<std::shared_ptr<PendingFileDialog>> open;
+};
+
+namespace {
+
+using PendingRef = std::shared_ptr<PendingFileDialog>;
+
+void drop_ref(gpointer ref) { delete static_cast<PendingRef*>(ref); }
+void drop_ref_closure(gpointer ref, GClosure*) { drop_ref(ref); }
 
 GtkFileChooserAction action_for(framework::FileDialogKind kind) {
   switch (kind) {
@@ -50,14 +66,38 @@ gboolean release_dialog(gpointer native) {
   return G_SOURCE_REMOVE;
 }
 
+void on_response(GtkNativeDialog* dialog, gint response, gpointer data);
+
+enum class Release { AfterSignal, Now };
+
+// Answers the waiting caller once: the first answer wins, later ones (a response racing the
+// shutdown) are ignored. The dialog is let go of with the answer.
+void answer(const PendingRef& pending, std::optional<framework::PickedItem> item, Release release) {
+  {
+    std::lock_guard lock(pending->book->mutex);
+    if (pending->answered) return;
+    pending->answered = true;
+    std::erase(pending->book->open, pending);
+  }
+  if (GtkFileChooserNative* native = std::exchange(pending->native, nullptr)) {
+    g_signal_handlers_disconnect_matched(native, G_SIGNAL_MATCH_FUNC, 0, 0, nullptr,
+                                         reinterpret_cast<gpointer>(on_response), nullptr);
+    if (release == Release::AfterSignal) {
+      g_idle_add(release_dialog, native);  // not inside its own signal
+    } else {
+      // No loop may run again: close the window now.
+      gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(native));
+      g_object_unref(native);
+    }
+  }
+  pending->answer.set_value(std::move(item));
+}
+
 void on_response(GtkNativeDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<PendingDialog> pending(static_cast<PendingDialog*>(data));
+  const PendingRef pending = *static_cast<PendingRef*>(data);  // the handler's own copy goes with it
   std::optional<framework::PickedItem> item;
   if (response == GTK_RESPONSE_ACCEPT) item = chosen_item(GTK_FILE_CHOOSER(dialog));
-  g_signal_handlers_disconnect_by_data(dialog, data);
-  // Dropped after this signal has finished, not inside it.
-  g_idle_add(release_dialog, dialog);
-  pending->answer.set_value(std::move(item));
+  answer(pending, std::move(item), Release::AfterSignal);
 }
 
 void configure(GtkFileChooser* chooser, const framework::FileDialogRequest& request) {
@@ -84,14 +124,19 @@ void configure(GtkFileChooser* chooser, const framework::FileDialogRequest& requ
 }
 
 gboolean show_dialog(gpointer data) {
-  auto* pending = static_cast<PendingDialog*>(data);
+  const PendingRef pending = *static_cast<PendingRef*>(data);
+  {
+    std::lock_guard lock(pending->book->mutex);
+    if (pending->answered) return G_SOURCE_REMOVE;  // closed before it could be shown
+  }
   GtkWindow* parent = nullptr;
   if (pending->request.parent_window && pending->parent_of) parent = pending->parent_of(*pending->request.parent_window);
   const char* title = pending->request.title ? pending->request.title->c_str() : nullptr;
   pending->native = gtk_file_chooser_native_new(title, parent, action_for(pending->request.kind), nullptr, nullptr);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(pending->native), TRUE);
   configure(GTK_FILE_CHOOSER(pending->native), pending->request);
-  g_signal_connect(pending->native, "response", G_CALLBACK(on_response), pending);
+  g_signal_connect_data(pending->native, "response", G_CALLBACK(on_response), new PendingRef(pending), drop_ref_closure,
+                        GConnectFlags{});
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(pending->native));
   return G_SOURCE_REMOVE;
 }
@@ -123,17 +168,38 @@ GtkFileDialogs::ParentLookup backend_parent_lookup(GtkBackend& backend) {
   };
 }
 
+GtkFileDialogs::GtkFileDialogs(ParentLookup parent_of)
+    : parent_of_(std::move(parent_of)), book_(std::make_shared<Book>()) {}
+
+GtkFileDialogs::~GtkFileDialogs() = default;
+
 std::optional<framework::PickedItem> GtkFileDialogs::pick_blocking(const framework::FileDialogRequest& request) {
   if (g_main_context_is_owner(g_main_context_default())) {
     std::fputs("[zuvi-desktop] a file dialog was asked for on the main thread; answered nothing\n", stderr);
     return std::nullopt;
   }
-  auto pending = std::make_unique<PendingDialog>();
+  auto pending = std::make_shared<PendingFileDialog>();
   pending->request = request;
   pending->parent_of = parent_of_;
+  pending->book = book_;
   auto answer = pending->answer.get_future();
-  g_main_context_invoke(nullptr, show_dialog, pending.release());
+  {
+    std::lock_guard lock(book_->mutex);
+    if (book_->closed) return std::nullopt;  // the application is ending
+    book_->open.push_back(pending);
+  }
+  g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, show_dialog, new PendingRef(std::move(pending)), drop_ref);
   return answer.get();
+}
+
+void GtkFileDialogs::close_all() {
+  std::vector<PendingRef> open;
+  {
+    std::lock_guard lock(book_->mutex);
+    book_->closed = true;
+    open = book_->open;
+  }
+  for (const auto& pending : open) answer(pending, std::nullopt, Release::Now);
 }
 
 }  // namespace zuvi::platform::gtk

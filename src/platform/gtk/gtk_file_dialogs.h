@@ -3,30 +3,37 @@
 #include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
 #include <string_view>
 
 #include "framework/dialogs.h"
 
 namespace zuvi::platform::gtk {
 
-// The system's file chooser (GtkFileChooserNative: the desktop portal's dialog where there is
-// one, GTK's own otherwise), modal to its parent window.
+// The system's file chooser (GtkFileChooserNative: the desktop portal's dialog where GTK is told
+// to use one, GTK's own GtkFileChooserDialog otherwise), modal to its parent window.
 //
 // `pick_blocking` may be called from any thread but the GTK main thread: it hands the dialog to
 // the main loop and waits there until the user closes it. Called on the main thread it cannot
-// wait for itself and answers nothing at once (logged).
+// wait for itself and answers nothing at once (logged). `close_all` (main thread) answers every
+// waiting caller with nothing and closes their dialogs; the shell calls it when it exits.
 class GtkFileDialogs final : public framework::Dialogs {
 public:
   // Finds the native window of a window label; called on the main thread, nullptr when there is
   // no such window (the dialog then has no parent).
   using ParentLookup = std::function<GtkWindow*(std::string_view label)>;
 
-  explicit GtkFileDialogs(ParentLookup parent_of) : parent_of_(std::move(parent_of)) {}
+  explicit GtkFileDialogs(ParentLookup parent_of);
+  ~GtkFileDialogs() override;
 
   std::optional<framework::PickedItem> pick_blocking(const framework::FileDialogRequest& request) override;
+  void close_all() override;
+
+  struct Book;  // the dialogs in flight; shared with the main-loop callbacks
 
 private:
   ParentLookup parent_of_;
+  std::shared_ptr<Book> book_;
 };
 
 class GtkBackend;
