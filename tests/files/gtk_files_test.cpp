@@ -7,6 +7,7 @@
 
 #include "files/clipboard_files.h"
 #include "files/fs_dialog.h"
+#include "files/workspace_picker.h"
 #include "files_test_support.h"
 #include "framework/main_thread_file_clipboard.h"
 #include "platform/gtk/gtk_backend.h"
@@ -86,24 +87,32 @@ TEST_F(GtkFiles, ClipboardHoldsBothFilesAfterTheCommand) {
   EXPECT_EQ(clipboard_text("text/uri-list"), a + "\r\n" + b + "\r\n");  // kept
 }
 
+// The visible file chooser, if one is shown.
+GtkFileChooser* visible_chooser() {
+  GList* toplevels = gtk_window_list_toplevels();
+  GtkFileChooser* found = nullptr;
+  for (GList* item = toplevels; item; item = item->next) {
+    if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
+      found = GTK_FILE_CHOOSER(item->data);
+    }
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+std::string chosen_filename(GtkFileChooser* chooser) {
+  gchar* filename = gtk_file_chooser_get_filename(chooser);
+  std::string text = filename ? filename : "";
+  g_free(filename);
+  return text;
+}
+
 // The file chooser is owned by the main window and configured from the arguments; accepting
 // answers the chosen path, cancelling answers null.
-// Disabled when the GTK backend landed: the chooser never answers under Xvfb here (times out);
-// to be fixed by the files area.
-TEST_F(GtkFiles, DISABLED_SaveDialogIsOwnedByTheMainWindowAndAnswersTheChosenPath) {
-  const auto find_chooser = []() -> GtkDialog* {
-    GList* toplevels = gtk_window_list_toplevels();
-    GtkDialog* found = nullptr;
-    for (GList* item = toplevels; item; item = item->next) {
-      if (GTK_IS_FILE_CHOOSER_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data))) {
-        found = GTK_DIALOG(item->data);
-      }
-    }
-    g_list_free(toplevels);
-    return found;
-  };
+TEST_F(GtkFiles, SaveDialogIsOwnedByTheMainWindowAndAnswersTheChosenPath) {
   GtkWindow* main_window = platform::gtk::backend_parent_lookup(*backend_)("main");
   ASSERT_NE(main_window, nullptr);
+  const std::string proposed = dir_.str("report.pdf");
 
   for (const bool accept : {true, false}) {
     SCOPED_TRACE(accept);
@@ -111,23 +120,52 @@ TEST_F(GtkFiles, DISABLED_SaveDialogIsOwnedByTheMainWindowAndAnswersTheChosenPat
     std::string title;
     GtkWindow* owner = nullptr;
     const auto answer = run_pumping(
-        desktop_fs_dialog(tasks_, states_, {"save-file", "Save as", dir_.str("report.pdf"), {{"PDF", {"pdf"}}}}), [&] {
-          GtkDialog* chooser = answered ? nullptr : find_chooser();
+        desktop_fs_dialog(tasks_, states_, {"save-file", "Save as", proposed, {{"PDF", {"pdf"}}}}), [&] {
+          GtkFileChooser* chooser = answered ? nullptr : visible_chooser();
           if (!chooser) return;
+          // The chooser loads its start folder in the background and ignores "Save" until it
+          // has (no user is that quick): press it once the proposed path is in place.
+          if (accept && chosen_filename(chooser) != proposed) return;
           answered = true;
           title = gtk_window_get_title(GTK_WINDOW(chooser));
           owner = gtk_window_get_transient_for(GTK_WINDOW(chooser));
-          gtk_dialog_response(chooser, accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+          gtk_dialog_response(GTK_DIALOG(chooser), accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
         });
     ASSERT_TRUE(answer) << answer.error();
     EXPECT_EQ(title, "Save as");
     EXPECT_EQ(owner, main_window);
     if (accept) {
-      EXPECT_EQ(*answer, dir_.str("report.pdf"));
+      EXPECT_EQ(*answer, proposed);
     } else {
       EXPECT_TRUE(answer->is_null());
     }
   }
+}
+
+// A dialog still open when the loop ends is answered with null and closed, and a request after
+// that answers null at once: no caller is left waiting on a dialog that no loop will show.
+TEST_F(GtkFiles, DialogsStillOpenWhenTheLoopEndsAnswerNullAndClose) {
+  const auto dialogs = states_.state<framework::DialogsHandle>();
+  // What the shell's exit hook does.
+  backend_->loop().set_run_event_handler([dialogs](framework::RunEvent event) {
+    if (event == framework::RunEvent::Exit) dialogs->close_all();
+  });
+  auto open = std::async(std::launch::async, [this] {
+    return testing::run_command(tasks_, desktop_pick_workspace_folder(tasks_, states_, dir_.str()));
+  });
+  ASSERT_TRUE(test::pump_until([] { return visible_chooser() != nullptr; }));
+
+  backend_->loop().request_exit(0);
+  EXPECT_EQ(backend_->loop().run(), 0);
+  ASSERT_EQ(open.wait_for(10s), std::future_status::ready);
+  const auto answer = open.get();
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_TRUE(answer->is_null());
+  EXPECT_EQ(visible_chooser(), nullptr);
+
+  auto later = std::async(std::launch::async, [&dialogs] { return dialogs->pick_blocking({}); });
+  ASSERT_EQ(later.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(later.get().has_value());
 }
 
 TEST(GtkFileDialogPatterns, IgnoreLetterCase) {
