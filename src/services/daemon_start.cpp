@@ -92,11 +92,19 @@ std::expected<void, std::string> start_daemon_locked(ServiceHost& host) {
   auto spawned = spawn_service(host, "zuvi-daemon", *work_dir, env);
   if (!spawned) return std::unexpected(spawned.error().message);
   const auto pid = static_cast<std::uint32_t>(spawned->process->pid());
-  const std::uint64_t instance = state.daemon_instance.fetch_add(1) + 1;
-  mark_service_running(host, "zuvi-daemon", pid);
   auto events = spawned->events;
+  // The handle and pid are recorded before the new instance number is published, so whoever
+  // sees the new instance can also stop it.
   store_child(state.daemon_child, to_sidecar(*spawned));
   (void)state.daemon_pid.set(pid);
+  // A stop that began while this start was spawning has already emptied the slots it saw: the
+  // child just recorded would outlive the shell, so it is stopped here instead.
+  if (state.quitting.load()) {
+    kill_daemon_by_pid(host);
+    return {};
+  }
+  const std::uint64_t instance = state.daemon_instance.fetch_add(1) + 1;
+  mark_service_running(host, "zuvi-daemon", pid);
   run_on_blocking_pool(host, [port](ServiceHost& h) { watch_daemon_readiness(h, port); });
   start_output_runner(host, std::move(events), RunnerService::Daemon, instance, verbose_logs_enabled(host));
   return {};

@@ -138,6 +138,29 @@ TEST(Starts, RestartEngineGivesTheNextInstanceAfterTheShortestDelay) {
   stop_local_services(*t.host);
 }
 
+// A stop that overlaps a start (the shell quitting while a watchdog respawns) must not leave a
+// service running without its shell.
+TEST(Starts, StopDuringAStartLeavesNoServiceBehind) {
+  for (int round = 0; round < 12; ++round) {
+    TestHost t;
+    install_fake(t.shell_dir, "zuvi-engine", {});
+    install_fake(t.shell_dir, "zuvi-daemon", {});
+    std::thread engine([&] { (void)start_engine(*t.host); });
+    std::thread daemon([&] { (void)start_daemon(*t.host); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(round * 3));
+    stop_local_services(*t.host);
+    engine.join();
+    daemon.join();
+    const auto ours_running = [&] {
+      for (const auto& p : zuvi::framework::list_processes()) {
+        if (p.exe_path.starts_with(t.shell_dir.string())) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(wait_until([&] { return !ours_running(); }, 3000ms)) << "round " << round;
+  }
+}
+
 TEST(Starts, ForeignHolderOfTheEnginePortGivesAFallbackEvent) {
   TestHost t;
   TempDir elsewhere;
