@@ -174,25 +174,17 @@ const PROBE = `
     desktop: window.__ZUVI_DESKTOP__ ?? null,
   };
 `;
-// Whether a start-up clip loads in this web view (a fresh element, muted, never shown).
-const CLIP_CHECK = `
-  return new Promise((resolve) => {
-    const video = document.createElement("video");
-    video.muted = true;
-    const timer = setTimeout(() => resolve("no data within 5 s"), 5000);
-    video.addEventListener("loadeddata", () => { clearTimeout(timer); resolve("loaded"); });
-    video.addEventListener("error", () => { clearTimeout(timer); resolve("media error " + (video.error ? video.error.code : "?")); });
-    video.src = "/startup/startup-1.mp4";
-  });
-`;
+const NEXT_FRAMES = `return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));`;
 const SIGN_IN_BUTTON = ".zuvi-auth-login .zuvi-login-btn:not(.zuvi-login-btn-secondary)";
 
 // Saves a screenshot of the window and checks it is not blank: several distinct colours, no
-// single colour covering (nearly) everything. What is painted can trail the page's state by a
-// frame or two, so a blank-looking shot is retaken for up to `settleMs` before failing.
+// single colour covering (nearly) everything. What is painted can trail the page's state, so a
+// blank-looking shot is retaken (after a page round trip) for up to `settleMs` before failing.
 async function checkedScreenshot(session, out, name, { maxDominant = 0.995, settleMs = 5_000 } = {}) {
   const deadline = Date.now() + settleMs;
   for (;;) {
+    // Two animation frames in the page first, so the shot shows the page's current state.
+    await session.execute(NEXT_FRAMES);
     const bytes = await session.screenshot();
     const path = join(out, `${name}.png`);
     writeFileSync(path, bytes);
@@ -253,94 +245,68 @@ async function run({ app, driver, out }) {
 
     // 2. The first start plays the splash with one of the clips, records that it was seen and
     //    ends at the sign-in gate: no one is signed in, so the login panel covers the window.
-    //    (Builds without the gate yet go straight on to the workspace.)
     const atGate = (probe) => probe.splash === "gone" && probe.signIn && !probe.testIds.includes("workspace-placeholder");
     const atWorkspace = (probe) => probe.splash === "gone" && probe.workspace && !probe.signIn;
-    const clip = await session.execute(CLIP_CHECK);
-    if (clip !== "loaded") {
-      const fault = `the start-up clips do not load in the shell (${clip}); the splash shows only its spinner and ends at once`;
-      facts.faults = [...(facts.faults ?? []), fault];
-      log(`FAULT: ${fault}`);
-    }
     const gate = await waitFor(
       "the sign-in gate after the splash",
       () => session.execute(PROBE),
-      (probe) => probe.url.startsWith("zuvi-desktop://localhost/") && (atGate(probe) || atWorkspace(probe)),
+      (probe) => probe.url.startsWith("zuvi-desktop://localhost/") && atGate(probe),
     );
-    const gated = gate.signIn;
-    const settled = gated ? atGate : atWorkspace;
-    if (!gated) log("no sign-in gate in this build: the splash leads straight to the workspace");
     assert.equal(gate.splashSkipped, false, "the first start skipped the splash");
     assert.match(gate.splashClip ?? "", /^\/startup\/startup-[1-7]\.mp4$/);
     assert.equal(gate.splashSeen, "1", "the splash did not record that it was seen");
     assert.match(gate.url, /\/agent/, "the main window did not end on the agent route");
-    if (gate.brokenImages.length) {
-      const fault = `images that do not load: ${gate.brokenImages.join(", ")}`;
-      facts.faults = [...(facts.faults ?? []), fault];
-      log(`FAULT: ${fault}`);
-    }
-    if (gated) {
-      assert.match(gate.text, /登 录/);
-      facts.steps.push({ step: "sign-in gate", probe: gate, screenshot: await checkedScreenshot(session, out, "02-sign-in") });
-    }
+    assert.deepEqual(gate.brokenImages, [], "images of the sign-in gate do not load");
+    assert.match(gate.text, /登 录/);
+    facts.steps.push({ step: "sign-in gate", probe: gate, screenshot: await checkedScreenshot(session, out, "02-sign-in") });
 
     // 3. Once means once: a reload goes straight to the gate without a clip.
     await session.refresh();
     const reloaded = await waitFor(
       "the gate after a reload",
       () => session.execute(PROBE),
-      (probe) => probe.readyState === "complete" && settled(probe),
+      (probe) => probe.readyState === "complete" && atGate(probe),
     );
     assert.equal(reloaded.splashSkipped, true, "the splash played again after a reload");
     facts.steps.push({ step: "reload", probe: reloaded });
 
     // 4. The splash itself, caught on a replay: without the seen mark a reload plays it again,
-    //    with a clip other than the last one. A clip that fails to load ends the splash at once
-    //    (it then only fades out), so the screenshot is required only while the clip plays.
+    //    with a clip other than the last one, and the window shows the clip's frames.
     await session.execute(`localStorage.removeItem("zuvi:startup-splash-seen");`);
     await session.refresh();
     const splash = await waitFor(
-      "the replayed splash",
+      "the replayed splash playing its clip",
       () => session.execute(PROBE),
-      (probe) => probe.readyState === "complete" && probe.splashSkipped === false,
-      10_000,
+      (probe) => probe.splashSkipped === false && (probe.splash === "gone" || (probe.splash === "showing" && probe.videoState?.ready >= 2)),
+      15_000,
     );
+    assert.equal(splash.splash, "showing", `the replayed splash ended before its clip played (${JSON.stringify(splash.videoState)})`);
     assert.match(splash.splashClip ?? "", /^\/startup\/startup-[1-7]\.mp4$/);
     assert.notEqual(splash.splashClip, gate.splashClip, "the replay chose the last clip again");
-    // A splash whose clip cannot load ends at once, too soon to be caught reliably.
-    const shot =
-      clip === "loaded" || splash.splash !== "gone"
-        ? await checkedScreenshot(session, out, "01-splash", { maxDominant: 0.9999 })
-        : null;
+    const shot = await checkedScreenshot(session, out, "01-splash");
     const after = await session.execute(PROBE);
     facts.steps.push({ step: "splash", probe: splash, after, screenshot: shot });
-    if (clip === "loaded") {
-      assert.notEqual(splash.splash, "gone", "the replayed splash was not on screen");
-      assert.notEqual(after.splash, "gone", "the splash left the screen while its screenshot was taken");
-    }
-    await waitFor("the gate after the replayed splash", () => session.execute(PROBE), (probe) => settled(probe) && probe.splashSeen === "1");
+    assert.equal(after.splash, "showing", "the splash left the screen while its screenshot was taken");
+    await waitFor("the gate after the replayed splash", () => session.execute(PROBE), (probe) => atGate(probe) && probe.splashSeen === "1");
 
     // 5. Signing in: the panel asks the daemon for a sign-in, hands its page to the system
     //    browser (the recorder), and waits; the account service finishing it (the daemon's
     //    fixture control) lets the gate through to the workspace (its placeholder for now).
-    let signInState;
-    if (gated) {
-      await session.click(await session.findElement(SIGN_IN_BUTTON));
-      const opened = await waitFor(
-        "the sign-in page handed to the browser",
-        () => (existsSync(home.opened) ? readFileSync(home.opened, "utf8").trim().split("\n") : []),
-        (lines) => lines.some((line) => /[?&]state=/.test(line)),
-        10_000,
-      );
-      facts.openedUrls = opened;
-      signInState = new URL(opened.find((line) => /[?&]state=/.test(line))).searchParams.get("state");
-      const finished = await fetch(`${daemon.url}/__fixture/login`, {
-        method: "POST",
-        headers: { "content-type": "application/json" },
-        body: JSON.stringify({ state: signInState }),
-      });
-      assert.equal(finished.status, 200, "the fake daemon did not take the finished sign-in");
-    }
+    await session.click(await session.findElement(SIGN_IN_BUTTON));
+    const opened = await waitFor(
+      "the sign-in page handed to the browser",
+      () => (existsSync(home.opened) ? readFileSync(home.opened, "utf8").trim().split("\n") : []),
+      (lines) => lines.some((line) => /[?&]state=/.test(line)),
+      10_000,
+    );
+    facts.openedUrls = opened;
+    const signInState = new URL(opened.find((line) => /[?&]state=/.test(line))).searchParams.get("state");
+    const finished = await fetch(`${daemon.url}/__fixture/login`, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ state: signInState }),
+    });
+    assert.equal(finished.status, 200, "the fake daemon did not take the finished sign-in");
     const workspace = await waitFor(
       "the workspace after signing in",
       () => session.execute(PROBE),
@@ -348,6 +314,7 @@ async function run({ app, driver, out }) {
     );
     assert.match(workspace.url, /\/agent/);
     assert.match(workspace.text, /The agent workspace comes here\./);
+    assert.deepEqual(workspace.brokenImages, [], "images of the workspace do not load");
     facts.steps.push({ step: "workspace", probe: workspace, screenshot: await checkedScreenshot(session, out, "03-workspace") });
 
     // 6. The page reached the fake daemon through the shell's runtime information, with the
@@ -359,15 +326,13 @@ async function run({ app, driver, out }) {
       10_000,
     );
     facts.daemonRequests = requests.map((entry) => `${entry.method} ${entry.path}`);
-    if (gated) {
-      assert.ok(
-        requests.some((entry) => entry.path === "/auth/status" && entry.query.state === signInState),
-        "the login panel never asked the daemon about its sign-in",
-      );
-      const login = requests.find((entry) => entry.method === "POST" && entry.path === "/auth/login");
-      assert.ok(login, "the daemon never saw the sign-in request");
-      assert.equal(login.headers["x-zuvi-local-token"], daemon.localToken, "the sign-in request lacks the daemon's local token");
-    }
+    assert.ok(
+      requests.some((entry) => entry.path === "/auth/status" && entry.query.state === signInState),
+      "the login panel never asked the daemon about its sign-in",
+    );
+    const login = requests.find((entry) => entry.method === "POST" && entry.path === "/auth/login");
+    assert.ok(login, "the daemon never saw the sign-in request");
+    assert.equal(login.headers["x-zuvi-local-token"], daemon.localToken, "the sign-in request lacks the daemon's local token");
     log(`page requests seen by the daemon: ${facts.daemonRequests.join(", ")}`);
   } catch (error) {
     if (session) {
