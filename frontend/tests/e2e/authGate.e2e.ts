@@ -1,59 +1,23 @@
 // The sign-in gate in a real browser inside the (fake) shell, against the fake daemon: a held
 // token, a daemon that is still starting, a sign-in finished by the shell's callback, sign-out
 // spread between windows and the browser popup hand-back.
-import { readFileSync } from "node:fs";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { FAKE_SHELL_BRIDGE, startFakeServices, type FakeServices } from "../support/fakeServices";
+import { describe, expect, it } from "vitest";
 import { until } from "../support/manualClock";
-import { HARNESS_DIR } from "./globalSetup";
-import { launchBrowser, type TestBrowser } from "./support/browser";
-import { serveStatic, type StaticServer } from "./support/static-server";
+import { announceServices, presetFakeShell, skipStartupSplash, useTestBed } from "./support/browser";
 
-let server: StaticServer;
-let browser: TestBrowser;
-let fakes: FakeServices;
-
-beforeAll(async () => {
-  server = await serveStatic(HARNESS_DIR);
-  browser = await launchBrowser();
-  fakes = await startFakeServices(["daemon", "--origin", server.url]);
-});
-afterAll(async () => {
-  await fakes?.stop();
-  await browser?.close();
-  await server?.close();
-});
-beforeEach(async () => {
-  await fakes.control("daemon", "reset", {});
-});
+const bed = useTestBed({ serve: "harness", services: ["daemon"], resetDaemonEachTest: true });
 
 const FAST = { daemonRetryMs: 250, recheckMs: 1_000 };
 
 /** A page inside the fake shell, pointed at the fake daemon, with the splash already seen. */
 async function shellPage(options: { inShell?: boolean } = {}): Promise<Page> {
-  const page = await browser.context.newPage();
-  if (options.inShell === false) {
-    // A plain browser page that knows the daemon's address.
-    await page.addInitScript((daemonUrl) => {
-      (window as unknown as { __ZUVI_DESKTOP__: unknown }).__ZUVI_DESKTOP__ = { daemonUrl };
-    }, fakes.addresses.daemon!.url);
-  } else {
-    const answers = {
-      desktop_runtime_info: { daemonUrl: fakes.addresses.daemon!.url },
-      desktop_daemon_local_token: fakes.addresses.daemon!.localToken,
-      desktop_open_url: null,
-      get_pending_auth_deep_link: null,
-      desktop_focus_main_window: null,
-    };
-    await page.addInitScript((preset) => {
-      (window as unknown as { __ZUVI_FAKE_SHELL_PRESET__: unknown }).__ZUVI_FAKE_SHELL_PRESET__ = { answers: preset };
-    }, answers);
-    await page.addInitScript({ content: readFileSync(FAKE_SHELL_BRIDGE, "utf8") });
-  }
-  await page.addInitScript(() => localStorage.setItem("zuvi:startup-splash-seen", "1"));
-  await page.goto(`${server.url}/index.html`);
-  await page.waitForFunction(() => Boolean(window.__harness));
+  const page = await bed.newPage();
+  // A plain browser page only knows the daemon's address.
+  if (options.inShell === false) await announceServices(page, bed.serviceUrls());
+  else await presetFakeShell(page, bed.signInShellAnswers());
+  await skipStartupSplash(page);
+  await bed.openHarness(page);
   return page;
 }
 
@@ -62,7 +26,7 @@ const hasChildren = (page: Page) => page.evaluate(() => Boolean(document.getElem
 describe("sign-in gate in the browser", () => {
   it("renders the children at once when a token is held", async () => {
     const page = await shellPage();
-    await fakes.control("daemon", "config", { loggedIn: true });
+    await bed.fakes.control("daemon", "config", { loggedIn: true });
     const seen = await page.evaluate(() => {
       const { auth } = window.__harness;
       auth.sessionTokens.set("held-token", 3600);
@@ -77,9 +41,9 @@ describe("sign-in gate in the browser", () => {
   });
 
   it("waits in the checking view for a daemon that is still starting, then signs in", async () => {
-    await fakes.control("daemon", "config", { loggedIn: true });
+    await bed.fakes.control("daemon", "config", { loggedIn: true });
     const page = await shellPage();
-    await fakes.control("daemon", "offline", { ms: 2_000 });
+    await bed.fakes.control("daemon", "offline", { ms: 2_000 });
     await page.evaluate((timings) => window.__harness.auth.mount({ timings }), FAST);
     await page.waitForFunction(
       () => document.querySelector(".zuvi-auth-checking")?.textContent?.includes("正在检查本地登录状态…"),
@@ -89,7 +53,7 @@ describe("sign-in gate in the browser", () => {
     expect(await page.locator(".zuvi-auth-guard.zuvi-auth-checking .zuvi-auth-spinner").count()).toBe(1);
     await page.waitForSelector("#gate-children", { timeout: 8_000 });
     expect(await page.evaluate(() => window.__harness.auth.sessionTokens.get())).toBe("fixture-access-token");
-    const paths = (await fakes.requests("daemon")).map((r) => `${r.method} ${r.path}`);
+    const paths = (await bed.fakes.requests("daemon")).map((r) => `${r.method} ${r.path}`);
     expect(paths).toContain("POST /auth/token");
     await page.close();
   });
@@ -106,10 +70,10 @@ describe("sign-in gate in the browser", () => {
     // The first status poll has been answered "not yet"; the wait now sleeps.
     let state = "";
     await until(async () => {
-      state = (await fakes.requests("daemon")).find((r) => r.path === "/auth/status" && r.query.state)?.query.state ?? "";
+      state = (await bed.fakes.requests("daemon")).find((r) => r.path === "/auth/status" && r.query.state)?.query.state ?? "";
       return state !== "";
     });
-    await fakes.control("daemon", "login", { sessionToken: "session-from-login" });
+    await bed.fakes.control("daemon", "login", { sessionToken: "session-from-login" });
     // Status polls are a minute apart here: only the callback event can wake the wait.
     await page.evaluate(
       (state) =>
@@ -125,13 +89,13 @@ describe("sign-in gate in the browser", () => {
     expect(stored).not.toContain("fixture-access-token");
     expect(await page.evaluate(() => window.__harness.auth.sessionTokens.get())).toBe("fixture-access-token");
     // The daemon keeps the backup of the session token instead.
-    const backup = (await fakes.requests("daemon")).find((r) => r.method === "PUT" && r.path === "/auth/desktop-session");
+    const backup = (await bed.fakes.requests("daemon")).find((r) => r.method === "PUT" && r.path === "/auth/desktop-session");
     expect(backup?.body).toEqual({ sessionToken: "session-from-login" });
     await page.close();
   });
 
   it("a sign-out broadcast from one window signs out another", async () => {
-    await fakes.control("daemon", "config", { loggedIn: true });
+    await bed.fakes.control("daemon", "config", { loggedIn: true });
     const [first, second] = [await shellPage(), await shellPage()];
     for (const page of [first, second]) {
       await page.evaluate(() => {
@@ -140,12 +104,12 @@ describe("sign-in gate in the browser", () => {
       });
       expect(await hasChildren(page)).toBe(true);
     }
-    await fakes.control("daemon", "requests", undefined, "DELETE");
+    await bed.fakes.control("daemon", "requests", undefined, "DELETE");
     await first.evaluate(() => window.__harness.auth.broadcastSignOut());
     await second.waitForSelector(".zuvi-auth-login", { timeout: 3_000 });
     expect(await hasChildren(second)).toBe(false);
     expect(await second.evaluate(() => window.__harness.auth.sessionTokens.get())).toBeNull();
-    const deletes = (await fakes.requests("daemon")).filter((r) => r.method === "DELETE" && r.path === "/auth/desktop-session");
+    const deletes = (await bed.fakes.requests("daemon")).filter((r) => r.method === "DELETE" && r.path === "/auth/desktop-session");
     expect(deletes.length).toBeGreaterThanOrEqual(1);
     await first.close();
     await second.close();
@@ -153,7 +117,7 @@ describe("sign-in gate in the browser", () => {
 
   it("a browser popup hands its token to the page that opened it and closes", async () => {
     // Outside the shell the page has no local token to send.
-    await fakes.control("daemon", "config", { localToken: "" });
+    await bed.fakes.control("daemon", "config", { localToken: "" });
     const opener = await shellPage({ inShell: false });
     await opener.evaluate(() => window.__harness.auth.mount());
     await opener.waitForSelector(".zuvi-auth-login", { timeout: 5_000 });

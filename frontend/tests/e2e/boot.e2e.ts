@@ -1,11 +1,6 @@
-import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { FAKE_SHELL_BRIDGE, startFakeServices, type FakeServices } from "../support/fakeServices";
-import { launchBrowser, skipStartupSplash, type TestBrowser } from "./support/browser";
-import { serveStatic, type StaticServer } from "./support/static-server";
-
-const dist = fileURLToPath(new URL("../../dist", import.meta.url));
+import { describe, expect, it } from "vitest";
+import { announceServices, presetFakeShell, skipStartupSplash, useTestBed } from "./support/browser";
 
 interface SplashGlobals {
   ICONS_BASE_URI?: string;
@@ -15,55 +10,31 @@ interface SplashGlobals {
 }
 
 describe("boot of the built page in Chromium", () => {
-  let server: StaticServer;
-  let browser: TestBrowser;
-  let fakes: FakeServices;
-  beforeAll(async () => {
-    server = await serveStatic(dist);
-    browser = await launchBrowser();
-    fakes = await startFakeServices(["engine", "daemon", "--origin", server.url]);
-    // Signed in at a daemon that asks plain pages for no local token, so the sign-in gate lets
-    // the workspace through.
-    await fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
-  });
-  afterAll(async () => {
-    await fakes?.stop();
-    await browser?.close();
-    await server?.close();
-  });
+  const bed = useTestBed({ serve: "app", services: ["engine", "daemon"], signedIn: true });
 
   /** A page that knows the fake services' URLs from the start, or (inShell) only from the shell's answer. */
   async function newPage(inShell = false): Promise<{ page: Page; errors: string[]; requests: string[] }> {
-    const page = await browser.context.newPage();
+    const page = await bed.newPage();
     const errors: string[] = [];
     const requests: string[] = [];
     page.on("pageerror", (error) => errors.push(error.message));
     page.on("request", (request) => requests.push(new URL(request.url()).pathname));
-    const urls = { engineUrl: fakes.addresses.engine!.url, daemonUrl: fakes.addresses.daemon!.url };
     if (inShell) {
-      await page.addInitScript((info) => {
-        (window as unknown as { __ZUVI_FAKE_SHELL_PRESET__: unknown }).__ZUVI_FAKE_SHELL_PRESET__ = {
-          answers: {
-            desktop_runtime_info: info,
-            desktop_daemon_local_token: info.localToken,
-            get_pending_auth_deep_link: null,
-            "plugin:window|is_fullscreen": false,
-            "plugin:window|is_maximized": false,
-          },
-        };
-      }, { ...urls, localToken: fakes.addresses.daemon!.localToken });
-      await page.addInitScript({ path: FAKE_SHELL_BRIDGE });
+      await presetFakeShell(page, {
+        ...bed.serviceShellAnswers(),
+        get_pending_auth_deep_link: null,
+        "plugin:window|is_fullscreen": false,
+        "plugin:window|is_maximized": false,
+      });
     } else {
-      await page.addInitScript((info) => {
-        (window as unknown as { __ZUVI_DESKTOP__: unknown }).__ZUVI_DESKTOP__ = info;
-      }, urls);
+      await announceServices(page, bed.serviceUrls());
     }
     return { page, errors, requests };
   }
 
   it("plays one clip once, fades out, moves the main window to /agent, and skips the splash after a reload", async () => {
     const { page, errors } = await newPage();
-    await page.goto(server.url + "/#/session/1");
+    await page.goto(bed.server.url + "/#/session/1");
     expect(new URL(page.url()).pathname + new URL(page.url()).hash).toBe("/agent#/session/1");
     await page.locator("#zuvi-preload-splash").waitFor({ state: "attached" });
     const source = await page.evaluate(() => (window as SplashGlobals).__ZUVI_STARTUP_VIDEO_SRC__);
@@ -90,7 +61,7 @@ describe("boot of the built page in Chromium", () => {
   it("keeps a popout window's path and query and renders only its shell", async () => {
     const { page, errors, requests } = await newPage();
     await skipStartupSplash(page);
-    await page.goto(server.url + "/index.html?popout-window=popout%3Atab-1&x=2#/a");
+    await page.goto(bed.server.url + "/index.html?popout-window=popout%3Atab-1&x=2#/a");
     await page.getByTestId("popout-placeholder").waitFor();
     const url = new URL(page.url());
     expect([url.pathname, url.search, url.hash]).toEqual(["/index.html", "?popout-window=popout%3Atab-1&x=2", "#/a"]);
@@ -107,12 +78,12 @@ describe("boot of the built page in Chromium", () => {
     const console: string[] = [];
     page.on("console", (message) => console.push(message.text()));
     await skipStartupSplash(page);
-    await page.goto(server.url + "/agent");
+    await page.goto(bed.server.url + "/agent");
     await page.getByTestId("workspace-placeholder").waitFor();
     expect(await page.locator(".zuvi-window-chrome").count()).toBe(1);
-    await expect.poll(async () => ((await fakes.control("daemon", "state")) as { streams: number }).streams).toBeGreaterThan(0);
-    await fakes.control("daemon", "push", { data: { type: "ext.notice", level: "info", text: "plugin loaded" } });
-    await fakes.control("daemon", "push", { data: { type: "ext.notice", level: "warning", text: "plugin slow" } });
+    await expect.poll(async () => ((await bed.fakes.control("daemon", "state")) as { streams: number }).streams).toBeGreaterThan(0);
+    await bed.fakes.control("daemon", "push", { data: { type: "ext.notice", level: "info", text: "plugin loaded" } });
+    await bed.fakes.control("daemon", "push", { data: { type: "ext.notice", level: "warning", text: "plugin slow" } });
     await page.getByText("plugin slow").waitFor();
     expect(console).toContain("[ext-notice] plugin loaded");
     expect(await page.getByText("plugin loaded").count()).toBe(0);
@@ -120,17 +91,17 @@ describe("boot of the built page in Chromium", () => {
   });
 
   it("fetches the workspace only once the sign-in gate admits the user", async () => {
-    await fakes.control("daemon", "config", { loggedIn: false });
+    await bed.fakes.control("daemon", "config", { loggedIn: false });
     try {
       const { page, requests } = await newPage();
       await skipStartupSplash(page);
-      await page.goto(server.url + "/agent");
+      await page.goto(bed.server.url + "/agent");
       await page.locator(".zuvi-login-card").waitFor();
       expect(await page.locator(".zuvi-window-chrome, [data-testid=update-notice-placeholder]").count()).toBe(1);
       expect(requests.filter((path) => path.includes("AgentSplitShell"))).toEqual([]);
       await page.close();
     } finally {
-      await fakes.control("daemon", "config", { loggedIn: true });
+      await bed.fakes.control("daemon", "config", { loggedIn: true });
     }
   });
 });

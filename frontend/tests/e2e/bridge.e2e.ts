@@ -1,36 +1,13 @@
-import { readFileSync } from "node:fs";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { FAKE_SHELL_BRIDGE, startFakeServices, type FakeServices } from "../support/fakeServices";
-import { launchBrowser, type TestBrowser } from "./support/browser";
-import { HARNESS_DIR } from "./globalSetup";
-import { serveStatic, type StaticServer } from "./support/static-server";
+import { describe, expect, it } from "vitest";
+import { presetFakeShell, useTestBed } from "./support/browser";
 
-let server: StaticServer;
-let browser: TestBrowser;
-let fakes: FakeServices;
-
-beforeAll(async () => {
-  server = await serveStatic(HARNESS_DIR);
-  browser = await launchBrowser();
-  fakes = await startFakeServices(["engine", "daemon", "--origin", server.url]);
-});
-afterAll(async () => {
-  await fakes?.stop();
-  await browser?.close();
-  await server?.close();
-});
+const bed = useTestBed({ serve: "harness", services: ["engine", "daemon"] });
 
 async function openHarness(shellAnswers?: Record<string, unknown>): Promise<Page> {
-  const page = await browser.context.newPage();
-  if (shellAnswers) {
-    await page.addInitScript((answers) => {
-      (window as unknown as { __ZUVI_FAKE_SHELL_PRESET__: unknown }).__ZUVI_FAKE_SHELL_PRESET__ = { answers };
-    }, shellAnswers);
-    await page.addInitScript({ content: readFileSync(FAKE_SHELL_BRIDGE, "utf8") });
-  }
-  await page.goto(`${server.url}/index.html`);
-  await page.waitForFunction(() => Boolean(window.__harness));
+  const page = await bed.newPage();
+  if (shellAnswers) await presetFakeShell(page, shellAnswers);
+  await bed.openHarness(page);
   return page;
 }
 
@@ -116,11 +93,7 @@ describe("desktop bridge inside the shell", () => {
   });
 
   it("takes service URLs from the shell and sends the daemon token only to the loopback daemon", async () => {
-    const daemonUrl = fakes.addresses.daemon!.url;
-    const page = await openHarness({
-      desktop_runtime_info: { daemonUrl, engineUrl: fakes.addresses.engine!.url, environment: "dev" },
-      desktop_daemon_local_token: fakes.addresses.daemon!.localToken,
-    });
+    const page = await openHarness(bed.serviceShellAnswers({ environment: "dev" }));
     const result = await page.evaluate(async () => {
       const { bridge, localToken } = window.__harness;
       await bridge.initializeDesktopRuntime();
@@ -137,16 +110,16 @@ describe("desktop bridge inside the shell", () => {
     expect(result.bare).toEqual([401, { error: "local_auth_required", message: "local token required" }]);
     expect(result.authed).toEqual([200, { logged_in: false }]);
     expect(result.remote).toEqual({});
-    const log = await fakes.requests("daemon");
+    const log = await bed.fakes.requests("daemon");
     const preflight = log.find((r) => r.method === "OPTIONS");
-    expect(preflight?.headers.origin).toBe(server.url);
+    expect(preflight?.headers.origin).toBe(bed.server.url);
     expect(preflight?.headers["access-control-request-headers"]).toContain("x-zuvi-local-token");
     await page.close();
   });
 
   it("reads a pushed engine event through the stream reader and ledger in the page", async () => {
     const page = await openHarness();
-    const engineUrl = fakes.addresses.engine!.url;
+    const engineUrl = bed.fakes.addresses.engine!.url;
     const received = page.evaluate(async (url) => {
       const { sse } = window.__harness;
       const seen: unknown[] = [];
@@ -168,11 +141,11 @@ describe("desktop bridge inside the shell", () => {
     }, engineUrl);
     // Push once the page's stream is registered.
     for (let i = 0; i < 50; i += 1) {
-      const state = (await fakes.control("engine", "state")) as { streams: number };
+      const state = (await bed.fakes.control("engine", "state")) as { streams: number };
       if (state.streams > 0) break;
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
-    await fakes.control("engine", "push", { type: "session.updated", sessionId: "from-test" });
+    await bed.fakes.control("engine", "push", { type: "session.updated", sessionId: "from-test" });
     expect(await received).toEqual([expect.objectContaining({ type: "session.updated", sessionId: "from-test" })]);
     await page.close();
   });

@@ -1,34 +1,18 @@
 import { mkdirSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { FAKE_SHELL_BRIDGE, startFakeServices, type FakeServices } from "../support/fakeServices";
-import { launchBrowser, skipStartupSplash, type TestBrowser } from "./support/browser";
-import { serveStatic, type StaticServer } from "./support/static-server";
+import { describe, expect, it } from "vitest";
+import { FAKE_SHELL_BRIDGE } from "../support/fakeServices";
+import { skipStartupSplash, useTestBed } from "./support/browser";
 
-const dist = fileURLToPath(new URL("../../dist", import.meta.url));
 // Set to write the README's theme screenshots into docs/ (they are otherwise only checked).
 const SCREENSHOT_DIR = process.env.ZUVI_WRITE_SCREENSHOTS ? fileURLToPath(new URL("../../../docs/screenshots", import.meta.url)) : null;
 
 describe("window chrome in Chromium with the fake shell bridge", () => {
-  let server: StaticServer;
-  let browser: TestBrowser;
-  let fakes: FakeServices;
-  beforeAll(async () => {
-    server = await serveStatic(dist);
-    browser = await launchBrowser();
-    // A signed-in daemon without a local token, so the sign-in gate lets the workspace through.
-    fakes = await startFakeServices(["daemon", "--origin", server.url]);
-    await fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
-  });
-  afterAll(async () => {
-    await fakes?.stop();
-    await browser?.close();
-    await server?.close();
-  });
+  const bed = useTestBed({ serve: "app", services: ["daemon"], signedIn: true });
 
   async function openInShell(theme: string): Promise<Page> {
-    const page = await browser.context.newPage();
+    const page = await bed.newPage();
     await page.setViewportSize({ width: 960, height: 600 });
     await page.addInitScript(({ preference, daemonUrl }) => {
       localStorage.setItem("zuvi.theme.preference", preference);
@@ -46,11 +30,10 @@ describe("window chrome in Chromium with the fake shell bridge", () => {
           },
         },
       };
-    }, { preference: theme, daemonUrl: fakes.addresses.daemon!.url });
+    }, { preference: theme, daemonUrl: bed.fakes.addresses.daemon!.url });
     await page.addInitScript({ path: FAKE_SHELL_BRIDGE });
     await skipStartupSplash(page);
-    await page.goto(server.url + "/");
-    await page.getByTestId("workspace-placeholder").waitFor();
+    await bed.openWorkspace(page);
     return page;
   }
 

@@ -1,52 +1,19 @@
 // The login panel in a real browser against the fake daemon: the sign-in through the system
 // browser inside the (fake) shell, with rate limiting, and the popup sign-in outside the shell.
-import { readFileSync } from "node:fs";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { FAKE_SHELL_BRIDGE, startFakeServices, type FakeServices } from "../support/fakeServices";
-import { HARNESS_DIR } from "./globalSetup";
-import { launchBrowser, type TestBrowser } from "./support/browser";
-import { serveStatic, type StaticServer } from "./support/static-server";
+import { describe, expect, it } from "vitest";
+import { presetFakeShell, useTestBed } from "./support/browser";
 
-let server: StaticServer;
-let browser: TestBrowser;
-let fakes: FakeServices;
+const bed = useTestBed({ serve: "harness", services: ["daemon"], resetDaemonEachTest: true });
 
 type Shell = { calls: Array<{ kind: string; cmd?: string; args?: Record<string, unknown> }>; emit(name: string, payload: unknown): number };
 type Win = Window & { __authenticated?: boolean; __ZUVI_FAKE_SHELL__: Shell };
 
-beforeAll(async () => {
-  server = await serveStatic(HARNESS_DIR);
-  browser = await launchBrowser();
-  fakes = await startFakeServices(["daemon", "--origin", server.url]);
-});
-afterAll(async () => {
-  await fakes?.stop();
-  await browser?.close();
-  await server?.close();
-});
-beforeEach(async () => {
-  await fakes.control("daemon", "reset", {});
-});
-
 async function openPanel(inShell: boolean, props: Record<string, unknown> = {}): Promise<Page> {
-  const page = await browser.context.newPage();
-  const daemonUrl = fakes.addresses.daemon!.url;
-  if (inShell) {
-    const answers = {
-      desktop_runtime_info: { daemonUrl },
-      desktop_daemon_local_token: fakes.addresses.daemon!.localToken,
-      desktop_open_url: null,
-      desktop_focus_main_window: null,
-      get_pending_auth_deep_link: null,
-    };
-    await page.addInitScript((preset) => {
-      (window as unknown as { __ZUVI_FAKE_SHELL_PRESET__: unknown }).__ZUVI_FAKE_SHELL_PRESET__ = { answers: preset };
-    }, answers);
-    await page.addInitScript({ content: readFileSync(FAKE_SHELL_BRIDGE, "utf8") });
-  }
-  await page.goto(`${server.url}/index.html`);
-  await page.waitForFunction(() => Boolean(window.__harness));
+  const page = await bed.newPage();
+  const daemonUrl = bed.fakes.addresses.daemon!.url;
+  if (inShell) await presetFakeShell(page, bed.signInShellAnswers());
+  await bed.openHarness(page);
   await page.evaluate(
     async ({ inShell, daemonUrl, props }) => {
       const { bridge, auth } = window.__harness;
@@ -66,7 +33,7 @@ async function expectNoTokenInStorage(page: Page, secrets: string[]): Promise<vo
 
 describe("login panel", () => {
   it("signs in through the system browser, waits out two 429s and wakes on the shell's callback", async () => {
-    await fakes.control("daemon", "script", {
+    await bed.fakes.control("daemon", "script", {
       method: "GET",
       path: "/auth/status",
       status: 429,
@@ -81,7 +48,7 @@ describe("login panel", () => {
     await page.waitForFunction(() => document.querySelector(".zuvi-login-btn")?.textContent === "服务器繁忙，正在等待重试…");
     expect(await button.isDisabled()).toBe(true);
 
-    const log = await fakes.requests("daemon");
+    const log = await bed.fakes.requests("daemon");
     const login = log.find((r) => r.method === "POST" && r.path === "/auth/login");
     expect(login?.body).toMatchObject({ source: "desktop" });
     const state = log.find((r) => r.path === "/auth/status")?.query.state;
@@ -89,7 +56,7 @@ describe("login panel", () => {
 
     // The account service finishes the sign-in; the shell relays the callback, which ends the
     // current (4 s) pause at once.
-    await fakes.control("daemon", "login", { state, sessionToken: "sess-e2e" });
+    await bed.fakes.control("daemon", "login", { state, sessionToken: "sess-e2e" });
     const started = Date.now();
     await page.evaluate((s) => (window as unknown as Win).__ZUVI_FAKE_SHELL__.emit("zuvi://desktop-auth-callback", { url: "zuvi://auth", state: s }), state);
     await page.waitForFunction(() => (window as unknown as Win).__authenticated === true);
@@ -101,7 +68,7 @@ describe("login panel", () => {
     const opened = await page.evaluate(() => (window as unknown as Win).__ZUVI_FAKE_SHELL__.calls.find((c) => c.cmd === "desktop_open_url")?.args);
     expect(String(opened?.url)).toContain(state!);
     expect(await page.evaluate(() => window.__harness.auth.sessionTokens.get())).toBe("fixture-access-token");
-    const backup = (await fakes.requests("daemon")).find((r) => r.method === "PUT" && r.path === "/auth/desktop-session");
+    const backup = (await bed.fakes.requests("daemon")).find((r) => r.method === "PUT" && r.path === "/auth/desktop-session");
     expect(backup?.body).toEqual({ sessionToken: "sess-e2e" });
     await expectNoTokenInStorage(page, ["sess-e2e", "fixture-access-token"]);
     await page.close();
@@ -127,17 +94,17 @@ describe("login panel", () => {
     expect(calls).toEqual(expect.arrayContaining(["restart_daemon", "restart_engine"]));
 
     // Signed in at the daemon: restarting finishes the sign-in.
-    await fakes.control("daemon", "login", {});
+    await bed.fakes.control("daemon", "login", {});
     await restart.click();
     await page.waitForFunction(() => (window as unknown as Win).__authenticated === true);
     await page.close();
   });
 
   it("signs in through a popup outside the shell, and ends when the popup is closed early", async () => {
-    await fakes.control("daemon", "config", { localToken: "" });
+    await bed.fakes.control("daemon", "config", { localToken: "" });
     const page = await openPanel(false);
     // A sign-in address that is not a web page is never opened.
-    await fakes.control("daemon", "script", { method: "POST", path: "/auth/login", times: 1, body: { url: "javascript:alert(1)", state: "s" } });
+    await bed.fakes.control("daemon", "script", { method: "POST", path: "/auth/login", times: 1, body: { url: "javascript:alert(1)", state: "s" } });
     const refusedPopup = page.waitForEvent("popup");
     await page.locator(".zuvi-login-btn").click();
     await page.waitForFunction(() => document.querySelector(".zuvi-login-error")?.textContent === "无法打开登录授权页");
@@ -156,9 +123,9 @@ describe("login panel", () => {
     const secondPopup = page.waitForEvent("popup");
     await page.locator(".zuvi-login-btn").click();
     const again = await secondPopup;
-    const login = (await fakes.requests("daemon")).filter((r) => r.method === "POST" && r.path === "/auth/login").at(-1);
+    const login = (await bed.fakes.requests("daemon")).filter((r) => r.method === "POST" && r.path === "/auth/login").at(-1);
     expect(login?.body).toMatchObject({ source: "web" });
-    await fakes.control("daemon", "login", {});
+    await bed.fakes.control("daemon", "login", {});
     await page.waitForFunction(() => (window as unknown as Win).__authenticated === true);
     // The panel closed the popup (Playwright hears of it a moment later).
     if (!again.isClosed()) await again.waitForEvent("close", { timeout: 5_000 });

@@ -1,41 +1,16 @@
 // The engine and daemon clients in a real browser inside the (fake) shell, against the fake
 // services: CORS preflights, the ticket handshake, the event hub and the daemon stream.
-import { readFileSync } from "node:fs";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { FAKE_SHELL_BRIDGE, startFakeServices, type FakeServices } from "../support/fakeServices";
-import { HARNESS_DIR } from "./globalSetup";
-import { launchBrowser, type TestBrowser } from "./support/browser";
-import { serveStatic, type StaticServer } from "./support/static-server";
+import { describe, expect, it } from "vitest";
+import { presetFakeShell, useTestBed } from "./support/browser";
 
-let server: StaticServer;
-let browser: TestBrowser;
-let fakes: FakeServices;
-
-beforeAll(async () => {
-  server = await serveStatic(HARNESS_DIR);
-  browser = await launchBrowser();
-  fakes = await startFakeServices(["engine", "daemon", "--origin", server.url]);
-});
-afterAll(async () => {
-  await fakes?.stop();
-  await browser?.close();
-  await server?.close();
-});
+const bed = useTestBed({ serve: "harness", services: ["engine", "daemon"] });
 
 describe("service clients in the browser", () => {
   it("opens the engine stream with a daemon ticket for a signed-in owner and delivers pushed events", async () => {
-    await fakes.control("engine", "config", { requireTicket: true });
-    const page = await browser.context.newPage();
-    const answers = {
-      desktop_runtime_info: { daemonUrl: fakes.addresses.daemon!.url, engineUrl: fakes.addresses.engine!.url },
-      desktop_daemon_local_token: fakes.addresses.daemon!.localToken,
-    };
-    await page.addInitScript((preset) => {
-      (window as unknown as { __ZUVI_FAKE_SHELL_PRESET__: unknown }).__ZUVI_FAKE_SHELL_PRESET__ = { answers: preset };
-    }, answers);
-    await page.addInitScript({ content: readFileSync(FAKE_SHELL_BRIDGE, "utf8") });
-    await page.goto(`${server.url}/index.html`);
-    await page.waitForFunction(() => Boolean(window.__harness));
+    await bed.fakes.control("engine", "config", { requireTicket: true });
+    const page = await bed.newPage();
+    await presetFakeShell(page, bed.serviceShellAnswers());
+    await bed.openHarness(page);
 
     const bearer = await page.evaluate(async () => {
       const { bridge, engine } = window.__harness;
@@ -50,37 +25,34 @@ describe("service clients in the browser", () => {
       return token;
     });
     await page.waitForFunction(() => window.__harness.engine.agentEventHubState() === "open");
-    await fakes.control("engine", "push", { type: "session.updated", sessionId: "s-1" });
+    await bed.fakes.control("engine", "push", { type: "session.updated", sessionId: "s-1" });
     await page.waitForFunction(() => (window as unknown as { __seen: unknown[] }).__seen.length === 1);
     expect(await page.evaluate(() => (window as unknown as { __seen: unknown[] }).__seen)).toEqual([
       expect.objectContaining({ type: "session.updated", sessionId: "s-1" }),
     ]);
 
-    const engineLog = await fakes.requests("engine");
-    const daemonLog = await fakes.requests("daemon");
+    const engineLog = await bed.fakes.requests("engine");
+    const daemonLog = await bed.fakes.requests("daemon");
     const stream = engineLog.find((r) => r.method === "GET" && r.path === "/agent/events");
     expect(stream?.query.ticket).toMatch(/^ticket-/);
     expect(daemonLog.find((r) => r.method === "POST" && r.path === "/auth/sse-ticket")?.headers["x-zuvi-local-token"]).toBe(
-      fakes.addresses.daemon!.localToken,
+      bed.fakes.addresses.daemon!.localToken,
     );
     // No credential ever travels in a URL.
     for (const request of [...engineLog, ...daemonLog]) {
       expect(request.url).not.toContain(bearer);
-      expect(request.url).not.toContain(fakes.addresses.daemon!.localToken);
+      expect(request.url).not.toContain(bed.fakes.addresses.daemon!.localToken);
     }
     await page.evaluate(() => window.__harness.engine.releaseAgentEventHub());
-    await fakes.control("engine", "config", { requireTicket: false });
+    await bed.fakes.control("engine", "config", { requireTicket: false });
     await page.close();
   });
 
   it("keeps one daemon stream per window and closes it with the last subscriber", async () => {
-    const page = await browser.context.newPage();
-    await page.addInitScript((preset) => {
-      (window as unknown as { __ZUVI_FAKE_SHELL_PRESET__: unknown }).__ZUVI_FAKE_SHELL_PRESET__ = { answers: preset };
-    }, { desktop_runtime_info: { daemonUrl: fakes.addresses.daemon!.url } });
-    await page.addInitScript({ content: readFileSync(FAKE_SHELL_BRIDGE, "utf8") });
-    await page.goto(`${server.url}/index.html`);
-    await page.waitForFunction(() => Boolean(window.__harness));
+    const page = await bed.newPage();
+    // The shell names only the daemon here.
+    await presetFakeShell(page, { desktop_runtime_info: { daemonUrl: bed.fakes.addresses.daemon!.url } });
+    await bed.openHarness(page);
     await page.evaluate(() => {
       const { daemon } = window.__harness;
       const events: unknown[] = [];
@@ -89,14 +61,14 @@ describe("service clients in the browser", () => {
       (window as unknown as { __stops: Array<() => void> }).__stops = stops;
     });
     await page.waitForFunction(() => (window as unknown as { __events: unknown[] }).__events.length === 1);
-    await fakes.control("daemon", "push", { type: "theme.changed", theme: "dark" });
+    await bed.fakes.control("daemon", "push", { type: "theme.changed", theme: "dark" });
     await page.waitForFunction(() => (window as unknown as { __events: unknown[] }).__events.length === 2);
-    expect(((await fakes.control("daemon", "state")) as { streams: number }).streams).toBe(1);
+    expect(((await bed.fakes.control("daemon", "state")) as { streams: number }).streams).toBe(1);
     await page.evaluate(() => (window as unknown as { __stops: Array<() => void> }).__stops.forEach((stop) => stop()));
-    for (let i = 0; i < 50 && ((await fakes.control("daemon", "state")) as { streams: number }).streams > 0; i += 1) {
+    for (let i = 0; i < 50 && ((await bed.fakes.control("daemon", "state")) as { streams: number }).streams > 0; i += 1) {
       await new Promise((resolve) => setTimeout(resolve, 20));
     }
-    expect(((await fakes.control("daemon", "state")) as { streams: number }).streams).toBe(0);
+    expect(((await bed.fakes.control("daemon", "state")) as { streams: number }).streams).toBe(0);
     await page.close();
   });
 });

@@ -1,43 +1,20 @@
-import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
-import { afterAll, beforeAll, describe, expect, it } from "vitest";
-import { startFakeServices, type FakeServices } from "../support/fakeServices";
-import { launchBrowser, skipStartupSplash, type TestBrowser } from "./support/browser";
-import { serveStatic, type StaticServer } from "./support/static-server";
-
-const dist = fileURLToPath(new URL("../../dist", import.meta.url));
+import { describe, expect, it } from "vitest";
+import { announceServices, skipStartupSplash, useTestBed } from "./support/browser";
 
 const rootAttribute = (page: Page, name: string) => page.evaluate((n) => document.documentElement.getAttribute(n), name);
 const rootVariable = (page: Page, name: string) =>
   page.evaluate((n) => document.documentElement.style.getPropertyValue(n), name);
 
 describe("themes and font size in Chromium", () => {
-  let server: StaticServer;
-  let browser: TestBrowser;
-  let fakes: FakeServices;
-  beforeAll(async () => {
-    server = await serveStatic(dist);
-    browser = await launchBrowser();
-    fakes = await startFakeServices(["engine", "daemon", "--origin", server.url]);
-    // Signed in at a daemon that asks plain pages for no local token, so the sign-in gate lets
-    // the workspace through.
-    await fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
-  });
-  afterAll(async () => {
-    await fakes?.stop();
-    await browser?.close();
-    await server?.close();
-  });
+  const bed = useTestBed({ serve: "app", services: ["engine", "daemon"], signedIn: true });
 
   async function openPage(setup?: () => void): Promise<Page> {
-    const page = await browser.context.newPage();
-    await page.addInitScript((urls) => {
-      (window as unknown as { __ZUVI_DESKTOP__: unknown }).__ZUVI_DESKTOP__ = urls;
-    }, { engineUrl: fakes.addresses.engine!.url, daemonUrl: fakes.addresses.daemon!.url });
+    const page = await bed.newPage();
+    await announceServices(page, bed.serviceUrls());
     if (setup) await page.addInitScript(setup);
     await skipStartupSplash(page);
-    await page.goto(server.url + "/");
-    await page.getByTestId("workspace-placeholder").waitFor();
+    await bed.openWorkspace(page);
     return page;
   }
 
@@ -85,24 +62,24 @@ describe("themes and font size in Chromium", () => {
   });
 
   it("tells the daemon the stored preference at start, as a plain request", async () => {
-    await fakes.control("daemon", "requests", undefined, "DELETE");
+    await bed.fakes.control("daemon", "requests", undefined, "DELETE");
     const page = await openPage(() => localStorage.setItem("zuvi.theme.preference", "high-contrast"));
     await expect
-      .poll(async () => (await fakes.requests("daemon")).filter((r) => r.method === "POST" && r.path === "/theme").map((r) => r.body))
+      .poll(async () => (await bed.fakes.requests("daemon")).filter((r) => r.method === "POST" && r.path === "/theme").map((r) => r.body))
       .toEqual([{ theme: "high-contrast", source: "shell" }]);
-    const post = (await fakes.requests("daemon")).find((r) => r.method === "POST");
+    const post = (await bed.fakes.requests("daemon")).find((r) => r.method === "POST");
     expect(post?.headers["x-zuvi-local-token"]).toBeUndefined();
     await page.close();
   });
 
   it("shows an imported light theme under the dark shell as the charcoal dark palette with its own id", async () => {
-    const engine = fakes.addresses.engine!.url;
+    const engine = bed.fakes.addresses.engine!.url;
     await fetch(`${engine}/agent/settings`, {
       method: "PUT",
       headers: { "content-type": "application/json" },
       body: JSON.stringify({ display: { theme: "sunrise" } }),
     });
-    await fakes.control("engine", "script", {
+    await bed.fakes.control("engine", "script", {
       method: "GET",
       path: "/agent/themes",
       times: 1,
@@ -119,16 +96,16 @@ describe("themes and font size in Chromium", () => {
   it("ignores the shell's own theme event from the daemon and applies an extension's without echoing it", async () => {
     const page = await openPage(() => localStorage.setItem("zuvi.theme.preference", "dark"));
     const themePosts = async () =>
-      (await fakes.requests("daemon")).filter((r) => r.method === "POST" && r.path === "/theme").map((r) => (r.body as { theme: string }).theme);
-    await expect.poll(async () => ((await fakes.control("daemon", "state")) as { streams: number }).streams).toBeGreaterThan(0);
+      (await bed.fakes.requests("daemon")).filter((r) => r.method === "POST" && r.path === "/theme").map((r) => (r.body as { theme: string }).theme);
+    await expect.poll(async () => ((await bed.fakes.control("daemon", "state")) as { streams: number }).streams).toBeGreaterThan(0);
     await expect.poll(themePosts).toContain("dark");
-    await fakes.control("daemon", "requests", undefined, "DELETE");
+    await bed.fakes.control("daemon", "requests", undefined, "DELETE");
 
-    await fakes.control("daemon", "push", { data: { type: "theme.changed", preference: "light", source: "shell" } });
+    await bed.fakes.control("daemon", "push", { data: { type: "theme.changed", preference: "light", source: "shell" } });
     await new Promise((resolve) => setTimeout(resolve, 300));
     expect(await rootAttribute(page, "data-zuvi-theme-preference")).toBe("dark");
 
-    await fakes.control("daemon", "push", { data: { type: "theme.changed", preference: "eye-care", source: "extension" } });
+    await bed.fakes.control("daemon", "push", { data: { type: "theme.changed", preference: "eye-care", source: "extension" } });
     await expect.poll(() => rootAttribute(page, "data-zuvi-theme-preference")).toBe("eye-care");
     expect(await page.evaluate(() => localStorage.getItem("zuvi.theme.preference"))).toBe("eye-care");
     await new Promise((resolve) => setTimeout(resolve, 300));

@@ -1,7 +1,15 @@
+// The set-up the browser tests share: Debian's Chromium, the page server, the fake services, and
+// what a page needs before its scripts run (the fake shell bridge, the service addresses, the
+// start-up splash already seen).
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
+import { afterAll, beforeAll, beforeEach } from "vitest";
+import { FAKE_SHELL_BRIDGE, startFakeServices, type FakeServices } from "../../support/fakeServices";
+import { HARNESS_DIR } from "../globalSetup";
+import { serveStatic, type StaticServer } from "./static-server";
 
 const CHROMIUM = process.env.ZUVI_CHROMIUM ?? "/usr/bin/chromium";
 const ARGS = [
@@ -12,6 +20,7 @@ const ARGS = [
   "--no-first-run",
   "--disable-sync",
 ];
+const DIST_DIR = fileURLToPath(new URL("../../../dist", import.meta.url));
 
 export interface TestBrowser {
   context: BrowserContext;
@@ -38,4 +47,109 @@ export async function launchBrowser(): Promise<TestBrowser> {
 /** Marks the start-up splash as seen, so that pages open without the splash over them. */
 export async function skipStartupSplash(page: Page): Promise<void> {
   await page.addInitScript(() => localStorage.setItem("zuvi:startup-splash-seen", "1"));
+}
+
+/** Puts the page inside the fake shell, which answers commands from `answers`. */
+export async function presetFakeShell(page: Page, answers: Record<string, unknown>): Promise<void> {
+  await page.addInitScript((preset) => {
+    (window as unknown as { __ZUVI_FAKE_SHELL_PRESET__: unknown }).__ZUVI_FAKE_SHELL_PRESET__ = { answers: preset };
+  }, answers);
+  await page.addInitScript({ path: FAKE_SHELL_BRIDGE });
+}
+
+/** Tells a plain browser page (no shell) where the services are, as the page's host would. */
+export async function announceServices(page: Page, urls: Record<string, string>): Promise<void> {
+  await page.addInitScript((info) => {
+    (window as unknown as { __ZUVI_DESKTOP__: unknown }).__ZUVI_DESKTOP__ = info;
+  }, urls);
+}
+
+export interface TestBedOptions {
+  /** What the page server serves: the built app (dist/) or the harness of frontend modules. */
+  serve: "app" | "harness";
+  /** The fake services to run, all allowing the page server's origin. */
+  services: Array<"engine" | "daemon">;
+  /** Signs in at the fake daemon and lets plain pages in without a local token, so the sign-in
+   * gate lets the workspace through. */
+  signedIn?: boolean;
+  /** Resets the fake daemon before each test. */
+  resetDaemonEachTest?: boolean;
+}
+
+export interface TestBed {
+  readonly server: StaticServer;
+  readonly browser: TestBrowser;
+  readonly fakes: FakeServices;
+  newPage(): Promise<Page>;
+  /** The running fake services' addresses, as the shell or the page's host names them. */
+  serviceUrls(): { daemonUrl: string; engineUrl?: string };
+  /** Shell answers naming the running services, with `info` added to the runtime info, and the
+   * daemon's local token. */
+  serviceShellAnswers(info?: Record<string, unknown>): Record<string, unknown>;
+  /** Shell answers for signing in at the fake daemon through the system browser. */
+  signInShellAnswers(): Record<string, unknown>;
+  /** Opens the harness page and waits for its modules. */
+  openHarness(page: Page): Promise<void>;
+  /** Opens the app's root and waits for the workspace behind the sign-in gate. */
+  openWorkspace(page: Page): Promise<void>;
+}
+
+/**
+ * Starts the page server, the browser and the fake services before the file's (or describe
+ * block's) tests and stops them afterwards. The fields are set once the tests run.
+ */
+export function useTestBed(options: TestBedOptions): TestBed {
+  const running = {} as { server: StaticServer; browser: TestBrowser; fakes: FakeServices };
+  beforeAll(async () => {
+    running.server = await serveStatic(options.serve === "app" ? DIST_DIR : HARNESS_DIR);
+    running.browser = await launchBrowser();
+    running.fakes = await startFakeServices([...options.services, "--origin", running.server.url]);
+    if (options.signedIn) await running.fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
+  });
+  afterAll(async () => {
+    await running.fakes?.stop();
+    await running.browser?.close();
+    await running.server?.close();
+  });
+  if (options.resetDaemonEachTest) {
+    beforeEach(async () => {
+      await running.fakes.control("daemon", "reset", {});
+    });
+  }
+
+  const bed: TestBed = {
+    get server() {
+      return running.server;
+    },
+    get browser() {
+      return running.browser;
+    },
+    get fakes() {
+      return running.fakes;
+    },
+    newPage: () => running.browser.context.newPage(),
+    serviceUrls() {
+      const { engine, daemon } = running.fakes.addresses;
+      return { daemonUrl: daemon!.url, ...(engine ? { engineUrl: engine.url } : {}) };
+    },
+    serviceShellAnswers: (info = {}) => ({
+      desktop_runtime_info: { ...bed.serviceUrls(), ...info },
+      desktop_daemon_local_token: running.fakes.addresses.daemon!.localToken,
+    }),
+    signInShellAnswers: () => ({
+      ...bed.serviceShellAnswers(),
+      desktop_open_url: null,
+      desktop_focus_main_window: null,
+      get_pending_auth_deep_link: null,
+    }),
+    async openHarness(page) {
+      await page.goto(`${running.server.url}/index.html`);
+      await page.waitForFunction(() => Boolean(window.__harness));
+    },
+    async openWorkspace(page) {
+      await page.goto(running.server.url + "/");
+      await page.getByTestId("workspace-placeholder").waitFor();
+    },
+  };
+  return bed;
 }
