@@ -5,6 +5,7 @@
 #include "platform/gtk/gtk_child_view.h"
 #include "platform/gtk/gtk_native_view_host.h"
 #include "tests/platform/gtk_shell_fixture.h"
+#include "tests/platform/loopback_server.h"
 
 namespace zuvi::test {
 namespace {
@@ -27,48 +28,17 @@ const report = (name, value) => shell.core.invoke('test_report', {name, value});
 // cookie for the whole domain (stored as ".zuvi.test"), and nothing leaves 127.0.0.1.
 class CookiePages {
 public:
-  CookiePages() {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    ::listen(fd_, 16);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~CookiePages() {
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    thread_.join();
-  }
-  std::string url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  std::string url(const std::string& path = "/") const { return server_.origin() + path; }
 
 private:
-  void serve() {
-    for (;;) {
-      const int client = ::accept(fd_, nullptr, nullptr);
-      if (client < 0) return;
-      char buffer[4096] = {};
-      (void)::recv(client, buffer, sizeof buffer - 1, 0);
-      const std::string_view request(buffer);
-      const bool proxied = request.starts_with("GET http://zuvi.test/");
-      const bool popup = request.starts_with("GET /popup") || request.starts_with("GET http://zuvi.test/popup");
-      const std::string body = popup ? "<!doctype html><title>popup</title>popup" : "<!doctype html><title>home</title>home";
-      const std::string response =
-          "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n"
-          "Set-Cookie: sid=abc; HttpOnly; Path=/" + std::string(proxied ? "; Domain=zuvi.test" : "") +
-          "\r\nContent-Length: " +
-          std::to_string(body.size()) + "\r\n\r\n" + body;
-      (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
-      ::close(client);
-    }
+  static void serve(int client) {
+    const std::string request = read_request(client);
+    const bool proxied = request.starts_with("GET http://zuvi.test/");
+    const bool popup = request.starts_with("GET /popup") || request.starts_with("GET http://zuvi.test/popup");
+    const std::string body = popup ? "<!doctype html><title>popup</title>popup" : "<!doctype html><title>home</title>home";
+    answer_html(client, body, "Set-Cookie: sid=abc; HttpOnly; Path=/" + std::string(proxied ? "; Domain=zuvi.test" : "") + "\r\n");
   }
-  int fd_ = -1;
-  int port_ = 0;
-  std::thread thread_;
+  LoopbackServer server_{&CookiePages::serve};
 };
 
 class GtkNativeViews : public ShellFixture {

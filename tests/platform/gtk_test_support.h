@@ -4,12 +4,9 @@
 // script in a page, an in-memory asset source and a loopback HTTP page server.
 
 #include <gtk/gtk.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +18,7 @@
 #include <thread>
 
 #include "framework/asset_source.h"
+#include "tests/platform/loopback_server.h"
 
 namespace zuvi::test {
 
@@ -81,44 +79,15 @@ private:
 // One HTML page on http://127.0.0.1:<port>/ for any request, until destroyed.
 class LoopbackPage {
 public:
-  explicit LoopbackPage(std::string html) : html_(std::move(html)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    ::listen(fd_, 16);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~LoopbackPage() {
-    stop_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    thread_.join();
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  explicit LoopbackPage(std::string html) : html_(std::move(html)) {}
+  std::string url() const { return server_.origin() + "/"; }
 
 private:
-  void serve() {
-    while (!stop_) {
-      const int client = ::accept(fd_, nullptr, nullptr);
-      if (client < 0) return;
-      char buffer[4096];
-      (void)::recv(client, buffer, sizeof buffer, 0);
-      const std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\nContent-Length: " +
-                                   std::to_string(html_.size()) + "\r\n\r\n" + html_;
-      (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
-      ::close(client);
-    }
-  }
   std::string html_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  LoopbackServer server_{[this](int client) {
+    (void)read_request(client);
+    answer_html(client, html_);
+  }};
 };
 
 // A fresh folder under the build's temporary area, removed afterwards.

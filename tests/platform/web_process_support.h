@@ -4,20 +4,18 @@
 // page loads and can hold a request open forever, and killing this process's web processes.
 
 #include <dirent.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "tests/platform/loopback_server.h"
 
 namespace zuvi::test {
 
@@ -25,26 +23,12 @@ namespace zuvi::test {
 // (its page never finishes loading) until the server is destroyed.
 class CountingPageServer {
 public:
-  explicit CountingPageServer(std::string html) : html_(std::move(html)) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
-    ::listen(fd_, 16);
-    thread_ = std::thread([this] { serve(); });
-  }
+  explicit CountingPageServer(std::string html) : html_(std::move(html)) {}
   ~CountingPageServer() {
-    stop_ = true;
-    ::shutdown(fd_, SHUT_RDWR);
-    ::close(fd_);
-    thread_.join();
+    server_.stop();
     for (const int held : held_) ::close(held);
   }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string origin() const { return server_.origin(); }
   int loads(const std::string& path) const {
     std::lock_guard lock(mutex_);
     const auto it = loads_.find(path);
@@ -52,43 +36,28 @@ public:
   }
 
 private:
-  void serve() {
-    while (!stop_) {
-      const int client = ::accept(fd_, nullptr, nullptr);
-      if (client < 0) return;
-      char buffer[4096];
-      const auto got = ::recv(client, buffer, sizeof buffer - 1, 0);
-      std::string request(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
-      std::string path = "/";
-      if (const auto space = request.find(' '); space != std::string::npos) {
-        path = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
-      }
-      {
-        std::lock_guard lock(mutex_);
-        ++loads_[path];
-      }
-      if (path == "/hang") {
-        held_.push_back(client);  // never answered
-        continue;
-      }
-      const bool page = path == "/" || path.ends_with(".html") || path.find('.') == std::string::npos;
-      const std::string body = page ? html_ : std::string();
-      const std::string response =
-          "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\nConnection: close\r\n"
-          "Content-Length: " +
-          std::to_string(body.size()) + "\r\n\r\n" + body;
-      (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
-      ::close(client);
+  void serve(int client) {
+    const std::string request = read_request(client);
+    std::string path = "/";
+    if (const auto space = request.find(' '); space != std::string::npos) {
+      path = request.substr(space + 1, request.find(' ', space + 1) - space - 1);
     }
+    {
+      std::lock_guard lock(mutex_);
+      ++loads_[path];
+    }
+    if (path == "/hang") {
+      held_.push_back(client);  // never answered
+      return;
+    }
+    const bool page = path == "/" || path.ends_with(".html") || path.find('.') == std::string::npos;
+    answer_html(client, page ? html_ : std::string(), "Cache-Control: no-store\r\n");
   }
   std::string html_;
-  int fd_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
   mutable std::mutex mutex_;
   std::map<std::string, int> loads_;
   std::vector<int> held_;
+  LoopbackServer server_{[this](int client) { serve(client); }};  // last: its thread uses the members above
 };
 
 // The WebKit web processes this process started (directly or through a sandbox launcher).
