@@ -22,22 +22,6 @@ bool has_characters_xml_refuses(std::string_view text) {
 
 }  // namespace
 
-std::string escape_xml_text(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out.push_back(c);
-    }
-  }
-  return out;
-}
-
 std::string toast_xml(const std::string& title, const std::optional<std::string>& subtitle, const std::string& body) {
   std::string texts = fmt::format("<text>{}</text>", escape_xml_text(title));
   if (subtitle && !subtitle->empty()) texts += fmt::format("<text>{}</text>", escape_xml_text(*subtitle));

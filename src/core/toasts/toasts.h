@@ -8,11 +8,11 @@
 #include "core/commands/command_table.h"
 #include "framework/application.h"
 #include "framework/registry_store.h"
+#include "framework/xml_text.h"
 
 namespace zuvi::core {
 
-// "&" first, then "<", ">", the double quote and the apostrophe.
-std::string escape_xml_text(std::string_view text);
+using framework::escape_xml_text;
 
 // The toast document: title always, subtitle and body only when not empty, each escaped.
 std::string toast_xml(const std::string& title, const std::optional<std::string>& subtitle, const std::string& body);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "framework/xml_text.h"
 #include "platform/gtk/glib_handles.h"
 
 namespace zuvi::platform::gtk {
@@ -10,22 +11,6 @@ namespace {
 constexpr const char* kName = "org.freedesktop.Notifications";
 constexpr const char* kPath = "/org/freedesktop/Notifications";
 }  // namespace
-
-std::string escape_notification_markup(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&apos;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 struct DbusNotifier::State {
   std::string app_name;
@@ -96,8 +81,8 @@ framework::Result<void> DbusNotifier::show(const framework::Notification& notifi
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(state_->desktop_entry.c_str()));
-  const auto summary = escape_notification_markup(notification.title);
-  const auto escaped_body = escape_notification_markup(body);
+  const auto summary = framework::escape_xml_text(notification.title);
+  const auto escaped_body = framework::escape_xml_text(body);
   GVariant* parameters = g_variant_new("(susssasa{sv}i)", state_->app_name.c_str(), replaces, "", summary.c_str(),
                                        escaped_body.c_str(), &actions, &hints, -1);
 

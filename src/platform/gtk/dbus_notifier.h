@@ -10,9 +10,6 @@
 
 namespace zuvi::platform::gtk {
 
-// Markup escaping for notification texts: "&" first, so later entities are not escaped again.
-std::string escape_notification_markup(const std::string& text);
-
 // Notifications through org.freedesktop.Notifications on the session bus. Nothing blocks:
 // Notify is an asynchronous call, clicks and closes arrive as signals on the main loop, and
 // each notification's handler is kept only until its first outcome.
