@@ -7,6 +7,7 @@
 
 #include "context/asset_table.h"
 #include "context/content_type.h"
+#include "tests/support/test_files.h"
 
 namespace zuvi::context {
 const AssetTable& fixture_assets();
@@ -17,10 +18,7 @@ namespace {
 using namespace zuvi::context;
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using zuvi::test::read_file;
 
 TEST(AssetTable, LookupChainAnswersFilesRoutesAndTheEntryPage) {
   const AssetTable& table = fixture_assets();

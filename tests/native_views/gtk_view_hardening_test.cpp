@@ -9,6 +9,7 @@
 #include "platform/gtk/gtk_native_view_host.h"
 #include "tests/platform/gtk_shell_fixture.h"
 #include "tests/platform/web_process_support.h"
+#include "tests/support/test_files.h"
 
 namespace zuvi::test {
 namespace {
@@ -29,13 +30,6 @@ shell.event.listen('zuvi-native-view', (e) => {
 const std::string kP1 = "0123456789abcdef0123456789abcdef";
 const std::string kP2 = "fedcba9876543210fedcba9876543210";
 const std::string kP3 = "00000000000000000000000000000003";
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class GtkViewHardening : public ShellFixture {
 protected:

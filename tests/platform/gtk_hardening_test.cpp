@@ -16,18 +16,12 @@
 #include "platform/gtk/renderer_fallback.h"
 #include "tests/platform/gtk_shell_fixture.h"
 #include "tests/platform/web_process_support.h"
+#include "tests/support/test_files.h"
 
 namespace zuvi::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class GtkHardening : public ::testing::Test {
 protected:

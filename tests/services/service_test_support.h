@@ -19,6 +19,7 @@
 #include "framework/task_runtime.h"
 #include "services/service_host.h"
 #include "state/runtime_state.h"
+#include "tests/support/test_files.h"
 
 namespace zuvi::services::testing {
 
@@ -56,10 +57,7 @@ inline void write_file(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using zuvi::test::read_file;
 
 // Copies the fake sidecar into `folder` under `name` and scripts it with `control`.
 inline fs::path install_fake(const fs::path& folder, const std::string& name, const nlohmann::json& control) {

@@ -8,18 +8,14 @@
 #include <sstream>
 
 #include "update/installer.h"
+#include "tests/support/test_files.h"
 
 namespace zuvi::update {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using zuvi::test::read_file;
 
 std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
 

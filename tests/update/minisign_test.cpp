@@ -7,6 +7,7 @@
 
 #include "test_signing.h"
 #include "update/minisign.h"
+#include "tests/support/test_files.h"
 
 namespace zuvi::update {
 namespace {
@@ -58,12 +59,7 @@ TEST_F(MinisignTest, RejectsMalformedInput) {
   EXPECT_FALSE(MinisignPublicKey::parse("garbage"));
 }
 
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using zuvi::test::read_file;
 
 // Signatures and keys made by the minisign tool itself, in both of its signature formats.
 TEST(MinisignToolTest, VerifiesSignaturesOfTheMinisignTool) {
