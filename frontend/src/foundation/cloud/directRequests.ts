@@ -1,19 +1,9 @@
 // Cloud requests outside the gateway's cache and sharing: the profile writes (sent straight to
 // the account service with the cloud token) and the reads that need no sign-in.
-import { accountApiBaseUrl, whenDesktopRuntimeKnown, zuviServerBaseUrl } from "../bridge";
-import { stripQueryAndFragment } from "./cachePolicy";
-import { gatewayCredentials } from "./credentials";
+import { accountApiBaseUrl, whenDesktopRuntimeKnown } from "../bridge";
 import { AuthRequestError } from "./errors";
-import { asAuthRequestError } from "./gateway";
-
-function cloudBaseFor(path: string): string {
-  return stripQueryAndFragment(path).startsWith("/api/v1/prompt-tips/") ? zuviServerBaseUrl() : accountApiBaseUrl();
-}
-
-function cloudUnreachable(base: string, error?: unknown): AuthRequestError {
-  const detail = error instanceof Error && error.message ? `：${error.message}` : "";
-  return new AuthRequestError(0, `无法连接云端服务 ${base}${detail}。请检查网络连接后重试。`, "network_error", undefined, "cloud");
-}
+import { cloudBaseFor, fetchWithCloudToken } from "./gateway";
+import { cloudUnreachable } from "./network";
 
 async function answerOf<T>(response: Response): Promise<T> {
   if (response.ok) return (await response.json()) as T;
@@ -27,30 +17,15 @@ async function answerOf<T>(response: Response): Promise<T> {
 export async function directCloudWrite<T = unknown>(method: string, path: string, body: unknown): Promise<T> {
   await whenDesktopRuntimeKnown();
   const base = cloudBaseFor(path);
-  const credentials = gatewayCredentials();
   const isForm = typeof FormData !== "undefined" && body instanceof FormData;
-  const send = async () => {
-    const headers: Record<string, string> = isForm ? {} : { "Content-Type": "application/json" };
-    if (credentials) {
-      const info = await credentials.cloudAccessToken().catch((error: unknown) => {
-        throw asAuthRequestError(error);
-      });
-      headers.Authorization = `Bearer ${info.accessToken}`;
-    }
-    return fetch(base + path, {
-      method,
-      credentials: "omit",
-      headers,
-      body: isForm ? (body as FormData) : JSON.stringify(body ?? {}),
-    });
-  };
   let response: Response;
   try {
-    response = await send();
-    if (response.status === 401 && credentials) {
-      credentials.clearCloudAccessTokenCache();
-      response = await send();
-    }
+    response = await fetchWithCloudToken(base + path, (authorization) => ({
+      method,
+      credentials: "omit",
+      headers: isForm ? authorization : { "Content-Type": "application/json", ...authorization },
+      body: isForm ? (body as FormData) : JSON.stringify(body ?? {}),
+    }));
   } catch (error) {
     if (error instanceof AuthRequestError) throw error;
     throw cloudUnreachable(base, error);
@@ -78,7 +53,7 @@ export async function resolveInviteLink<T = unknown>(id: string): Promise<T> {
   try {
     response = await fetch(`${base}/api/v1/public/invite-links/${encodeURIComponent(id)}`, { credentials: "omit" });
   } catch {
-    throw new AuthRequestError(0, `无法连接云端服务 ${base}。请检查网络连接后重试。`, "network_error", undefined, "cloud");
+    throw cloudUnreachable(base);
   }
   if (response.ok) return (await response.json()) as T;
   if (response.status === 404) throw new AuthRequestError(404, "邀请链接不存在", "invite_link_not_found", undefined, "cloud");

@@ -5,7 +5,7 @@ import { accountApiBaseUrl, daemonBaseUrl, whenDesktopRuntimeKnown, zuviServerBa
 import { daemonFetch } from "../daemon";
 import { cacheLifetimeMs, isCacheablePath, stripQueryAndFragment } from "./cachePolicy";
 import { gatewayCredentials } from "./credentials";
-import { diagnoseDaemon, networkFailure } from "./network";
+import { cloudUnreachable, diagnoseDaemon, networkFailure } from "./network";
 import { AuthRequestError, parseRetryAfter, type GatewayTargetKind } from "./errors";
 import { cloudAbortSignal, cloudGeneration, onCloudGenerationReset, resetCloudGeneration } from "./generation";
 
@@ -30,11 +30,15 @@ onCloudGenerationReset(() => {
   for (const map of [cache, inFlight]) for (const key of [...map.keys()]) if (key.startsWith("cloud:")) map.delete(key);
 });
 
+/** The base of a cloud path: the prompt tips live on the server, everything else on the account service. */
+export function cloudBaseFor(path: string): string {
+  return stripQueryAndFragment(path).startsWith("/api/v1/prompt-tips/") ? zuviServerBaseUrl() : accountApiBaseUrl();
+}
+
 export function routeGatewayPath(path: string): Route {
   if (path.startsWith("/gateway/")) {
     const rest = path.slice("/gateway".length);
-    const server = stripQueryAndFragment(rest).startsWith("/api/v1/prompt-tips/");
-    return { target: "cloud", base: server ? zuviServerBaseUrl() : accountApiBaseUrl(), path: rest };
+    return { target: "cloud", base: cloudBaseFor(rest), path: rest };
   }
   return { target: "daemon", base: daemonBaseUrl(), path };
 }
@@ -157,29 +161,40 @@ async function send(route: Route, method: string, options: GatewayRequestOptions
       if (session) extra["X-Zuvi-Session"] = extra["X-Tovu-Session"] = session;
       response = await daemonFetch(route.base + route.path, init(extra));
     } else {
-      const cloudSend = async () => {
-        const extra: Record<string, string> = {};
-        if (credentials) {
-          const info = await credentials.cloudAccessToken().catch((error: unknown) => {
-            throw asAuthRequestError(error);
-          });
-          extra.Authorization = `Bearer ${info.accessToken}`;
-        }
-        return fetch(route.base + route.path, init(extra));
-      };
-      response = await cloudSend();
-      if (response.status === 401 && credentials) {
-        credentials.clearCloudAccessTokenCache();
-        response = await cloudSend();
-      }
+      response = await fetchWithCloudToken(route.base + route.path, init);
     }
     return await readAnswer(response, route.target);
   } catch (error) {
     if (error instanceof AuthRequestError) throw error;
+    if (route.target === "cloud") throw cloudUnreachable(route.base, error);
     const detail = error instanceof Error && error.message ? `：${error.message}` : "";
-    if (route.target === "daemon") throw networkFailure(route.base, await diagnoseDaemon(route.base, error), detail);
-    throw new AuthRequestError(0, `无法连接云端服务 ${route.base}${detail}。请检查网络连接后重试。`, "network_error", undefined, "cloud");
+    throw networkFailure(route.base, await diagnoseDaemon(route.base, error), detail);
   }
+}
+
+/**
+ * A cloud request with the cloud token. A 401 drops the cached token and is sent once more with
+ * a fresh one; `init` builds the request around the authorization headers of each attempt.
+ */
+export async function fetchWithCloudToken(
+  url: string,
+  init: (authorization: Record<string, string>) => RequestInit,
+): Promise<Response> {
+  const credentials = gatewayCredentials();
+  const attempt = async () => {
+    const authorization: Record<string, string> = {};
+    if (credentials) {
+      const info = await credentials.cloudAccessToken().catch((error: unknown) => {
+        throw asAuthRequestError(error);
+      });
+      authorization.Authorization = `Bearer ${info.accessToken}`;
+    }
+    return fetch(url, init(authorization));
+  };
+  const response = await attempt();
+  if (response.status !== 401 || !credentials) return response;
+  credentials.clearCloudAccessTokenCache();
+  return attempt();
 }
 
 /** A cloud-token failure as the gateway reports it (an `AuthRequestError` aimed at the cloud). */

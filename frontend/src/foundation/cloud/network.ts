@@ -1,5 +1,6 @@
 // Why the daemon could not be reached: nothing listening, no answer in time, or an answer the
-// page may not read (the port answers /health but refuses the page's origin).
+// page may not read (the port answers /health but refuses the page's origin). Also the error of
+// an unreachable cloud service.
 import { AuthRequestError, type DaemonNetworkKind } from "./errors";
 
 const PROBE_TIMEOUT_MS = 1_500;
@@ -45,4 +46,10 @@ export function networkFailure(base: string, kind: DaemonNetworkKind, detail: st
     "daemon",
     kind,
   );
+}
+
+/** A cloud service that could not be reached (no answer at all). */
+export function cloudUnreachable(base: string, error?: unknown): AuthRequestError {
+  const detail = error instanceof Error && error.message ? `：${error.message}` : "";
+  return new AuthRequestError(0, `无法连接云端服务 ${base}${detail}。请检查网络连接后重试。`, "network_error", undefined, "cloud");
 }
