@@ -131,10 +131,7 @@ export function createSessionTokenStore(deps: SessionTokenDeps) {
       if (started !== generation) return;
       if (answer?.access_token) {
         set(answer.access_token, answer.expires_in as number);
-        if (answer.default_ai_provider !== undefined) {
-          const noted = generation;
-          if (noted === generation) deps.applyDefaultAIProvider?.(answer.default_ai_provider);
-        }
+        if (answer.default_ai_provider !== undefined) deps.applyDefaultAIProvider?.(answer.default_ai_provider);
       } else {
         clear();
       }
