@@ -22,7 +22,7 @@ import { applyDefaultAIProvider } from "./defaultAIProvider";
 import type { HandBack } from "./handBack";
 import { retryWhileDaemonDown } from "./retryWhileDaemonDown";
 import { SPLASH_SEEN_KEY } from "./splashPlayback";
-import type { TokenAnswer } from "./authGate";
+import { AUTH_CHANNEL, type TokenAnswer } from "./authGate";
 
 // The handlers read their payloads defensively, so any payload type is accepted here.
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
@@ -96,7 +96,7 @@ function openBroadcastChannel(name: string, onMessage: (data: unknown) => void) 
 /** Tells every other window of this origin to sign out. */
 export function broadcastSignOut(): void {
   if (typeof BroadcastChannel !== "function") return;
-  const channel = new BroadcastChannel("zuvi-auth");
+  const channel = new BroadcastChannel(AUTH_CHANNEL);
   channel.postMessage({ type: "logout" });
   channel.close();
 }
