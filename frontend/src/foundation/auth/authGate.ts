@@ -211,6 +211,16 @@ export function createAuthGate(deps: AuthGateDeps, timings: AuthGateTimings = DE
     }
   }
 
+  /** A window that starts signed in renews its token behind the content (for the provider). */
+  function renewInBackground(stale: () => boolean): void {
+    auth.refreshToken().then(
+      (answer) => {
+        if (!stale()) applyTokenAnswer(answer);
+      },
+      (error) => console.warn("[Zuvi] startup default AI provider sync failed:", error),
+    );
+  }
+
   async function begin(): Promise<void> {
     const mine = attempt;
     const stale = staleFrom(mine);
@@ -220,12 +230,7 @@ export function createAuthGate(deps: AuthGateDeps, timings: AuthGateTimings = DE
         if (handBack.accessToken && handBack.expiresIn > 0) {
           tokens.set(handBack.accessToken, handBack.expiresIn);
           setState("authenticated");
-          auth.refreshToken().then(
-            (answer) => {
-              if (!stale()) applyTokenAnswer(answer);
-            },
-            (error) => console.warn("[Zuvi] startup default AI provider sync failed:", error),
-          );
+          renewInBackground(stale);
         } else {
           const answer = await auth.refreshToken({ deferProvider: true });
           if (stale()) return;
@@ -245,12 +250,7 @@ export function createAuthGate(deps: AuthGateDeps, timings: AuthGateTimings = DE
       }
 
       if (tokens.get()) {
-        auth.refreshToken().then(
-          (answer) => {
-            if (!stale()) applyTokenAnswer(answer);
-          },
-          (error) => console.warn("[Zuvi] startup default AI provider sync failed:", error),
-        );
+        renewInBackground(stale);
         setState("authenticated");
         return;
       }
