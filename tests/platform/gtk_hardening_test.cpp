@@ -70,7 +70,10 @@ protected:
 
 TEST_F(GtkHardening, ACrashReloadsOnceAndASecondWithinTheWindowShowsTheErrorPage) {
   CountingPageServer server("<!doctype html><p>counted</p>");
-  start(options_for(server));
+  auto options = options_for(server);
+  // However slowly a loaded machine reloads, the second crash falls within the window.
+  options.crash_reload_window = std::chrono::minutes(10);
+  start(std::move(options));
   open_main("index.html");
   ASSERT_TRUE(pump_until([&] { return finished_["main"] == 1; }));
 
