@@ -81,7 +81,7 @@ TEST_F(GtkWindows, MinimumSizeHoldsAndResizesReachThePage) {
   ASSERT_TRUE(wait_report("main/ready"));
 
   ASSERT_TRUE(window->set_size({200, 100}));
-  pump_until([&] { return window->inner_size()->width == 960; }, std::chrono::seconds(3));
+  pump_until([&] { return window->inner_size()->width == 960; });
   EXPECT_EQ(window->inner_size()->width, 960);
   EXPECT_EQ(window->inner_size()->height, 640);
 
