@@ -31,6 +31,9 @@ export interface FakeServices {
   addresses: FakeServiceAddresses;
   control(service: keyof FakeServiceAddresses, action: string, body?: unknown, method?: string): Promise<unknown>;
   requests(service: keyof FakeServiceAddresses): Promise<LoggedRequest[]>;
+  /** Waits until the service has logged a `method` request to `path` (for requests the code
+   * sends without waiting for the answer) and answers the matching ones. */
+  requestsSeen(service: keyof FakeServiceAddresses, method: string, path: string, timeoutMs?: number): Promise<LoggedRequest[]>;
   stop(): Promise<void>;
 }
 
@@ -56,10 +59,21 @@ export async function startFakeServices(args: string[] = []): Promise<FakeServic
     return response.json();
   }
 
+  const requests = (service: keyof FakeServiceAddresses) => control(service, "requests") as Promise<LoggedRequest[]>;
+
   return {
     addresses,
     control,
-    requests: (service) => control(service, "requests") as Promise<LoggedRequest[]>,
+    requests,
+    async requestsSeen(service, method, path, timeoutMs = 10_000) {
+      const deadline = Date.now() + timeoutMs;
+      for (;;) {
+        const seen = (await requests(service)).filter((r) => r.method === method && r.path === path);
+        if (seen.length) return seen;
+        if (Date.now() > deadline) throw new Error(`${service} never saw ${method} ${path}`);
+        await new Promise((resolve) => setTimeout(resolve, 10));
+      }
+    },
     async stop() {
       if (child.exitCode !== null) return;
       const exited = new Promise((resolve) => child.once("exit", resolve));

@@ -26,15 +26,6 @@ beforeEach(async () => {
   });
 });
 
-/** Waits until the fake daemon has logged this request (backup writes are fire-and-forget). */
-async function daemonSaw(method: string, path: string) {
-  for (let i = 0; i < 200; i += 1) {
-    const seen = (await fakes.requests("daemon")).filter((r) => r.method === method && r.path === path);
-    if (seen.length) return seen;
-    await new Promise((resolve) => setTimeout(resolve, 10));
-  }
-  throw new Error(`daemon never saw ${method} ${path}`);
-}
 const storedValues = () => Object.keys(localStorage).map((key) => localStorage.getItem(key) ?? "");
 
 describe("desktop session token", () => {
@@ -43,7 +34,7 @@ describe("desktop session token", () => {
     const handBack = authClient.consumeDesktopAuthFromLocation(window.location);
     expect(handBack).toEqual({ sessionToken: "S-1", accessToken: "A-1", expiresIn: 3600 });
     sessionTokens.set(handBack!.accessToken, handBack!.expiresIn);
-    await daemonSaw("PUT", "/auth/desktop-session");
+    await fakes.requestsSeen("daemon", "PUT", "/auth/desktop-session");
     expect(`${location.pathname}${location.search}${location.hash}`).toBe("/index.html?x=1");
     expect(storedValues().some((value) => value.includes("S-1") || value.includes("A-1"))).toBe(false);
     sessionTokens.clear();
@@ -57,7 +48,7 @@ describe("desktop session token", () => {
     localStorage.setItem("zuvi:desktop-session", "OLD-1");
     expect(await authClient.restoreDesktopSession()).toBe(true);
     expect(localStorage.getItem("zuvi:desktop-session")).toBeNull();
-    const puts = await daemonSaw("PUT", "/auth/desktop-session");
+    const puts = await fakes.requestsSeen("daemon", "PUT", "/auth/desktop-session");
     expect(puts.map((r) => r.body)).toEqual([{ sessionToken: "OLD-1" }]);
   });
 
@@ -65,7 +56,7 @@ describe("desktop session token", () => {
     authClient.initDesktopSession("S-2");
     await fakes.control("daemon", "config", { loggedIn: true });
     await authClient.logout();
-    await daemonSaw("DELETE", "/auth/desktop-session");
+    await fakes.requestsSeen("daemon", "DELETE", "/auth/desktop-session");
     expect(desktopSessionToken()).toBeNull();
     expect(await authClient.restoreDesktopSession()).toBe(false);
   });

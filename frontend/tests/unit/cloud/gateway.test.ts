@@ -46,15 +46,6 @@ function installRuntime(daemonUrl: string) {
   });
 }
 
-/** Waits until the fake daemon has logged this request (backup writes are fire-and-forget). */
-async function daemonSaw(method: string, path: string) {
-  for (let i = 0; i < 200; i += 1) {
-    if ((await fakes.requests("daemon")).some((r) => r.method === method && r.path === path)) return;
-    await new Promise((resolve) => setTimeout(resolve, 10));
-  }
-  throw new Error(`daemon never saw ${method} ${path}`);
-}
-
 const cloudRequests = async (path: string) =>
   (await fakes.requests("cloud")).filter((request) => request.path === `/account${path}`);
 
@@ -110,10 +101,10 @@ describe("gateway request to the cloud", () => {
 describe("gateway request to the daemon", () => {
   it("never caches the daemon's desktop-session backup", async () => {
     authClient.initDesktopSession("session-one");
-    await daemonSaw("PUT", "/auth/desktop-session");
+    await fakes.requestsSeen("daemon", "PUT", "/auth/desktop-session");
     expect(await gatewayRequest("/auth/desktop-session")).toEqual({ sessionToken: "session-one" });
     authClient.clearDesktopSession();
-    await daemonSaw("DELETE", "/auth/desktop-session");
+    await fakes.requestsSeen("daemon", "DELETE", "/auth/desktop-session");
     expect(await gatewayRequest("/auth/desktop-session")).toEqual({ sessionToken: null });
     expect(await authClient.restoreDesktopSession()).toBe(false);
   });
