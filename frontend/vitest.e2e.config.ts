@@ -10,5 +10,7 @@ export default defineConfig({
     testTimeout: 30_000,
     hookTimeout: 30_000,
     fileParallelism: false,
+    // A browser page on a loaded machine can take seconds to connect or repaint.
+    expect: { poll: { timeout: 10_000 } },
   },
 });

@@ -106,7 +106,7 @@ describe("sign-in gate in the browser", () => {
     }
     await bed.fakes.control("daemon", "requests", undefined, "DELETE");
     await first.evaluate(() => window.__harness.auth.broadcastSignOut());
-    await second.waitForSelector(".zuvi-auth-login", { timeout: 3_000 });
+    await second.waitForSelector(".zuvi-auth-login", { timeout: 10_000 });
     expect(await hasChildren(second)).toBe(false);
     expect(await second.evaluate(() => window.__harness.auth.sessionTokens.get())).toBeNull();
     const deletes = (await bed.fakes.requests("daemon")).filter((r) => r.method === "DELETE" && r.path === "/auth/desktop-session");

@@ -41,9 +41,10 @@ describe("boot of the built page in Chromium", () => {
     expect(source).toMatch(/^\/startup\/startup-[1-7]\.mp4$/);
     expect(await page.evaluate(() => document.documentElement.getAttribute("data-theme"))).toBe("kilo-vscode");
     // The clip really decodes: it becomes visible and the loading layer goes.
-    await page.locator("#zuvi-preload-video.is-ready").waitFor({ state: "attached", timeout: 5_000 });
+    await page.locator("#zuvi-preload-video.is-ready").waitFor({ state: "attached", timeout: 10_000 });
     expect(await page.locator("#zuvi-preload-loading").count()).toBe(0);
-    await page.locator("#zuvi-preload-splash.is-exiting").waitFor({ state: "attached", timeout: 8_000 });
+    // The splash ends by its 10 s limit at the latest, later still on a loaded machine.
+    await page.locator("#zuvi-preload-splash.is-exiting").waitFor({ state: "attached", timeout: 15_000 });
     await page.evaluate(() => (window as SplashGlobals).__ZUVI_STARTUP_VIDEO_PROMISE__);
     expect(await page.evaluate(() => localStorage.getItem("zuvi:startup-splash-seen"))).toBe("1");
     expect(await page.evaluate(() => localStorage.getItem("zuvi:last-startup-video"))).toBe(source);

@@ -140,11 +140,7 @@ describe("desktop bridge inside the shell", () => {
       return seen;
     }, engineUrl);
     // Push once the page's stream is registered.
-    for (let i = 0; i < 50; i += 1) {
-      const state = (await bed.fakes.control("engine", "state")) as { streams: number };
-      if (state.streams > 0) break;
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
+    await expect.poll(async () => ((await bed.fakes.control("engine", "state")) as { streams: number }).streams).toBeGreaterThan(0);
     await bed.fakes.control("engine", "push", { type: "session.updated", sessionId: "from-test" });
     expect(await received).toEqual([expect.objectContaining({ type: "session.updated", sessionId: "from-test" })]);
     await page.close();

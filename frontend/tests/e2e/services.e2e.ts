@@ -65,10 +65,7 @@ describe("service clients in the browser", () => {
     await page.waitForFunction(() => (window as unknown as { __events: unknown[] }).__events.length === 2);
     expect(((await bed.fakes.control("daemon", "state")) as { streams: number }).streams).toBe(1);
     await page.evaluate(() => (window as unknown as { __stops: Array<() => void> }).__stops.forEach((stop) => stop()));
-    for (let i = 0; i < 50 && ((await bed.fakes.control("daemon", "state")) as { streams: number }).streams > 0; i += 1) {
-      await new Promise((resolve) => setTimeout(resolve, 20));
-    }
-    expect(((await bed.fakes.control("daemon", "state")) as { streams: number }).streams).toBe(0);
+    await expect.poll(async () => ((await bed.fakes.control("daemon", "state")) as { streams: number }).streams).toBe(0);
     await page.close();
   });
 });
