@@ -69,6 +69,35 @@ public:
     g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
   }
 
+  // Waits until the replies the server has sent so far have been handled on this process's
+  // session-bus connection (the notifier's): the bus keeps one sender's messages in order, so
+  // they are handled once a marker signal sent after them arrives there. The marker closes id 0,
+  // which no notification has.
+  void wait_until_replies_handled() {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    ASSERT_NE(bus, nullptr);
+    bool marked = false;
+    const guint subscription = g_dbus_connection_signal_subscribe(
+        bus, "org.freedesktop.Notifications", "org.freedesktop.Notifications", "NotificationClosed",
+        "/org/freedesktop/Notifications", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters, gpointer out) {
+          guint32 id = 1, reason = 1;
+          g_variant_get(parameters, "(uu)", &id, &reason);
+          if (id == 0 && reason == 0) *static_cast<bool*>(out) = true;
+        },
+        &marked, nullptr);
+    // The subscription's match rule may reach the bus after a first marker: send until one arrives.
+    const bool arrived = pump_until([&] {
+      emit("NotificationClosed", g_variant_new("(uu)", 0u, 0u));
+      pump_until([&] { return marked; }, std::chrono::milliseconds(100));
+      return marked;
+    });
+    g_dbus_connection_signal_unsubscribe(bus, subscription);
+    g_object_unref(bus);
+    ASSERT_TRUE(arrived);
+    while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  }
+
   std::vector<Call> calls;
 
 private:
@@ -112,7 +141,7 @@ TEST(DbusNotifier, EscapesTextsReusesTheIdOfATagAndReportsTheFirstOutcomeOnly) {
 
   ASSERT_TRUE(notifier.show(Notification{"R&D <1>", std::nullopt, "a \"b\" & 'c'", "session-1"}, record(1)));
   ASSERT_TRUE(pump_until([&] { return server.calls.size() == 1; }));
-  pump_until([] { return false; }, std::chrono::milliseconds(50));  // let the reply land
+  server.wait_until_replies_handled();  // the notifier now knows the tag's id
   ASSERT_TRUE(notifier.show(Notification{"second", "sub", "body", "session-1"}, record(2)));
   ASSERT_TRUE(pump_until([&] { return server.calls.size() == 2; }));
 
@@ -140,7 +169,7 @@ TEST(DbusNotifier, EscapesTextsReusesTheIdOfATagAndReportsTheFirstOutcomeOnly) {
   ASSERT_TRUE(notifier.show(Notification{"third", std::nullopt, "", std::nullopt}, record(3)));
   ASSERT_TRUE(pump_until([&] { return server.calls.size() == 3; }));
   EXPECT_EQ(server.calls[2].replaces_id, 0u);
-  pump_until([] { return false; }, std::chrono::milliseconds(50));
+  server.wait_until_replies_handled();
   server.emit("NotificationClosed", g_variant_new("(uu)", 2u, 1u));
   ASSERT_TRUE(pump_until([&] { return outcomes.size() == 3; }));
   EXPECT_EQ(outcomes.back(), std::make_pair(3, NotificationOutcome::Dismissed));
