@@ -35,6 +35,15 @@ public:
     fs::remove_all(root_, ignored);
   }
 
+  // Whether a running instance has made its socket under the private runtime folder.
+  bool instance_listening() const {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root_ / "runtime", error), end; !error && it != end; it.increment(error)) {
+      if (it->path().filename() == "instance.sock") return true;
+    }
+    return false;
+  }
+
   std::vector<std::string> environment() const {
     std::vector<std::string> env;
     for (char** entry = ::environ; *entry != nullptr; ++entry) {
@@ -105,6 +114,10 @@ TEST(AppStartup, RunsUntilASecondLaunchAsksItToQuit) {
   const auto early = wait_for_exit(first, 2500ms);
   if (early) reaper.pid = -1;
   ASSERT_FALSE(early.has_value()) << "the first launch ended early with " << *early;
+  // A second launch before the first listens would become the running instance itself.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!home.instance_listening() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(home.instance_listening()) << "the first launch never listened for later ones";
 
   const pid_t second = launch(home, {"--zuvi-desktop-quit"});
   ASSERT_GT(second, 0);
