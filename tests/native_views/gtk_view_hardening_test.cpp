@@ -148,12 +148,13 @@ TEST_F(GtkViewHardening, PersistentPartitionsKeepCookiesAcrossARestartEphemeralV
     eval_js(web_view_of(id),
             "document.cookie = 'c=kept-value; max-age=3600; path=/'; localStorage.setItem('k', 'v'); 1");
   }
-  EXPECT_TRUE(fs::is_regular_file(storage(kP1) / "cookies.sqlite"));
+  // The network process writes the cookie to the partition's database in its own time.
+  EXPECT_TRUE(pump_until([&] { return read_file(storage(kP1) / "cookies.sqlite").find("kept-value") != std::string::npos; }))
+      << "the cookie never reached the disk";
   EXPECT_FALSE(fs::exists(storage(kP2)));  // an ephemeral view writes nothing
 
-  // A restart of the shell's views: new contexts on the same folders. The cookie is on disk.
+  // A restart of the shell's views: new contexts on the same folders.
   stop_views();
-  EXPECT_NE(read_file(storage(kP1) / "cookies.sqlite").find("kept-value"), std::string::npos);
   start_views();
   const std::string kept_again = create(kP1, url);
   const std::string passing_again = create(kP2, url, true);
