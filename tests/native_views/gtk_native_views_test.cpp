@@ -82,11 +82,12 @@ protected:
     });
   }
 
-  // Lets the page events in flight reach the test before it counts them.
+  // Lets the page events in flight reach the test before it counts them: done once none has
+  // come for half a second (a loaded machine can hold a page's script up for a while).
   void settle() {
     for (std::size_t seen = dispatched_.size() + 1; seen != dispatched_.size();) {
       seen = dispatched_.size();
-      pump_until([] { return false; }, std::chrono::milliseconds(150));
+      pump_until([] { return false; }, std::chrono::milliseconds(500));
     }
   }
   // Sends the view's requests (and those of every view of its storage) through `proxy`.
