@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "platform/gtk/browser_switches.h"
 #include "platform/gtk/crash_recovery.h"
@@ -10,6 +9,7 @@
 #include "platform/gtk/storage_folder.h"
 #include "platform/gtk/desktop_entry.h"
 #include "tests/platform/gtk_test_support.h"
+#include "tests/support/test_files.h"
 
 namespace zuvi::test {
 namespace {
@@ -62,11 +62,9 @@ TEST(DesktopEntry, WrittenOnFirstRunAndAgainOnlyWhenTheExecutableMoves) {
 
   ASSERT_EQ(platform::gtk::install_desktop_entry(options), true);
   EXPECT_EQ(platform::gtk::install_desktop_entry(options), false);
-  std::ifstream file(options.applications_dir / "zuvi-desktop.desktop");
-  std::stringstream text;
-  text << file.rdbuf();
-  EXPECT_NE(text.str().find("Exec=/opt/zuvi/zuvi-desktop %u\n"), std::string::npos);
-  EXPECT_NE(text.str().find("MimeType=x-scheme-handler/zuvi;x-scheme-handler/tovu;\n"), std::string::npos);
+  const std::string text = read_file(options.applications_dir / "zuvi-desktop.desktop");
+  EXPECT_NE(text.find("Exec=/opt/zuvi/zuvi-desktop %u\n"), std::string::npos);
+  EXPECT_NE(text.find("MimeType=x-scheme-handler/zuvi;x-scheme-handler/tovu;\n"), std::string::npos);
 
   options.executable = "/usr/local/bin/zuvi-desktop";
   EXPECT_EQ(platform::gtk::install_desktop_entry(options), true);
@@ -114,10 +112,7 @@ TEST(DownloadNames, ReservedFilesNeverReplaceOneAnother) {
   auto next = platform::gtk::reserve_download_file(folder, "mine.txt");
   ASSERT_TRUE(next);
   EXPECT_EQ(next->filename(), "mine (1).txt");
-  std::ifstream in(folder / "mine.txt");
-  std::string kept;
-  in >> kept;
-  EXPECT_EQ(kept, "keep");
+  EXPECT_EQ(read_file(folder / "mine.txt"), "keep");
 }
 
 TEST(CrashRecovery, ReloadsOnceThenShowsTheErrorPageWithinTheWindow) {
