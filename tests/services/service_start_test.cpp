@@ -4,6 +4,9 @@
 
 #include <signal.h>
 
+#include <atomic>
+#include <future>
+
 #include <fmt/format.h>
 
 #include "framework/process/child_process.h"
@@ -106,16 +109,25 @@ TEST(Starts, EngineAndDaemonEnvironments) {
 
 TEST(Starts, ConcurrentStartsSpawnOnce) {
   TestHost t;
-  install_fake(t.shell_dir, "zuvi-engine", {{"health", {{"delay_ms", 0}}}});
-  // A slow preferred-port probe keeps the first start busy while the second arrives.
-  std::vector<std::thread> starters;
-  for (int i = 0; i < 2; ++i) starters.emplace_back([&] { EXPECT_TRUE(start_engine(*t.host)); });
-  for (auto& starter : starters) starter.join();
-  const std::string out = t.out();
-  const std::size_t skips = count_of(out, "[zuvi-desktop] start_engine already in flight — skip duplicate trigger\n");
-  const std::uint64_t spawned = t.state.engine_instance.load();
-  EXPECT_EQ(skips + spawned, 2u);
-  EXPECT_GE(spawned, 1u);
+  install_fake(t.shell_dir, "zuvi-engine", {});
+  // The first start is held inside its spawn until the second start has returned, so the two
+  // always overlap however the threads are scheduled.
+  std::promise<void> second_returned;
+  const std::shared_future<void> released = second_returned.get_future().share();
+  std::atomic<int> spawns{0};
+  auto inherited = t.host->child_environment;
+  t.host->child_environment = [&spawns, released, inherited] {
+    if (spawns.fetch_add(1) == 0) released.wait_for(10s);
+    return inherited();
+  };
+  std::thread first([&] { EXPECT_TRUE(start_engine(*t.host)); });
+  EXPECT_TRUE(wait_until([&] { return spawns.load() == 1; }, 5000ms));
+  EXPECT_TRUE(start_engine(*t.host));
+  second_returned.set_value();
+  first.join();
+  EXPECT_EQ(count_of(t.out(), "[zuvi-desktop] start_engine already in flight — skip duplicate trigger\n"), 1u);
+  EXPECT_EQ(spawns.load(), 1);
+  EXPECT_EQ(t.state.engine_instance.load(), 1u);
   stop_local_services(*t.host);
 }
 
