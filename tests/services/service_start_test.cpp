@@ -210,8 +210,8 @@ TEST(CrashLoop, QuickCrashesBackOffThenGiveUp) {
   EXPECT_NE(err.find("[zuvi-daemon] crash-looping: 5 restarts within 60s, giving up\n", at), std::string::npos);
   EXPECT_EQ(t.events_named("zuvi://daemon-fatal")[0]["message"],
             "daemon 反复崩溃，已停止自动重启（可手动重启）: EACCES: cannot open");
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(t.slot("zuvi-daemon").status, "error");
+  // The status follows the fatal event on the runner's thread.
+  EXPECT_TRUE(wait_until([&] { return t.slot("zuvi-daemon").status == "error"; }, 3000ms));
   EXPECT_EQ(t.state.daemon_instance.load(), 6u);
 }
 
@@ -220,11 +220,13 @@ TEST(CrashLoop, CrashesAMinuteApartAlwaysRestartQuickly) {
   zuvi::framework::ManualClock clock;
   t.host->clock = &clock;
   t.host->timings.watchdog_sleep_scale = 0.1;
-  // Crashes come well after the clock moved, however slow the machine.
+  // Crashes come well after the clock moved, however slow the machine. The clock moves only once
+  // the crash has been counted: the watchdog's line comes after the count, "terminated" before it.
   install_fake(t.shell_dir, "zuvi-engine", {{"crash_first", 6}, {"crash_after_ms", 400}});
   ASSERT_TRUE(start_engine(*t.host));
   for (std::size_t crash = 1; crash <= 6; ++crash) {
-    ASSERT_TRUE(wait_until([&] { return count_of(t.err(), "[zuvi-engine] terminated") >= crash; }, 30000ms)) << crash;
+    ASSERT_TRUE(wait_until([&] { return count_of(t.err(), "[zuvi-engine] watchdog respawning after") >= crash; }, 30000ms))
+        << crash;
     clock.advance(61s);
   }
   ASSERT_TRUE(wait_until([&] { return t.state.engine_instance.load() == 7; }, 30000ms));
