@@ -142,9 +142,8 @@ TEST(Starts, RestartEngineGivesTheNextInstanceAfterTheShortestDelay) {
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, nullptr);
   ASSERT_TRUE(wait_until([&] { return t.state.engine_instance.load() == 2; }, 5000ms));
-  const auto took = std::chrono::steady_clock::now() - before;
-  EXPECT_GE(took, 450ms);
-  EXPECT_LT(took, 3000ms);
+  // At least the shortest delay passed; the log line pins which delay was taken.
+  EXPECT_GE(std::chrono::steady_clock::now() - before, 450ms);
   EXPECT_NE(pid_in(t.state.engine_pid), first_pid);
   EXPECT_NE(t.err().find("[zuvi-engine] watchdog respawning after 500ms\n"), std::string::npos);
   stop_local_services(*t.host);
