@@ -1,38 +1,14 @@
 #include "services/endpoints.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cerrno>
-
-#include "framework/process/unique_fd.h"
+#include "services/health_probe.h"
 #include "services/text_util.h"
 
 namespace zuvi::services {
 namespace {
 
 constexpr int kConnectTimeoutMs = 500;
-
-bool connect_within(const sockaddr* address, socklen_t length, int family) {
-  framework::UniqueFd fd(::socket(family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd.valid()) return false;
-  if (::connect(fd.get(), address, length) == 0) return true;
-  if (errno != EINPROGRESS) return false;
-  pollfd wait{fd.get(), POLLOUT, 0};
-  int ready;
-  do {
-    ready = ::poll(&wait, 1, kConnectTimeoutMs);
-  } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) return false;
-  int error = 0;
-  socklen_t size = sizeof error;
-  return ::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-}
 
 std::optional<std::uint16_t> read_port(std::string_view text) {
   unsigned long long value = 0;
@@ -58,13 +34,7 @@ std::uint16_t local_port_of(std::string_view url, std::uint16_t fallback) {
   return read_port(tail).value_or(fallback);
 }
 
-bool check_local_reachable(std::uint16_t port) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  return connect_within(reinterpret_cast<sockaddr*>(&address), sizeof address, AF_INET);
-}
+bool check_local_reachable(std::uint16_t port) { return port_accepts_within(port, kConnectTimeoutMs); }
 
 HostPort endpoint_host_port(std::string_view url) {
   std::string_view text = trim_ws(url);
@@ -108,7 +78,7 @@ bool check_url_reachable(std::string_view url) {
   if (::getaddrinfo(target.host.c_str(), std::to_string(target.port).c_str(), &hints, &found) != 0) return false;
   bool reachable = false;
   for (addrinfo* entry = found; entry != nullptr && !reachable; entry = entry->ai_next) {
-    reachable = connect_within(entry->ai_addr, entry->ai_addrlen, entry->ai_family);
+    reachable = connect_within(entry->ai_addr, entry->ai_addrlen, kConnectTimeoutMs).valid();
   }
   ::freeaddrinfo(found);
   return reachable;

@@ -32,28 +32,37 @@ sockaddr_in loopback(std::uint16_t port) {
 
 // Connects with a time-out; an open blocking socket or nothing.
 UniqueFd connect_with_timeout(std::uint16_t port, int timeout_ms) {
-  UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd.valid()) return {};
   const auto address = loopback(port);
-  if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    if (errno != EINPROGRESS) return {};
-    pollfd wait{fd.get(), POLLOUT, 0};
-    int ready;
-    do {
-      ready = ::poll(&wait, 1, timeout_ms);
-    } while (ready < 0 && errno == EINTR);
-    if (ready <= 0) return {};
-    int error = 0;
-    socklen_t length = sizeof error;
-    if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return {};
-  }
-  ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  UniqueFd fd = connect_within(reinterpret_cast<const sockaddr*>(&address), sizeof address, timeout_ms);
+  if (fd.valid()) ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return fd;
 }
 
 int clamp_ms(std::uint64_t ms) { return ms > 2'000'000'000ULL ? 2'000'000'000 : static_cast<int>(ms); }
 
 }  // namespace
+
+UniqueFd connect_within(const sockaddr* address, socklen_t length, int timeout_ms) {
+  UniqueFd fd(::socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd.valid()) return {};
+  if (::connect(fd.get(), address, length) == 0) return fd;
+  if (errno != EINPROGRESS) return {};
+  pollfd wait{fd.get(), POLLOUT, 0};
+  int ready;
+  do {
+    ready = ::poll(&wait, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return {};
+  int error = 0;
+  socklen_t size = sizeof error;
+  if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return {};
+  return fd;
+}
+
+bool port_accepts_within(std::uint16_t port, int timeout_ms) {
+  const auto address = loopback(port);
+  return connect_within(reinterpret_cast<const sockaddr*>(&address), sizeof address, timeout_ms).valid();
+}
 
 HealthProbeResult probe_health(std::uint16_t port, std::uint64_t timeout_ms) {
   HealthProbeResult result;

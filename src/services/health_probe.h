@@ -1,9 +1,12 @@
 #pragma once
 
+#include <sys/socket.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "framework/process/unique_fd.h"
 #include "framework/result.h"
 #include "services/service_host.h"
 
@@ -30,6 +33,12 @@ bool engine_healthy(const HealthProbeResult& result);
 
 // Plain TCP connect to 127.0.0.1:port; true when accepted (closed at once).
 bool port_accepts(std::uint16_t port);
+// The same within `timeout_ms`.
+bool port_accepts_within(std::uint16_t port, int timeout_ms);
+
+// Non-blocking TCP connect to `address`, waiting at most `timeout_ms` for it; the connected
+// socket (still non-blocking) or an invalid one.
+framework::UniqueFd connect_within(const sockaddr* address, socklen_t length, int timeout_ms);
 
 // Waits until the port accepts connections ("{name} did not start on port {port}" otherwise).
 framework::Result<void> wait_for_port(ServiceHost& host, std::uint16_t port, std::string_view name);
