@@ -193,8 +193,8 @@ TEST(Starts, ForeignHolderOfTheEnginePortGivesAFallbackEvent) {
 }
 
 TEST(CrashLoop, QuickCrashesBackOffThenGiveUp) {
+  zuvi::framework::ManualClock clock;  // outlives the host: its background jobs read it until they end
   TestHost t;
-  zuvi::framework::ManualClock clock;
   t.host->clock = &clock;
   t.host->timings.watchdog_sleep_scale = 0.01;
   install_fake(t.shell_dir, "zuvi-daemon", {{"crash_first", 99}, {"crash_after_ms", 20}, {"stderr", {"EACCES: cannot open"}}});
@@ -215,8 +215,8 @@ TEST(CrashLoop, QuickCrashesBackOffThenGiveUp) {
 }
 
 TEST(CrashLoop, CrashesAMinuteApartAlwaysRestartQuickly) {
+  zuvi::framework::ManualClock clock;  // outlives the host: its background jobs read it until they end
   TestHost t;
-  zuvi::framework::ManualClock clock;
   t.host->clock = &clock;
   t.host->timings.watchdog_sleep_scale = 0.1;
   // Crashes come well after the clock moved, however slow the machine. The clock moves only once
