@@ -27,9 +27,14 @@ std::uint64_t occupant_timeout(const ServiceHost& host) {
   return static_cast<std::uint64_t>(host.timings.occupant_probe_timeout.count());
 }
 
+// Whether a service could listen on `port` now. The services bind with SO_REUSEADDR, so a port
+// whose last connections linger in TIME_WAIT is free for them and must count as free here too;
+// a socket still listening on it keeps the bind failing.
 bool bind_test(std::uint16_t port) {
   framework::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!fd.valid()) return false;
+  const int one = 1;
+  if (::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) return false;
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);

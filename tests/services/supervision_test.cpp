@@ -2,13 +2,17 @@
 // PID and network namespace (fixed ports, machine-wide process scans).
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
 
 #include "framework/process/child_process.h"
 #include "framework/process/proc_snapshot.h"
+#include "framework/process/unique_fd.h"
 #include "service_test_support.h"
 #include "services/health_probe.h"
 #include "services/port_choice.h"
@@ -46,6 +50,28 @@ std::vector<pid_t> group_members(pid_t group) {
     if (entry.group_id == group && !entry.exe_path.empty()) out.push_back(entry.pid);
   }
   return out;
+}
+
+// Leaves a closed connection in TIME_WAIT on `port` and nothing listening: the state a service's
+// port stays in for a minute after the service has ended.
+void leave_in_time_wait(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  auto* raw = reinterpret_cast<sockaddr*>(&address);
+  UniqueFd listener(::socket(AF_INET, SOCK_STREAM, 0));
+  const int one = 1;
+  ASSERT_EQ(::setsockopt(listener.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one), 0);
+  ASSERT_EQ(::bind(listener.get(), raw, sizeof address), 0);
+  ASSERT_EQ(::listen(listener.get(), 1), 0);
+  UniqueFd client(::socket(AF_INET, SOCK_STREAM, 0));
+  ASSERT_EQ(::connect(client.get(), raw, sizeof address), 0);
+  UniqueFd served(::accept(listener.get(), nullptr, nullptr));
+  ASSERT_TRUE(served.valid());
+  served.reset();  // the side that closes first is the one left in TIME_WAIT
+  char byte = 0;
+  ASSERT_EQ(::read(client.get(), &byte, 1), 0);
 }
 
 // True once `group` holds exactly `size` live processes and none is half-way: no zombie, and with
@@ -218,6 +244,8 @@ TEST(PortChoice, ForeignHolderSurvivesAndTheNextCandidateIsUsed) {
   auto python = ChildProcess::spawn(SpawnOptions{"/usr/bin/python3", {"-m", "http.server", "--bind", "127.0.0.1", "23481"}, {}, {}, {}});
   ASSERT_TRUE(python);
   ASSERT_TRUE(wait_until([] { return port_accepts(23481); }, 5000ms));
+  // A port whose last service has just ended is free, as it is for the service binding it.
+  leave_in_time_wait(23479);
   const auto choice = choose_service_port(*t.host, kDaemonPorts, std::uint16_t{23481});
   ASSERT_TRUE(choice) << choice.error();
   EXPECT_EQ(choice->port, 23479);  // 23481 came first but is held by a stranger
