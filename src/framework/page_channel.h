@@ -1,9 +1,9 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <string>
+
+#include "framework/json.h"
 
 namespace zuvi::framework {
 
@@ -21,8 +21,9 @@ struct PageMessage {
 
 // Answers a page message: `ok` resolves the page's promise with `value`, otherwise it rejects
 // with `value` (normally the error text as a JSON string). Call exactly once, from any thread;
-// the backend hops to the main thread and drops the answer when the page is gone.
-using PageReply = std::function<void(bool ok, nlohmann::json value)>;
+// the backend hops to the main thread and drops the answer when the page is gone. The value
+// keeps its key order all the way to the page.
+using PageReply = std::function<void(bool ok, OutJson value)>;
 
 // Installed by the application wiring (the invoke router); runs on the main thread.
 using PageMessageHandler = std::function<void(PageMessage message, PageReply reply)>;

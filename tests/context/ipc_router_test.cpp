@@ -223,4 +223,21 @@ TEST(IpcRouter, PageMessagesAreParsedOrRefused) {
   EXPECT_EQ(f.dispatched.size(), 1u);
 }
 
+TEST(IpcRouter, PageRepliesKeepTheAnswersKeyOrder) {
+  Fixture f;
+  f.router.set_dispatcher([](InvokeCall& call) {
+    zuvi::framework::OutJson record = zuvi::framework::OutJson::object();
+    record["status"] = "idle";
+    record["version"] = nullptr;
+    record["downloaded"] = 0;
+    call.responder.resolve(std::move(record));
+    return true;
+  });
+  std::string sent;
+  f.router.handle_page_message({"main", "main", kAppPage, nlohmann::json{{"cmd", "status"}, {"key", kKey}}.dump()},
+                               [&](bool, zuvi::framework::OutJson value) { sent = value.dump(); });
+  f.loop.run_until_idle();
+  EXPECT_EQ(sent, R"({"status":"idle","version":null,"downloaded":0})");
+}
+
 }  // namespace

@@ -81,7 +81,7 @@ void IpcRouter::handle(InvokeMessage message, Responder::Sink reply) {
 void IpcRouter::handle_page_message(PageMessage message, PageReply reply) {
   Responder::Sink sink = [reply = std::move(reply)](InvokeResult result) {
     if (result) reply(true, std::move(*result));
-    else reply(false, nlohmann::json(std::move(result.error())));
+    else reply(false, OutJson(std::move(result.error())));
   };
   auto body = nlohmann::json::parse(message.body, nullptr, /*allow_exceptions=*/false);
   const auto text = [&](const char* key) -> const nlohmann::json* {

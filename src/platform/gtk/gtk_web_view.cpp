@@ -38,10 +38,10 @@ struct PendingReply {
     release();
   }
 
-  void answer(bool ok, const nlohmann::json& value) {
+  void answer(bool ok, const framework::OutJson& value) {
     if (!*view_alive) return;  // the page is gone; a late answer is a no-op
-    nlohmann::json envelope{{"ok", ok}, {"value", value}};
-    const auto text = envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    framework::OutJson envelope{{"ok", ok}, {"value", value}};
+    const auto text = envelope.dump(-1, ' ', false, framework::OutJson::error_handler_t::replace);
     JSCValue* result = jsc_value_new_string(context, text.c_str());
     webkit_script_message_reply_return_value(reply, result);
     g_object_unref(result);
@@ -170,7 +170,7 @@ gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, 
   pending->view_alive = self->alive_flag_;
   pending->loop = registry ? registry->loop : nullptr;
   framework::EventLoop* loop = pending->loop;
-  framework::PageReply answer = [pending, loop](bool ok, nlohmann::json result) {
+  framework::PageReply answer = [pending, loop](bool ok, framework::OutJson result) {
     if (pending->answered.exchange(true)) return;  // exactly once
     if (loop && !loop->is_main_thread()) {
       loop->post([pending, ok, result = std::move(result)] { pending->answer(ok, result); });
