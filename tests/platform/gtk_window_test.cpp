@@ -1,7 +1,9 @@
+#include <mutex>
 #include <thread>
 
 #include "platform/gtk/gtk_event_loop.h"
 #include "tests/platform/gtk_shell_fixture.h"
+#include "tests/platform/loopback_server.h"
 
 namespace zuvi::test {
 namespace {
@@ -91,6 +93,30 @@ TEST_F(GtkWindows, MinimumSizeHoldsAndResizesReachThePage) {
 
   // A move drag needs a held button; without one it is refused instead of grabbing the pointer.
   EXPECT_EQ(window->start_dragging().error().message, "no pointer button is held");
+}
+
+TEST_F(GtkWindows, ProxySwitchesSendTheWindowsRequestsThroughTheProxy) {
+  std::mutex mutex;
+  std::string first_line;
+  LoopbackServer proxy([&](int client) {
+    const auto request = read_request(client);
+    {
+      std::lock_guard lock(mutex);
+      if (first_line.empty()) first_line = request.substr(0, request.find("\r\n"));
+    }
+    answer_html(client, "<p>proxied</p>");
+  });
+  framework::WindowOptions options;
+  options.label = "main";
+  options.url = "http://zuvi-proxy-check.test/page";
+  options.additional_browser_args = "--proxy-server=" + proxy.origin().substr(7) + " --proxy-bypass-list=<local>";
+  ASSERT_TRUE(backend_->windows().create_window(options));
+  EXPECT_TRUE(pump_until([&] {
+    std::lock_guard lock(mutex);
+    return !first_line.empty();
+  }, std::chrono::seconds(10)));
+  proxy.stop();
+  EXPECT_EQ(first_line, "GET http://zuvi-proxy-check.test/page HTTP/1.1");
 }
 
 }  // namespace

@@ -83,6 +83,8 @@ GtkWebViewImpl::GtkWebViewImpl(std::string label, std::weak_ptr<GtkRegistry> reg
       "autoplay", switches.autoplay_without_gesture ? WEBKIT_AUTOPLAY_ALLOW : WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND,
       nullptr);
 
+  // The proxy belongs to the shared context: the first view's switches set it for all of them.
+  shared->web_context->apply_switches(switches);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared->web_context->get(),
                                        "user-content-manager", content_.get(), "settings", settings,
                                        "website-policies", policies, "is-controlled-by-automation",
