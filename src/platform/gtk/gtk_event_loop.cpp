@@ -1,12 +1,6 @@
 #include "platform/gtk/gtk_event_loop.h"
 
 #include <gtk/gtk.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <string>
-#include <vector>
 
 namespace zuvi::platform::gtk {
 
@@ -87,19 +81,7 @@ int GtkEventLoop::run() {
     std::lock_guard lock(mutex_);
     running_ = false;
   }
-  const int code = exit_code_.value_or(0);
-  if (restart_on_exit_) {
-    // Re-read our own command line so the new process starts exactly like this one did.
-    std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-    std::vector<std::string> args;
-    for (std::string arg; std::getline(cmdline, arg, '\0');) args.push_back(arg);
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    execv("/proc/self/exe", argv.data());
-    std::fprintf(stderr, "[zuvi-desktop] restart failed\n");
-  }
-  return code;
+  return exit_code_.value_or(0);
 }
 
 bool GtkEventLoop::exited() const {

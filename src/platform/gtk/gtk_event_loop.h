@@ -23,10 +23,6 @@ public:
   bool exited() const override;
   void set_run_event_handler(RunEventHandler handler) override;
 
-  // Set before `run`: when the loop has exited, `run` replaces the process with a fresh copy
-  // of itself (same arguments) instead of returning. Used after an update was installed.
-  void request_restart_on_exit(bool restart) { restart_on_exit_ = restart; }
-
 private:
   static int drain(void* self);
   void fire(framework::RunEvent event);
@@ -41,7 +37,6 @@ private:
   std::optional<int> exit_code_;
   std::thread::id main_thread_;
   RunEventHandler run_event_handler_;
-  bool restart_on_exit_ = false;
 };
 
 }  // namespace zuvi::platform::gtk

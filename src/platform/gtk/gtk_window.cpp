@@ -220,7 +220,6 @@ Result<void> GtkWindowImpl::set_size(framework::LogicalSize size) {
 
 Result<void> GtkWindowImpl::set_min_size(std::optional<framework::LogicalSize> size) {
   if (auto ok = check(); !ok) return ok;
-  min_size_ = size;
   GdkGeometry geometry{};
   if (size) {
     geometry.min_width = static_cast<int>(std::lround(size->width));

@@ -87,7 +87,6 @@ private:
   int scale_ = 1;
   framework::PhysicalSize last_size_;
   framework::PhysicalPosition last_position_;
-  std::optional<framework::LogicalSize> min_size_;
   // The last primary-button press on the page, for a move drag the page asks for.
   bool button_down_ = false;
   guint press_button_ = 0;
