@@ -49,8 +49,7 @@ framework::Result<core::Backend> make_gtk_backend(context::AppContext& context, 
   auto backend = platform::gtk::GtkBackend::create(options);
   if (!backend) return std::unexpected(backend.error());
   write_desktop_entry(context, options.app_name);
-  std::string invoke_key = (*backend)->invoke_key();
-  return core::Backend{std::move(*backend), std::move(invoke_key)};
+  return core::Backend{std::move(*backend)};
 }
 
 void install_gtk_plugins(framework::ipc::IpcRouter& router, framework::Application& app) {

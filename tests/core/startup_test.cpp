@@ -43,7 +43,7 @@ struct Launch {
       auto app_ptr = std::make_unique<zuvi::platform::headless::HeadlessApplication>();
       app = app_ptr.get();
       app->event_bus.listen("zuvi://desktop-deep-link", [this](const nlohmann::json& p) { deep_links.push_back(p); });
-      return Backend{std::move(app_ptr), "0123456789abcdef0123456789abcdef"};
+      return Backend{std::move(app_ptr)};
     };
     options.wire_subsystems = [this, exit_after_bootstrap](ShellRuntime& runtime, CommandTable&) {
       SubsystemHooks hooks;

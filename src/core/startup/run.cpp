@@ -181,7 +181,7 @@ int run(StartupOptions options) {
   }
   if (std::holds_alternative<framework::SingleInstance::Forwarded>(*instance)) return 0;
 
-  framework::ipc::IpcRouter router(app.loop(), backend->invoke_key, context.app_origins(), context.grant);
+  framework::ipc::IpcRouter router(app.loop(), app.invoke_key(), context.app_origins(), context.grant);
   router.set_dispatcher(InvokeDispatcher::hook(
       std::make_shared<InvokeDispatcher>(table, CommandContext{&app, &states, &tasks})));
   if (options.install_plugins) options.install_plugins(router, app);

@@ -16,10 +16,9 @@
 
 namespace zuvi::core {
 
-// A backend built for the context: the application and the invoke key its bridge embeds.
+// A backend built for the context. The invoke key its bridge embeds is the application's own.
 struct Backend {
   std::unique_ptr<framework::Application> app;
-  std::string invoke_key;
 };
 
 // What the running shell is made of, handed to the wiring of the other subsystems.
