@@ -67,12 +67,9 @@ std::shared_ptr<services::ServiceHost> wire_services(core::ShellRuntime& runtime
     (void)app.events().emit(event, payload);
   };
   services::register_service_commands(table, host);
-  hooks.bootstrap_local_services = [host, registry](const state::EnvProfile&) {
-    if (auto profile = services::profile_from_environment()) {
-      services::bootstrap_local_services(*host, *profile);
-    } else {
-      host->err("[zuvi-desktop] local services not started: " + profile.error() + "\n");
-    }
+  // The shell hands over the profile it has already read and checked.
+  hooks.bootstrap_local_services = [host, registry](const state::EnvProfile& profile) {
+    services::bootstrap_local_services(*host, services::service_profile_of(profile));
   };
   hooks.stop_local_services = [host] { services::stop_local_services(*host); };
   return host;
