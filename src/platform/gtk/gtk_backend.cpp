@@ -105,7 +105,7 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options))
   if (options_.watch_system_shutdown) {
     session_ = std::make_unique<LogindSession>();
   } else {
-    no_session_ = std::make_unique<NoSystemSession>();
+    session_ = std::make_unique<NoSystemSession>();
   }
 
   registry_->on_view_gone = [events = events_.get()](const std::string& label) { events->forget_web_view(label); };
@@ -142,9 +142,7 @@ framework::TrayManager& GtkBackend::tray() { return *tray_; }
 framework::Notifier& GtkBackend::notifier() { return *notifier_; }
 framework::Clipboard& GtkBackend::clipboard() { return *clipboard_; }
 framework::Launcher& GtkBackend::launcher() { return *launcher_; }
-framework::SystemSession& GtkBackend::session() {
-  return session_ ? static_cast<framework::SystemSession&>(*session_) : *no_session_;
-}
+framework::SystemSession& GtkBackend::session() { return *session_; }
 const std::string& GtkBackend::app_origin() const { return registry_->app_origin; }
 const std::string& GtkBackend::invoke_key() const { return registry_->invoke_key; }
 

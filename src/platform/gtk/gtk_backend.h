@@ -21,7 +21,6 @@ class GtkTrayManager;
 class DbusNotifier;
 class GtkClipboardImpl;
 class GtkLauncher;
-class LogindSession;
 class WebContext;
 
 struct GtkBackendOptions {
@@ -92,8 +91,7 @@ private:
   std::unique_ptr<DbusNotifier> notifier_;
   std::unique_ptr<GtkClipboardImpl> clipboard_;
   std::unique_ptr<GtkLauncher> launcher_;
-  std::unique_ptr<LogindSession> session_;
-  std::unique_ptr<framework::SystemSession> no_session_;
+  std::unique_ptr<framework::SystemSession> session_;  // logind's, or one never shutting down
 };
 
 // $XDG_DATA_HOME (or ~/.local/share) and friends, as the XDG base-directory rules say.
