@@ -1,10 +1,10 @@
 // The entry module of every window: storage migration (first import), window kind and route,
 // the window-wide subscriptions, the shell's runtime information, then the window's tree.
-import "./foundation/boot/migrateOnLoad";
+import "./app/migrateOnLoad";
 import { render } from "solid-js/web";
-import { fixMainWindowRoute, routeDaemonNotice, windowKindOf } from "./foundation/boot";
-import { wireFoundationServices } from "./foundation/boot/services";
-import { MainWindowTree, PopoutWindowTree } from "./foundation/boot/WindowTrees";
+import { fixMainWindowRoute, routeDaemonNotice, windowKindOf } from "./app";
+import { wireFoundationServices } from "./app/services";
+import { MainWindowTree, PopoutWindowTree } from "./app/WindowTrees";
 import { initializeDesktopRuntime } from "./foundation/bridge";
 import { subscribeDaemonEvents } from "./foundation/daemon";
 import { initLanguage } from "./foundation/i18n";

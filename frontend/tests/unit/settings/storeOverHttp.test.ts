@@ -3,7 +3,7 @@
 // overlapping read-merge-write batches must not drop either change.
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { startFakeServices, type FakeServices } from "../../support/fakeServices";
-import { wireFoundationServices } from "../../../src/foundation/boot/services";
+import { wireFoundationServices } from "../../../src/app/services";
 import { getSetting, putSetting, resetSettingsStoreForTests, setToolGroupStyle } from "../../../src/foundation/settings/store";
 
 let fakes: FakeServices;

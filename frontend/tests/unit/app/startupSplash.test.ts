@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import splashScript from "../../../src/foundation/boot/startupSplash.js?raw";
+import splashScript from "../../../src/app/startupSplash.js?raw";
 
 const SEEN = "zuvi:startup-splash-seen";
 const LAST = "zuvi:last-startup-video";

@@ -1,10 +1,10 @@
 // Connects the foundation's seams to the real clients: the settings store to the engine client
 // (local token, owner, bearer and workspace headers, challenge retries) and the theme exchange
 // to the window's daemon event stream.
-import { daemonUrl } from "../bridge";
-import { subscribeDaemonEvents } from "../daemon";
-import { agentApi } from "../engine";
-import { useSettingsEngine, useThemeDaemon } from "../settings";
+import { daemonUrl } from "../foundation/bridge";
+import { subscribeDaemonEvents } from "../foundation/daemon";
+import { agentApi } from "../foundation/engine";
+import { useSettingsEngine, useThemeDaemon } from "../foundation/settings";
 
 export function wireFoundationServices(): void {
   useSettingsEngine({

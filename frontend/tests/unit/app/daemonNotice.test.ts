@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import { routeDaemonNotice } from "../../../src/foundation/boot";
+import { routeDaemonNotice } from "../../../src/app";
 
 it.each([
   [{ type: "ext.notice", level: "info", text: "loaded" }, [], ["[ext-notice] loaded"]],

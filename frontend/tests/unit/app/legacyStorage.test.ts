@@ -6,7 +6,7 @@ import {
   migrateLegacyStorage,
   windowKindOf,
   type KeyValueStorage,
-} from "../../../src/foundation/boot";
+} from "../../../src/app";
 
 class MemoryStorage implements KeyValueStorage {
   constructor(readonly map = new Map<string, string>()) {}

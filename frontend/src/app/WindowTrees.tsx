@@ -2,14 +2,14 @@
 // a popout window never fetches the workspace, and the main window fetches it only once the
 // sign-in gate lets it through.
 import { lazy, Suspense, type JSX } from "solid-js";
-import { AuthGuard } from "../auth/AuthGuard";
-import { WindowChrome } from "../chrome";
-import { ToastHost } from "../ui";
+import { AuthGuard } from "../foundation/auth/AuthGuard";
+import { WindowChrome } from "../foundation/chrome";
+import { ToastHost } from "../foundation/ui";
 
-const AgentSplitShell = lazy(() => import("../../workspace/AgentSplitShell"));
-const PopoutWindowShell = lazy(() => import("../../workspace/PopoutWindowShell"));
-const UpdateNotice = lazy(() => import("../../workspace/UpdateNotice"));
-const AppUpdateNotice = lazy(() => import("../../apps/AppUpdateNotice"));
+const AgentSplitShell = lazy(() => import("../workspace/AgentSplitShell"));
+const PopoutWindowShell = lazy(() => import("../workspace/PopoutWindowShell"));
+const UpdateNotice = lazy(() => import("../workspace/UpdateNotice"));
+const AppUpdateNotice = lazy(() => import("../apps/AppUpdateNotice"));
 
 export function MainWindowTree(): JSX.Element {
   return (

@@ -1,7 +1,7 @@
 // Daemon notices ("ext.notice" on the daemon event stream): warnings and errors, provider
 // respawns and sign-in links become toasts; other informational notices only reach the console.
-import type { DaemonEvent } from "../daemon/eventStream";
-import type { ToastLevel } from "../ui/toast";
+import type { DaemonEvent } from "../foundation/daemon/eventStream";
+import type { ToastLevel } from "../foundation/ui/toast";
 
 export interface NoticeOutlets {
   toast(text: string, level: ToastLevel): void;
