@@ -25,6 +25,8 @@ export interface LoggedRequest {
   headers: Record<string, string>;
   body: unknown;
   at: number;
+  /** The client gave up before the answer was complete. */
+  aborted?: boolean;
 }
 
 export interface FakeServices {

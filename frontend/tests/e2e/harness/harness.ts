@@ -1,7 +1,9 @@
 // Browser-test harness: exposes the foundation modules on the page so Playwright can drive them
-// in a real browser, with or without the fake shell bridge.
+// in a real browser, with or without the fake shell bridge, and the conversation test bed.
+import "./harness.css";
 import * as bridge from "../../../src/foundation/bridge";
 import { gate } from "./authHarness";
+import { conversation } from "./conversationHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
 import * as localToken from "../../../src/foundation/daemon/localToken";
@@ -26,8 +28,9 @@ declare global {
       localToken: typeof localToken;
       sse: typeof sse;
       auth: typeof auth;
+      conversation: typeof conversation;
     };
   }
 }
 
-window.__harness = { bridge, daemon, engine, localToken, sse, auth };
+window.__harness = { bridge, daemon, engine, localToken, sse, auth, conversation };

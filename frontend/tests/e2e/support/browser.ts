@@ -1,7 +1,7 @@
 // The set-up the browser tests share: Debian's Chromium, the page server, the fake services, and
 // what a page needs before its scripts run (the fake shell bridge, the service addresses, the
 // start-up splash already seen).
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -21,6 +21,19 @@ const ARGS = [
   "--disable-sync",
 ];
 const DIST_DIR = fileURLToPath(new URL("../../../dist", import.meta.url));
+export const SCREENSHOT_DIR = fileURLToPath(new URL("../../../../build/test-logs/frontend-e2e", import.meta.url));
+
+/** Saves a screenshot of the page as `<name>.png` under build/test-logs/frontend-e2e/ (for a
+ * person to look at) and answers its path. The page waits two animation frames first, so the
+ * shot shows what was last rendered. */
+export async function saveScreenshot(page: Page, name: string): Promise<string> {
+  if (!/^[\w.-]+$/.test(name)) throw new Error(`screenshot name ${JSON.stringify(name)} is not a plain file name`);
+  mkdirSync(SCREENSHOT_DIR, { recursive: true });
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const path = `${SCREENSHOT_DIR}/${name}.png`;
+  await page.screenshot({ path });
+  return path;
+}
 
 export interface TestBrowser {
   context: BrowserContext;

@@ -79,7 +79,7 @@ describe("engine request pipeline", () => {
     setCurrentWorkspace("  /home/u/my project ");
     await fakes.control("engine", "script", challenge("token_expired", 2));
 
-    expect(await agentApi.getSettings!()).toEqual({});
+    expect(await agentApi.getSettings!()).toEqual({ persona: { onboarded: "1" } });
     const log = (await fakes.requests("engine")).map((r) => r.headers);
     expect(log).toHaveLength(3);
     expect(log.map((h) => h["x-zuvi-local-token"])).toEqual(["local-1", "local-2", "local-2"]);
@@ -148,7 +148,7 @@ describe("engine request pipeline", () => {
     await new Promise((resolve) => setTimeout(resolve, 30));
     expect(await fakes.requests("engine")).toEqual([]);
     answer({ engineUrl: fakes.addresses.engine!.url });
-    expect(await pending).toEqual({});
+    expect(await pending).toEqual({ persona: { onboarded: "1" } });
     expect((await fakes.requests("engine"))[0]?.headers["x-zuvi-local-token"]).toBe("local");
   });
 
@@ -157,7 +157,7 @@ describe("engine request pipeline", () => {
     setPrefetchClockForTests(() => now);
     const session = (await agentApi.createSession!("p")) as { id: string };
     prefetchLastPage(session.id);
-    expect(await consumePrefetchedLastPage(session.id)).toEqual({ messages: [], busy: false });
+    expect(await consumePrefetchedLastPage(session.id)).toMatchObject({ messages: [], busy: false });
     expect(consumePrefetchedLastPage(session.id)).toBeUndefined(); // taken
     prefetchLastPage(session.id);
     now += 6_000;

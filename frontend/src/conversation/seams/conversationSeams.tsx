@@ -1,0 +1,123 @@
+// Seams to conversation pieces that land after the views calling them: the link opener, the
+// subagent card, the model picker, the in-session composer, speech output and the home state's
+// viewed marks.
+import type { JSX } from "solid-js";
+import { createSeam, placeholderCall, SeamPlaceholder } from "./seam";
+
+// ---- opening links, files and diffs ----
+
+export type OpenOutcome = "app" | "system" | "missing" | "failed";
+
+export interface FileChangeTarget {
+  path: string;
+  [key: string]: unknown;
+}
+
+export interface LinkOpener {
+  openUrl(url: string): Promise<OpenOutcome>;
+  openPath(path: string, line?: number, endLine?: number): Promise<OpenOutcome>;
+  openFileChange(change: FileChangeTarget): Promise<OpenOutcome>;
+  openMailto(address: string): Promise<OpenOutcome>;
+  /** `openPath` with toasts for what went wrong. */
+  openPathWithFeedback(path: string, line?: number): Promise<OpenOutcome>;
+  /** Shows the context menu of a file link at a screen point. */
+  showFileLinkMenu(path: string, x: number, y: number, line?: number): void;
+}
+
+const LINKS_COMING = "opening links, files and diffs";
+const linkPlaceholder = () => placeholderCall("linkOpener", LINKS_COMING);
+export const linkOpenerSeam = createSeam<LinkOpener>("linkOpener", "functions", LINKS_COMING, {
+  openUrl: linkPlaceholder,
+  openPath: linkPlaceholder,
+  openFileChange: linkPlaceholder,
+  openMailto: linkPlaceholder,
+  openPathWithFeedback: linkPlaceholder,
+  showFileLinkMenu: linkPlaceholder,
+});
+
+// ---- components ----
+
+export interface SubagentCardProps {
+  subagentId: string;
+  /** The session's runtime store (typed by its owner). */
+  store: unknown;
+  variant: "inline" | "panel";
+  onOpenDetails?: () => void;
+}
+
+const SUBAGENT_COMING = "the subagent card";
+export const subagentCardSeam = createSeam<(props: SubagentCardProps) => JSX.Element>(
+  "SubagentCard",
+  "component",
+  SUBAGENT_COMING,
+  () => <SeamPlaceholder seam="SubagentCard" coming={`Coming here: ${SUBAGENT_COMING}.`} />,
+);
+
+export interface ModelChoice {
+  providerId: string;
+  modelId: string;
+}
+
+export interface ModelPickerProps {
+  models: readonly unknown[];
+  providers: readonly unknown[];
+  value: ModelChoice | null;
+  onChange: (choice: ModelChoice) => void;
+  triggerVariant?: "toolbar" | "filled" | "form";
+  triggerTip?: string;
+  triggerClass?: string;
+  panelClass?: string;
+  placeholder?: string;
+  disabled?: boolean;
+  truncateTrigger?: boolean;
+  defaultChoice?: { label: string; onSelect: () => void };
+}
+
+const PICKER_COMING = "the model picker";
+export const modelPickerSeam = createSeam<(props: ModelPickerProps) => JSX.Element>(
+  "ModelPicker",
+  "component",
+  PICKER_COMING,
+  () => <SeamPlaceholder seam="ModelPicker" coming={`Coming here: ${PICKER_COMING}.`} inline />,
+);
+
+const COMPOSER_COMING = "the composer of this session";
+export const sessionComposerSeam = createSeam<(props: { store: unknown }) => JSX.Element>(
+  "SessionComposer",
+  "component",
+  COMPOSER_COMING,
+  () => <SeamPlaceholder seam="SessionComposer" coming={`Coming here: ${COMPOSER_COMING}.`} />,
+);
+
+// ---- speech output ----
+
+export interface SpeechConversationMessage {
+  role: string;
+  text: string;
+}
+
+export interface SpeechOutput {
+  /** Starts speaking a reply, or stops it when it is the one speaking. */
+  toggleSpeech(id: string, text: string, conversation: readonly SpeechConversationMessage[]): Promise<void>;
+  stopSpeech(): void;
+  /** The id being spoken, or null. */
+  speakingId(): string | null;
+}
+
+const SPEECH_COMING = "speech output";
+export const speechSeam = createSeam<SpeechOutput>("speech", "functions", SPEECH_COMING, {
+  toggleSpeech: () => placeholderCall("speech", SPEECH_COMING),
+  stopSpeech: () => {},
+  speakingId: () => null,
+});
+
+// ---- the home state's read marks ----
+
+/** Records that a session was viewed at a time (its `updatedAt`). Until the home state lands,
+ * nothing is recorded. */
+export const viewedSeam = createSeam<(sessionId: string, time?: number) => void>(
+  "viewed",
+  "function",
+  "the home page's read marks",
+  () => {},
+);

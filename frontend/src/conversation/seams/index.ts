@@ -1,0 +1,5 @@
+export * from "./seam";
+export * from "./workspaceSeams";
+export * from "./appSeams";
+export * from "./friendsSeams";
+export * from "./conversationSeams";

@@ -1,0 +1,28 @@
+// Seams to the workspace layout: the workspace state of the sessions list and its row menu.
+import { createSeam, placeholderCall } from "./seam";
+
+export interface WorkspaceStateView {
+  /** The current workspace folder, or null before the first load. */
+  current(): string | null;
+  /** Recent folders, newest first. */
+  recents(): readonly string[];
+  /** Switches the current folder (engine call, recents update, reload). */
+  switchWorkspace(path: string): Promise<void>;
+}
+
+const WORKSPACE_COMING = "the workspace state of the sessions list";
+export const workspaceStoreSeam = createSeam<WorkspaceStateView>("workspaceStore", "functions", WORKSPACE_COMING, {
+  current: () => null,
+  recents: () => [],
+  switchWorkspace: () => placeholderCall("workspaceStore", WORKSPACE_COMING),
+});
+
+export interface SessionListMenu {
+  /** Opens the row menu of a session (rename, pin, mark read, delete) at a screen point. */
+  openSessionMenu(sessionId: string, at: { x: number; y: number }): void;
+}
+
+const MENU_COMING = "the sessions list's row menu";
+export const sessionListMenuSeam = createSeam<SessionListMenu>("sessionListMenu", "functions", MENU_COMING, {
+  openSessionMenu: () => placeholderCall("sessionListMenu", MENU_COMING),
+});

@@ -1,0 +1,231 @@
+// The fake engine's scripted sessions over real HTTP: what it streams is what the script
+// expands to, its history and reconcile answers agree with the stream, waits hold the stream
+// until the client answers, and the stream faults reach the event hub.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { readdirSync } from "node:fs";
+import { createAgentEventHub } from "../../../src/foundation/engine";
+import { SseFrameReader, type EventEnvelope, type LedgerFrame } from "../../../src/foundation/sse";
+import {
+  ENGINE_SCRIPTS_DIR,
+  expandEngineScript,
+  expandedEvents,
+  type ScriptEvent,
+} from "../../../../tests/fixtures/fake-services/engine-scripts/expandEngineScript.mjs";
+import { startFakeServices, type FakeServices } from "../../support/fakeServices";
+import { until } from "../../support/manualClock";
+import { SCRIPT_ANSWERS } from "./scriptAnswers";
+
+let fakes: FakeServices;
+beforeAll(async () => {
+  fakes = await startFakeServices(["engine"]);
+});
+afterAll(() => fakes?.stop());
+beforeEach(async () => {
+  await fakes.control("engine", "reset", {});
+});
+
+const engine = () => fakes.addresses.engine!.url;
+const json = async (path: string, init: RequestInit = {}) => {
+  const response = await fetch(`${engine()}${path}`, { ...init, headers: { "content-type": "application/json" } });
+  return { status: response.status, body: await response.json() };
+};
+const post = (path: string, body: unknown) => json(path, { method: "POST", body: JSON.stringify(body) });
+
+const streams: Array<() => void> = [];
+afterEach(() => streams.splice(0).forEach((close) => close()));
+
+/** Opens /agent/events and collects its message frames' data. */
+async function openEventStream() {
+  const controller = new AbortController();
+  const response = await fetch(`${engine()}/agent/events`, { signal: controller.signal });
+  const reader = response.body!.getReader();
+  const frames = new SseFrameReader();
+  const events: EventEnvelope[] = [];
+  streams.push(() => controller.abort());
+  void (async () => {
+    try {
+      for (;;) {
+        const { value, done } = await reader.read();
+        if (done) return;
+        for (const frame of frames.feed(value) as LedgerFrame[]) {
+          if (frame.event === "message") events.push(JSON.parse(frame.data as string) as EventEnvelope);
+        }
+      }
+    } catch {
+      // aborted at the end of the test
+    }
+  })();
+  await until(() => events.length > 0); // the baseline frame
+  return { events, baseline: events.shift()! };
+}
+
+async function createSession(script: string, workspace = "/work/demo", view = false) {
+  const { body } = await post("/__fixture/sessions", { workspace, script, view });
+  return body as { id: string; workspace: string };
+}
+
+/** Answers the script's waits the way SCRIPT_ANSWERS does, through the client's own routes. */
+async function answerWaitsUntilDone(sessionId: string) {
+  for (;;) {
+    const { body: state } = await post("/__fixture/script-state", { sessionId });
+    if (!state.running) return;
+    const waiting = state.waiting as { for: string; requestId: string | null } | null;
+    if (waiting) {
+      const answer = SCRIPT_ANSWERS({ kind: "wait", for: waiting.for as never, requestId: waiting.requestId ?? undefined, at: 0, line: 0 });
+      if (waiting.for === "permission") await post(`/agent/permissions/${waiting.requestId}`, answer);
+      else if (waiting.for === "question") await post(`/agent/questions/${waiting.requestId}`, answer);
+      else if (waiting.for === "prompt") await post(`/agent/sessions/${sessionId}/prompt`, answer);
+      else await post(`/agent/sessions/${sessionId}/abort`, answer);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 5));
+  }
+}
+
+const SCRIPTS = readdirSync(ENGINE_SCRIPTS_DIR)
+  .filter((file) => file.endsWith(".jsonl"))
+  .map((file) => file.slice(0, -".jsonl".length));
+
+describe("fake engine sessions", () => {
+  it.each(SCRIPTS)("stream %s exactly as it expands", async (name) => {
+    const { events, baseline } = await openEventStream();
+    const session = await createSession(name, "/work/demo", name === "turn-view");
+    const prompt = { text: "修一下登录页" };
+    const startTs = 1_700_000_000_000;
+    await post("/__fixture/run", { sessionId: session.id, script: name, prompt, startTs, pace: false });
+    await answerWaitsUntilDone(session.id);
+    const expected = expandedEvents(
+      expandEngineScript(name, {
+        sessionId: session.id,
+        workspace: session.workspace,
+        boot: baseline.boot as string,
+        startSeq: baseline.seq as number,
+        startTs,
+        prompt,
+        answer: SCRIPT_ANSWERS,
+      }),
+    );
+    await until(() => events.length >= expected.length);
+    expect(events as unknown as ScriptEvent[]).toEqual(expected);
+  });
+
+  describe("after turn-basic", () => {
+    let sessionId: string;
+    beforeEach(async () => {
+      const { events } = await openEventStream();
+      sessionId = (await createSession("turn-basic")).id;
+      const answer = await post(`/agent/sessions/${sessionId}/prompt`, { text: "修一下登录页", clientRequestId: "crid-1" });
+      expect(answer.body).toEqual({ messageId: "msg_user_1", status: "started", execution: "confirmed" });
+
+      // The stream holds at the permission until the client answers it.
+      await until(() => events.some((event) => event.type === "permission.requested"));
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      expect(events.at(-1)?.type).toBe("session.state");
+      expect((await json("/agent/permissions")).body).toEqual([expect.objectContaining({ requestId: "perm_1", sessionId })]);
+      await post("/agent/permissions/perm_1", { decision: "allow" });
+      await until(() => events.some((event) => event.type === "permission.resolved"));
+      const resolvedAt = events.findIndex((event) => event.type === "permission.resolved");
+      expect(events[resolvedAt - 2]?.type).toBe("permission.requested");
+      const log = await fakes.requests("engine");
+      expect(log.findIndex((r) => r.method === "POST" && r.path === "/agent/permissions/perm_1")).toBeGreaterThan(-1);
+
+      await until(() => events.some((event) => event.type === "question.requested"));
+      await post("/agent/questions/q_1", { answer: [["手机验证码"]] });
+      await until(() => events.at(-1)?.type === "session.status" && (events.at(-1)?.data as { status: string }).status === "idle");
+    });
+
+    it("page the final messages in order", async () => {
+      const ids = (page: { messages: Array<{ id: string }> }) => page.messages.map((message) => message.id);
+      const last = (await json(`/agent/sessions/${sessionId}/messages?limit=30&view=1`)).body;
+      expect(ids(last)).toEqual(["msg_user_1", "msg_asst_1", "msg_asst_2"]);
+      expect(last).not.toHaveProperty("nextCursor");
+      expect(last.busy).toBe(false);
+      expect(last.messages[1].parts.map((part: { kind: string }) => part.kind)).toEqual(["thinking", "text", "tool", "tool"]);
+      expect(last.tools.find((tool: { toolCallId: string }) => tool.toolCallId === "call_edit_1")).toMatchObject({
+        status: "success",
+        fileChanges: [{ path: "src/login.ts" }],
+      });
+
+      const newest = (await json(`/agent/sessions/${sessionId}/messages?limit=2`)).body;
+      expect(ids(newest)).toEqual(["msg_asst_1", "msg_asst_2"]);
+      const older = (await json(`/agent/sessions/${sessionId}/messages?limit=2&cursor=${newest.nextCursor}`)).body;
+      expect(ids(older)).toEqual(["msg_user_1"]);
+      expect(older.messages[0].parts[0].text).toBe("修一下登录页");
+      expect(older).not.toHaveProperty("nextCursor");
+
+      const after = (await json(`/agent/sessions/${sessionId}/messages?after=msg_user_1`)).body;
+      expect(ids(after)).toEqual(["msg_asst_1", "msg_asst_2"]);
+      const stale = await json(`/agent/sessions/${sessionId}/messages?after=msg_gone`);
+      expect([stale.status, stale.body.error.code]).toEqual([409, "stale_cursor"]);
+    });
+
+    it("reconcile idle with the completed terminal, and keep the session record", async () => {
+      const reconcile = (await json(`/agent/sessions/${sessionId}/reconcile?mode=full`)).body;
+      expect(reconcile).toMatchObject({ busy: false, lastTerminal: { reason: "completed" }, queue: { steering: 0, followUp: 0 } });
+      expect((await json(`/agent/sessions/${sessionId}`)).body).toMatchObject({
+        id: sessionId,
+        workspace: "/work/demo",
+        directory: "/work/demo",
+        title: "修正登录页手机号校验",
+        status: "idle",
+        messageCount: 3,
+        stats: { outputTokens: 228 },
+      });
+      expect((await json(`/agent/todos?sessionId=${sessionId}`)).body.todos).toHaveLength(2);
+      expect((await json("/agent/permissions")).body).toEqual([]);
+      const list = (await json("/agent/sessions?workspace=%2Fwork%2Fdemo")).body.sessions;
+      expect(list).toEqual([expect.objectContaining({ id: sessionId, time: expect.any(Object) })]);
+    });
+  });
+
+  it("start with the onboarding answered, again after a reset", async () => {
+    await json("/agent/settings", { method: "PUT", body: JSON.stringify({ persona: { onboarded: "" } }) });
+    await fakes.control("engine", "reset", {});
+    expect((await json("/agent/settings")).body).toMatchObject({ persona: { onboarded: "1" } });
+  });
+
+  it("mark a create the client aborted in the log", async () => {
+    await fakes.control("engine", "script", { method: "POST", path: "/agent/sessions", hang: true, times: 1 });
+    const controller = new AbortController();
+    const request = fetch(`${engine()}/agent/sessions`, { method: "POST", body: "{}", signal: controller.signal });
+    await fakes.requestsSeen("engine", "POST", "/agent/sessions");
+    controller.abort();
+    await expect(request).rejects.toThrow();
+    await until(async () => (await fakes.requests("engine")).some((r) => r.path === "/agent/sessions" && r.aborted));
+    const quick = await post("/agent/sessions", { workspace: "/w" });
+    expect(quick.status).toBe(200);
+    const log = (await fakes.requests("engine")).filter((r) => r.path === "/agent/sessions");
+    expect(log.map((r) => Boolean(r.aborted))).toEqual([true, false]);
+  });
+});
+
+describe("stream faults", () => {
+  const hubDeps = () => ({ baseUrl: engine, ticket: async () => null });
+
+  // A pushed frame's `data` is the whole envelope (seq and boot filled in by the fake).
+  const settled = { data: { type: "prompt.settled", sessionId: "s", workspace: "/w", data: {} } };
+
+  it("skip-seq leaves one hole, and the hub's gap listener fires", async () => {
+    const hub = createAgentEventHub(hubDeps(), () => {});
+    const gaps: Array<{ expectedAfter: number; serverSeq: number }> = [];
+    const seen: number[] = [];
+    hub.onGap((gap) => void gaps.push(gap));
+    hub.subscribe((event) => void seen.push(event.seq as number));
+    hub.retain();
+    await until(() => hub.state() === "open");
+    await fakes.control("engine", "push", settled);
+    await until(() => seen.length === 1);
+    await fakes.control("engine", "skip-seq", {});
+    await fakes.control("engine", "push", settled);
+    await until(() => gaps.length === 1);
+    expect(gaps[0]).toEqual({ expectedAfter: seen[0], serverSeq: seen[0]! + 2 });
+    hub.dispose();
+  });
+
+  it("restart gives a new boot and a baseline frame", async () => {
+    const first = await openEventStream();
+    const { body } = await post("/__fixture/restart", {});
+    expect(body.boot).not.toBe(first.baseline.boot);
+    const second = await openEventStream();
+    expect(second.baseline).toMatchObject({ type: "server.connected", baseline: true, boot: body.boot, seq: 0 });
+  });
+});
