@@ -25,8 +25,15 @@ describe("engine scripts", () => {
     const steps = expandEngineScript(name, { startTs: 1_700_000_000_000, prompt: { text: "修一下登录页" }, answer: SCRIPT_ANSWERS });
     const events = expandedEvents(steps);
     expect(events.length).toBeGreaterThan(3);
-    expect(checkEngineEventStream(events)).toEqual([]);
-    expect(events.at(-1)).toMatchObject({ type: "session.status", data: { status: "idle" } });
+    // Holes only where the script leaves them on purpose.
+    const holes = steps.filter((step) => step.kind === "fault" && step.fault === "skip-seq").map((step) => (step as { skipped: number }).skipped);
+    const problems = checkEngineEventStream(events);
+    expect(problems).toEqual(holes.map((hole) => expect.stringContaining(`seq ${hole + 1} does not follow ${hole - 1}`)));
+    // Every turn ends idle: a status, or in view mode a frame that is no longer busy.
+    const last = events.at(-1)!;
+    expect(last.type === "session.view" ? { busy: last.data.busy } : last.data).toMatchObject(
+      last.type === "session.view" ? { busy: false } : { status: "idle" },
+    );
   });
 
   it("fill seq, boot, ts, session and workspace, and take a wait's answer from the test", () => {

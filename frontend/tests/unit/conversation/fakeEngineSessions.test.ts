@@ -34,13 +34,14 @@ const post = (path: string, body: unknown) => json(path, { method: "POST", body:
 const streams: Array<() => void> = [];
 afterEach(() => streams.splice(0).forEach((close) => close()));
 
-/** Opens /agent/events and collects its message frames' data. */
-async function openEventStream() {
+/** Opens /agent/events and collects its message frames' data (into `events` when given: a
+ * reconnection adding to what an earlier stream saw). */
+async function openEventStream(events: EventEnvelope[] = []) {
   const controller = new AbortController();
   const response = await fetch(`${engine()}/agent/events`, { signal: controller.signal });
   const reader = response.body!.getReader();
   const frames = new SseFrameReader();
-  const events: EventEnvelope[] = [];
+  const before = events.length;
   streams.push(() => controller.abort());
   void (async () => {
     try {
@@ -55,8 +56,8 @@ async function openEventStream() {
       // aborted at the end of the test
     }
   })();
-  await until(() => events.length > 0); // the baseline frame
-  return { events, baseline: events.shift()! };
+  await until(() => events.length > before); // the baseline frame
+  return { events, baseline: events.splice(before, 1)[0]! };
 }
 
 async function createSession(script: string, workspace = "/work/demo", view = false) {
@@ -64,17 +65,23 @@ async function createSession(script: string, workspace = "/work/demo", view = fa
   return body as { id: string; workspace: string };
 }
 
-/** Answers the script's waits the way SCRIPT_ANSWERS does, through the client's own routes. */
-async function answerWaitsUntilDone(sessionId: string) {
+/** Answers the script's waits the way SCRIPT_ANSWERS does, through the client's own routes;
+ * answers the engine's answers to the prompts it sent. */
+async function answerWaitsUntilDone(sessionId: string, onPause: () => Promise<void> = async () => {}) {
+  const promptAnswers: unknown[] = [];
   for (;;) {
     const { body: state } = await post("/__fixture/script-state", { sessionId });
-    if (!state.running) return;
+    if (!state.running) return promptAnswers;
+    if (state.paused) {
+      await onPause();
+      await post("/__fixture/resume", { sessionId });
+    }
     const waiting = state.waiting as { for: string; requestId: string | null } | null;
     if (waiting) {
       const answer = SCRIPT_ANSWERS({ kind: "wait", for: waiting.for as never, requestId: waiting.requestId ?? undefined, at: 0, line: 0 });
       if (waiting.for === "permission") await post(`/agent/permissions/${waiting.requestId}`, answer);
       else if (waiting.for === "question") await post(`/agent/questions/${waiting.requestId}`, answer);
-      else if (waiting.for === "prompt") await post(`/agent/sessions/${sessionId}/prompt`, answer);
+      else if (waiting.for === "prompt") promptAnswers.push((await post(`/agent/sessions/${sessionId}/prompt`, answer)).body);
       else await post(`/agent/sessions/${sessionId}/abort`, answer);
     }
     await new Promise((resolve) => setTimeout(resolve, 5));
@@ -92,7 +99,8 @@ describe("fake engine sessions", () => {
     const prompt = { text: "修一下登录页" };
     const startTs = 1_700_000_000_000;
     await post("/__fixture/run", { sessionId: session.id, script: name, prompt, startTs, pace: false });
-    await answerWaitsUntilDone(session.id);
+    // A dropped stream is opened again while the script holds.
+    await answerWaitsUntilDone(session.id, async () => void (await openEventStream(events)));
     const expected = expandedEvents(
       expandEngineScript(name, {
         sessionId: session.id,
@@ -106,6 +114,27 @@ describe("fake engine sessions", () => {
     );
     await until(() => events.length >= expected.length);
     expect(events as unknown as ScriptEvent[]).toEqual(expected);
+  });
+
+  it.each([
+    ["turn-view", ["msg_user_1", "msg_asst_1"], [], { busy: false, lastTerminal: { reason: "completed" } }],
+    ["error-retry", ["msg_user_1", "msg_asst_1", "msg_asst_2"], [{ messageId: "msg_user_1", execution: "confirmed" }], { lastTerminal: { reason: "completed" } }],
+    ["queue", ["msg_user_1", "msg_asst_1", "msg_user_2", "msg_asst_2"], [{ messageId: "msg_user_2", status: "queued", queued: true, position: 0 }], { queue: { steering: 0, followUp: 0 } }],
+    ["turn-faults", ["msg_user_1", "msg_asst_1"], [], { lastTerminal: { reason: "completed" } }],
+    ["subagent", ["msg_user_1", "msg_asst_1"], [], { subagents: [expect.objectContaining({ subagentId: "sub_1", status: "done", summary: "校验逻辑正确，建议补充空值测试。" })] }],
+  ])("keep what %s streamed for history and reconcile", async (name, ids, promptAnswers, reconcile) => {
+    const session = await createSession(name, "/work/demo", name === "turn-view");
+    await post("/__fixture/run", { sessionId: session.id, prompt: { text: "修一下登录页" }, pace: false });
+    expect(await answerWaitsUntilDone(session.id)).toEqual(promptAnswers.map((answer) => expect.objectContaining(answer)));
+    const page = (await json(`/agent/sessions/${session.id}/messages?limit=30&view=1`)).body;
+    expect(page.messages.map((message: { id: string }) => message.id)).toEqual(ids);
+    expect((await json(`/agent/sessions/${session.id}/reconcile?mode=full`)).body).toMatchObject(reconcile);
+    if (name === "turn-view") {
+      // Deltas folded into the item, then replaced by the final change frame.
+      expect(page.view).toMatchObject({ version: 1, kind: "snapshot", epoch: "ep_1", revision: 3, busy: false, terminal: { reason: "completed" } });
+      expect(page.view.items.map((item: { message: { id: string } }) => item.message.id)).toEqual(ids);
+      expect(page.messages[1].parts[0].text).toBe("正在查看登录页。");
+    } else expect(page).not.toHaveProperty("view");
   });
 
   describe("after turn-basic", () => {
