@@ -206,6 +206,16 @@ describe("fake engine sessions", () => {
     });
   });
 
+  it("bind the sessions the client creates to the configured script", async () => {
+    await fakes.control("engine", "config", { sessionScript: "queue" });
+    const { body: session } = await post("/agent/sessions", { title: "" });
+    const { body: answer } = await post(`/agent/sessions/${session.id}/prompt`, { text: "开始" });
+    expect(answer).toEqual({ messageId: "msg_user_1", status: "started", execution: "confirmed" });
+    // The turn holds for a follow-up: the next prompt is queued as the script's second message.
+    await until(async () => (await post("/__fixture/script-state", { sessionId: session.id })).body.waiting?.for === "prompt");
+    expect((await post(`/agent/sessions/${session.id}/prompt`, { text: "再来" })).body).toMatchObject({ status: "queued", messageId: "msg_user_2" });
+  });
+
   it("start with the onboarding answered, again after a reset", async () => {
     await json("/agent/settings", { method: "PUT", body: JSON.stringify({ persona: { onboarded: "" } }) });
     await fakes.control("engine", "reset", {});
