@@ -81,6 +81,15 @@ describe("conversation test bed", () => {
     await page.close();
   });
 
+  it("mounts the view the page's query names", async () => {
+    const page = await bed.newPage();
+    await presetFakeShell(page, bed.serviceShellAnswers());
+    await page.goto(`${bed.server.url}/index.html?view=seams`);
+    await page.getByTestId("seam-placeholder-ModelPicker").waitFor();
+    expect(await page.getByTestId("seam-placeholder-ModelPicker").textContent()).toBe("Coming here: the model picker.");
+    await page.close();
+  });
+
   it.each(["dark", "light"] as const)("shows what each seam will become, in the %s theme", async (theme) => {
     const page = await openConversationHarness();
     await page.setViewportSize({ width: 720, height: 420 });
