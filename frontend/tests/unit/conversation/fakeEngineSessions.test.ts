@@ -216,6 +216,16 @@ describe("fake engine sessions", () => {
     expect((await post(`/agent/sessions/${session.id}/prompt`, { text: "再来" })).body).toMatchObject({ status: "queued", messageId: "msg_user_2" });
   });
 
+  it("end a turn whose answer lacks what the script reads, and say why", async () => {
+    const session = await createSession("turn-basic");
+    await post("/__fixture/run", { sessionId: session.id, pace: false });
+    await post("/agent/permissions/perm_1", {});
+    await until(async () => !(await post("/__fixture/script-state", { sessionId: session.id })).body.running);
+    const { body: state } = await post("/__fixture/script-state", { sessionId: session.id });
+    expect(state.error).toMatch(/^turn-basic:\d+: \$answer\.decision has no value$/);
+    expect((await json("/agent/health")).status).toBe(200); // the fake lives on
+  });
+
   it("start with the onboarding answered, again after a reset", async () => {
     await json("/agent/settings", { method: "PUT", body: JSON.stringify({ persona: { onboarded: "" } }) });
     await fakes.control("engine", "reset", {});
