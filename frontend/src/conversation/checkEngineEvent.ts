@@ -1,7 +1,7 @@
 // Checks an engine event against the contract in `engineEvents.ts`: the envelope, the session
-// fields, and the data fields each type is read by. Used by tests and the fake engine's scripts
-// to keep the events the conversation code is tested with honest; it answers every problem it
-// finds (an empty list means the event is sound).
+// fields, and the data fields each type is read by. Tests run every engine script and every
+// event the browser harness receives through it, so the events the conversation code is tested
+// with stay honest; it answers every problem it finds (an empty list means the event is sound).
 import {
   ENGINE_MESSAGE_PART_KINDS,
   SESSION_EVENT_TYPES,
