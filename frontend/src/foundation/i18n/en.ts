@@ -42,6 +42,9 @@ export const en: Record<MessageKey, string> = {
   "nav.closeMenu": "Close sidebar",
   "nav.exploreZuvi": "Explore Zuvi",
 
+  "session.queue.lost": "{count} queued message(s) were not delivered (process interrupted) — please resend",
+  "session.tool.failed": "Tool execution failed",
+
   "settings.display.language": "Language",
   "settings.display.language.zh": "简体中文",
   "settings.display.language.en": "English",

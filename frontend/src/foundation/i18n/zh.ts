@@ -41,6 +41,9 @@ export const zh = {
   "nav.closeMenu": "关闭侧边栏",
   "nav.exploreZuvi": "探索 Zuvi",
 
+  "session.queue.lost": "{count} 条排队消息未送达（进程中断），请重新发送",
+  "session.tool.failed": "工具执行失败",
+
   "settings.display.language": "语言",
   "settings.display.language.zh": "简体中文",
   "settings.display.language.en": "English",

@@ -1,0 +1,120 @@
+// Typed seams for the store's writers that belong to later work: view frames, history and gap
+// sync, sending and queues, automatic retry, question answers and image history. Until each is
+// built, its placeholder does nothing and answers a neutral value, so the reducer's follow-ups
+// (gap sync, replay, loop turn end, held-queue flush ...) have a typed target already.
+import type { EngineEvent } from "./engineEvent";
+
+export interface SyncWriters {
+  /** Takes a valid session-view frame; returns false when the event is no such frame. */
+  applyViewFrame(event: EngineEvent): boolean;
+  loadInitial(): Promise<void>;
+  loadOlder(): Promise<void>;
+  syncGap(force?: boolean, reason?: string): Promise<boolean>;
+  reconcile(mode: "light" | "full"): Promise<void>;
+  mergeReconcile(payload: Record<string, unknown>): void;
+  refetchLastPage(): Promise<void>;
+  convergeQueue(): Promise<void>;
+  recoverRealtimeState(): Promise<void>;
+  replayPendingInteractions(): Promise<void>;
+  /** Whether a view recovery runs, and a promise for its end. */
+  viewRecovery(): Promise<void> | null;
+  /** Whether the store's view holds the frame (ready, in sync, same boot and epoch, revision reached). */
+  viewHoldsFrame(event: EngineEvent): boolean;
+}
+
+export interface SendWriters {
+  sendPrompt(submission: unknown): Promise<unknown>;
+  noteOptimisticUser(message: unknown): void;
+  retryPendingMessage(id: string): Promise<void>;
+  insertQueued(item: unknown): void;
+  removeQueued(id: string): void;
+  recallQueued(id: string): unknown;
+  drainEngineQueued(): Promise<void>;
+  removeMessage(id: string): void;
+  abort(): Promise<void>;
+  compact(instructions?: string): Promise<void>;
+  toggleTodo(index: number): Promise<void>;
+  loopCommand(command: unknown): Promise<void>;
+  loopSnapshot(): unknown;
+  releaseQueued(messageId: string): void;
+  flushHeldQueue(): void;
+  offerQueueResend(reason: string): void;
+  loopTurnEnd(reason: string, at: number): void;
+}
+
+export interface RetryWriters {
+  retryTurn(): Promise<void>;
+  /** Stops the automatic-retry book and the credential rotation of the session. */
+  interrupt(): void;
+}
+
+export interface InteractionWriters {
+  resolvePermission(requestId: string, decision: string): Promise<void>;
+  resolveQuestion(requestId: string, answer: unknown): Promise<void>;
+  resolveQuestionMulti(requestId: string, selections: string[], doneLabel: string): Promise<void>;
+  settleAskQuestion(toolCallId: string): void;
+  answerSelection(requestId: string, label: string): Promise<void>;
+}
+
+export interface ImageWriters {
+  imageScope(messageId: string): unknown;
+  loadImageReference(reference: unknown): Promise<unknown>;
+  dispose(): void;
+}
+
+export interface LaterWriters {
+  sync: SyncWriters;
+  send: SendWriters;
+  retry: RetryWriters;
+  interactions: InteractionWriters;
+  images: ImageWriters;
+}
+
+const done = () => Promise.resolve();
+
+export function placeholderWriters(): LaterWriters {
+  return {
+    sync: {
+      applyViewFrame: () => false,
+      loadInitial: done,
+      loadOlder: done,
+      syncGap: () => Promise.resolve(false),
+      reconcile: done,
+      mergeReconcile: () => {},
+      refetchLastPage: done,
+      convergeQueue: done,
+      recoverRealtimeState: done,
+      replayPendingInteractions: done,
+      viewRecovery: () => null,
+      viewHoldsFrame: () => false,
+    },
+    send: {
+      sendPrompt: () => Promise.resolve(null),
+      noteOptimisticUser: () => {},
+      retryPendingMessage: done,
+      insertQueued: () => {},
+      removeQueued: () => {},
+      recallQueued: () => null,
+      drainEngineQueued: done,
+      removeMessage: () => {},
+      abort: done,
+      compact: done,
+      toggleTodo: done,
+      loopCommand: done,
+      loopSnapshot: () => null,
+      releaseQueued: () => {},
+      flushHeldQueue: () => {},
+      offerQueueResend: () => {},
+      loopTurnEnd: () => {},
+    },
+    retry: { retryTurn: done, interrupt: () => {} },
+    interactions: {
+      resolvePermission: done,
+      resolveQuestion: done,
+      resolveQuestionMulti: done,
+      settleAskQuestion: () => {},
+      answerSelection: done,
+    },
+    images: { imageScope: () => null, loadImageReference: () => Promise.resolve(null), dispose: () => {} },
+  };
+}

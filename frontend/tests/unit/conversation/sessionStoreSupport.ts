@@ -1,0 +1,60 @@
+// Small builders for session-store tests: events, a store with a manual clock and a manual frame
+// scheduler, and a record of its toasts.
+import {
+  createSessionRuntimeStore, type EngineEvent, type SessionRuntimeStore, type SessionRuntimeStoreOptions, type SessionStoreSeams,
+} from "../../../src/conversation/session";
+
+export const SESSION = "ses_1";
+
+export function ev(type: string, data: Record<string, unknown> = {}, extra: Partial<EngineEvent> = {}): EngineEvent {
+  return { type, sessionId: SESSION, data, ...extra };
+}
+
+export const text = (id: string, value: string) => ({ id, type: "text", text: value });
+
+export const assistant = (id: string, parts: unknown[] = [], more: Record<string, unknown> = {}) => ({
+  id, role: "assistant", createdAt: 1000, parts, ...more,
+});
+
+export const user = (id: string, value: string, more: Record<string, unknown> = {}) => ({
+  id, role: "user", createdAt: 900, parts: [text(`${id}_t`, value)], ...more,
+});
+
+export interface TestStore {
+  store: SessionRuntimeStore;
+  toasts: string[];
+  frames: (() => void)[];
+  /** Runs the frames scheduled so far. */
+  runFrames(): void;
+  clock: { now: number };
+}
+
+export function makeStore(options: SessionRuntimeStoreOptions = {}, seams: SessionStoreSeams = {}): TestStore {
+  const toasts: string[] = [];
+  const frames: (() => void)[] = [];
+  const clock = { now: 10_000 };
+  const store = createSessionRuntimeStore(
+    SESSION,
+    {
+      now: () => clock.now,
+      scheduleFrame: (run) => frames.push(run),
+      toastFn: (value) => toasts.push(value),
+      ...options,
+    },
+    seams,
+  );
+  return {
+    store,
+    toasts,
+    frames,
+    clock,
+    runFrames() {
+      for (const run of frames.splice(0)) run();
+    },
+  };
+}
+
+export function feed(store: SessionRuntimeStore, events: EngineEvent[]): void {
+  for (const event of events) store.applyEvent(event);
+  store.flushDeltas();
+}
