@@ -1,11 +1,12 @@
 // The thin reactive layer over the plain state: one version signal per key, made on first read,
 // bumped from a writer's change report. A view that reads message A subscribes to "message:A"
-// only, so a delta to A re-runs nothing that reads message B, a tool or the timeline.
+// only, so a delta to A re-runs nothing that reads message B, a tool or the timeline. "all" moves
+// with every change, for inspectors that show the whole store.
 import { batch, createSignal, type Accessor, type Setter } from "solid-js";
 import type { Changes } from "./changes";
 
 export type VersionKey =
-  | "structure" | "tools" | "interactions" | "labels" | "pending" | "subagents"
+  | "all" | "structure" | "tools" | "interactions" | "labels" | "pending" | "subagents"
   | `message:${string}` | `marker:${string}` | `tool:${string}` | `subagent:${string}` | `subagentMessages:${string}`
   | `scalar:${string}`;
 
@@ -37,6 +38,7 @@ export function createVersionBoard(): VersionBoard {
 
   function publish(changes: Changes): void {
     batch(() => {
+      bump("all");
       if (changes.structure) bump("structure");
       for (const id of changes.messages) bump(`message:${id}`);
       for (const id of changes.markers) bump(`marker:${id}`);

@@ -11,6 +11,7 @@ import * as sse from "../../../src/foundation/sse";
 import { render } from "solid-js/web";
 import { authClient, sessionTokens } from "../../../src/foundation/auth/authClient";
 import { LoginPanel, type LoginPanelProps } from "../../../src/foundation/auth/LoginPanel";
+import { mountStoreInspector } from "./storeInspector";
 
 // Mounts the login panel into #root; returns the unmount function.
 function renderLoginPanel(props: LoginPanelProps): () => void {
@@ -29,8 +30,9 @@ declare global {
       sse: typeof sse;
       auth: typeof auth;
       conversation: typeof conversation;
+      sessionStore: { mountStoreInspector: typeof mountStoreInspector };
     };
   }
 }
 
-window.__harness = { bridge, daemon, engine, localToken, sse, auth, conversation };
+window.__harness = { bridge, daemon, engine, localToken, sse, auth, conversation, sessionStore: { mountStoreInspector } };

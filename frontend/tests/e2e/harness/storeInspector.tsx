@@ -1,0 +1,46 @@
+// Store inspector: a session runtime store fed live by the window's engine event hub, shown as
+// its compact projection (the same one the unit tests compute), so a browser test can compare
+// what the page holds with what a script should produce.
+import { createMemo } from "solid-js";
+import { render } from "solid-js/web";
+import { createSessionRuntimeStore, projectStore, type SessionRuntimeStore } from "../../../src/conversation/session";
+import { releaseAgentEventHub, retainAgentEventHub, subscribeSessionAgentEvents, type AgentEventSubscriber } from "../../../src/foundation/engine";
+
+export interface StoreInspector {
+  store: SessionRuntimeStore;
+  /** The projection as the page shows it. */
+  projection(): unknown;
+  close(): void;
+}
+
+function Inspector(props: { store: SessionRuntimeStore }) {
+  const text = createMemo(() => {
+    props.store.internals.board.track("all");
+    return JSON.stringify(projectStore(props.store.internals.state), null, 1);
+  });
+  return (
+    <section data-testid="store-inspector" data-session={props.store.sessionId}>
+      <pre data-testid="store-projection" style={{ "font-size": "11px", "white-space": "pre-wrap" }}>{text()}</pre>
+    </section>
+  );
+}
+
+export function mountStoreInspector(target: { sessionId: string; workspace?: string }): StoreInspector {
+  const store = createSessionRuntimeStore(target.sessionId);
+  const subscriber: AgentEventSubscriber = Object.assign(() => {}, {
+    eventSinks: (event: Parameters<AgentEventSubscriber>[0]) => store.eventApplicationSinks(event as never),
+  });
+  const unsubscribe = subscribeSessionAgentEvents(target, subscriber);
+  retainAgentEventHub();
+  const unmount = render(() => <Inspector store={store} />, document.getElementById("root")!);
+  return {
+    store,
+    projection: () => projectStore(store.internals.state),
+    close() {
+      unmount();
+      unsubscribe();
+      releaseAgentEventHub();
+      store.dispose();
+    },
+  };
+}
