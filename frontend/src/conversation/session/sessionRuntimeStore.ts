@@ -15,7 +15,7 @@ import { createSessionState, type MultiSelectDrive, type ScalarKey, type Session
 import { createStoreReads, type StoreReads } from "./storeReads";
 import { resolveStoreOptions, type ResolvedStoreOptions, type SessionRuntimeStoreOptions } from "./storeOptions";
 import { createVersionBoard, type VersionBoard } from "./versions";
-import { createViewMemory, initialVerbosity, readHeldQueue, type ViewMemory } from "./viewMemory";
+import { createViewMemory, initialVerbosity, readCommands, readHeldQueue, type ViewMemory } from "./viewMemory";
 
 export const STORE_DISPOSED = "session_store_disposed";
 export const SCOPE_CLOSED = "event_scope_closed";
@@ -161,7 +161,18 @@ export function createSessionRuntimeStore(
     for (const waiter of waiting) waiter.resolve();
   }
 
+  /** The last slash-command list of the session's workspace, once the workspace is known. */
+  function restoreCommands(changes: Changes): void {
+    const workspace = state.meta?.workspace;
+    if (!changes.scalars.has("meta") || state.commands.length > 0 || typeof workspace !== "string" || !workspace) return;
+    const stored = readCommands(workspace);
+    if (stored.length === 0) return;
+    state.commands = stored;
+    changes.scalars.add("commands");
+  }
+
   function commit(changes: Changes): void {
+    restoreCommands(changes);
     if (!isEmpty(changes)) {
       for (const key of changes.scalars) scalarWrites.set(key, (scalarWrites.get(key) ?? 0) + 1);
       invalidate(changes);

@@ -120,3 +120,27 @@ describe("session store: engine requests", () => {
     expect(bed.store.busy()).toBe(true);
   });
 });
+
+describe("session store: selection prompts of a multi-select drive", () => {
+  const prompt = (requestId: string, title: string) =>
+    ev("question.requested", { requestId, sessionId: "ses_1", title, options: [{ label: "B" }, { label: "✅ Done selecting" }] });
+
+  it("answers them through the automatic-answer sink, without a card, and ends with the done option", async () => {
+    const answers: [string, string][] = [];
+    const bed = makeStore({}, { writers: { interactions: { answerSelection: async (id, label) => void answers.push([id, label]) } } });
+    const state = bed.store.internals.state;
+    state.multiSelect = { toolCallId: "c1", queue: ["B"], doneLabel: "Done" };
+    expect(bed.store.eventApplicationSinks(prompt("r0", "Pick one")).map((s) => s.id)).toEqual(["state"]);
+
+    const identity = { signal: new AbortController().signal } as never;
+    for (const requestId of ["r1", "r2"]) {
+      const sinks = bed.store.eventApplicationSinks(prompt(requestId, "(1 selected) Pick"));
+      expect(sinks.map((s) => s.id)).toEqual(["state", "automatic-answer"]);
+      await Promise.all(sinks.map((sink) => sink.apply({ event: "message", data: {} }, identity)));
+    }
+    expect(answers).toEqual([["r1", "B"], ["r2", "✅ Done selecting"]]);
+    expect(state.multiSelect).toBeNull();
+    expect(projectStore(state).timeline).toEqual([]);
+  });
+});
+

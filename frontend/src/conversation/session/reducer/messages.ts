@@ -220,8 +220,11 @@ function takeOverPredecessor(ctx: ReduceContext, raw: Payload, id: string): void
 function measureSpeed(ctx: ReduceContext, message: SessionMessage): void {
   const { state } = ctx;
   if (message.role !== "assistant" || state.measuredIds.has(message.id)) return;
-  if (state.measuredIds.size >= MEASURED_IDS_LIMIT) state.measuredIds.clear();
   state.measuredIds.add(message.id);
+  if (state.measuredIds.size > MEASURED_IDS_LIMIT) {
+    state.measuredIds.clear();
+    state.measuredIds.add(message.id);
+  }
   const rate = rateOfFinishedMessage(message, ctx.now());
   if (rate === null) return;
   state.ratesByMessage.set(message.id, rate);
