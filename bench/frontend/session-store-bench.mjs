@@ -3,37 +3,12 @@
 // message ends) applied through `applyEvent`, with one delta flush per simulated frame, reported
 // beside `JSON.parse` of the same events (the baseline measured in the same run).
 // Run from frontend/: `npm run bench` (or `node ../bench/frontend/session-store-bench.mjs`).
-import { mkdtempSync, rmSync } from "node:fs";
-import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { best as bestOf, loadFrontendModule } from "./bench-support.mjs";
 
 const MESSAGES = Number(process.env.BENCH_MESSAGES ?? 2_000);
 const DELTAS_PER_MESSAGE = 50;
 const EVENTS_PER_FRAME = 100;
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
-
-const frontend = fileURLToPath(new URL("../../frontend/", import.meta.url));
-const requireFromFrontend = createRequire(join(frontend, "package.json"));
-
-async function loadStore() {
-  const { build } = await import(pathToFileURL(requireFromFrontend.resolve("vite")).href);
-  const out = mkdtempSync(join(tmpdir(), "zuvi-bench-"));
-  await build({
-    configFile: false,
-    logLevel: "silent",
-    build: {
-      outDir: out,
-      emptyOutDir: true,
-      minify: false,
-      lib: { entry: join(frontend, "src/conversation/session/index.ts"), formats: ["es"], fileName: () => "store.mjs" },
-    },
-  });
-  const module = await import(pathToFileURL(join(out, "store.mjs")).href);
-  rmSync(out, { recursive: true, force: true });
-  return module;
-}
 
 function recordEvents() {
   const texts = [];
@@ -54,24 +29,13 @@ function recordEvents() {
   return texts;
 }
 
-function best(fn) {
-  let fastest = Infinity;
-  let result;
-  for (let round = 0; round < ROUNDS; round += 1) {
-    const start = process.hrtime.bigint();
-    result = fn();
-    fastest = Math.min(fastest, Number(process.hrtime.bigint() - start) / 1e6);
-  }
-  return { ms: fastest, result };
-}
-
-const { createSessionRuntimeStore } = await loadStore();
+const { createSessionRuntimeStore } = await loadFrontendModule("src/conversation/session/index.ts");
 const texts = recordEvents();
 const events = texts.map((text) => JSON.parse(text));
 const deltas = events.filter((e) => e.type === "message.delta").length;
 const ends = events.filter((e) => e.type === "message.end").length;
 
-const store = best(() => {
+const store = bestOf(() => {
   const frames = [];
   let flushes = 0;
   const instance = createSessionRuntimeStore("ses_1", {
@@ -93,16 +57,16 @@ const store = best(() => {
   const messages = instance.timeline().length;
   instance.dispose();
   return { flushes, messages, lastLength: last?.parts[0]?.text.length ?? 0 };
-});
+}, ROUNDS);
 if (store.result.messages !== MESSAGES || store.result.lastLength === 0) {
   throw new Error(`store ended with ${store.result.messages} messages, last text ${store.result.lastLength} characters`);
 }
 
-const parse = best(() => {
+const parse = bestOf(() => {
   let count = 0;
   for (const text of texts) if (JSON.parse(text).type) count += 1;
   return count;
-});
+}, ROUNDS);
 
 const report = {
   events: events.length,

@@ -2,36 +2,11 @@
 // Event-stream reader throughput on a recorded stream of 100,000 small frames, reported beside
 // JSON.parse of the same payloads alone (the baseline measured in the same run).
 // Run from frontend/: `npm run bench` (or `node ../bench/frontend/sse-reader-bench.mjs`).
-import { mkdtempSync, rmSync } from "node:fs";
-import { createRequire } from "node:module";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
-import { fileURLToPath, pathToFileURL } from "node:url";
+import { best as bestOf, loadFrontendModule } from "./bench-support.mjs";
 
 const FRAMES = Number(process.env.BENCH_FRAMES ?? 100_000);
 const CHUNK_BYTES = 16 * 1024;
 const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
-
-const frontend = fileURLToPath(new URL("../../frontend/", import.meta.url));
-const requireFromFrontend = createRequire(join(frontend, "package.json"));
-
-async function loadReader() {
-  const { build } = await import(pathToFileURL(requireFromFrontend.resolve("vite")).href);
-  const out = mkdtempSync(join(tmpdir(), "zuvi-bench-"));
-  await build({
-    configFile: false,
-    logLevel: "silent",
-    build: {
-      outDir: out,
-      emptyOutDir: true,
-      minify: false,
-      lib: { entry: join(frontend, "src/foundation/sse/frameReader.ts"), formats: ["es"], fileName: () => "reader.mjs" },
-    },
-  });
-  const module = await import(pathToFileURL(join(out, "reader.mjs")).href);
-  rmSync(out, { recursive: true, force: true });
-  return module.SseFrameReader;
-}
 
 function recordStream() {
   const payloads = [];
@@ -47,34 +22,23 @@ function recordStream() {
   return { payloads, chunks, bytes: bytes.length };
 }
 
-function best(fn) {
-  let fastest = Infinity;
-  let result;
-  for (let round = 0; round < ROUNDS; round += 1) {
-    const start = process.hrtime.bigint();
-    result = fn();
-    fastest = Math.min(fastest, Number(process.hrtime.bigint() - start) / 1e6);
-  }
-  return { ms: fastest, result };
-}
-
-const SseFrameReader = await loadReader();
+const { SseFrameReader } = await loadFrontendModule("src/foundation/sse/frameReader.ts");
 const { payloads, chunks, bytes } = recordStream();
 
-const reader = best(() => {
+const reader = bestOf(() => {
   const instance = new SseFrameReader();
   let frames = 0;
   for (const chunk of chunks) frames += instance.feed(chunk).length;
   return frames + instance.finish().length;
-});
+}, ROUNDS);
 if (reader.result !== FRAMES) throw new Error(`reader produced ${reader.result} frames, expected ${FRAMES}`);
 
 const payloadBytes = payloads.reduce((sum, p) => sum + Buffer.byteLength(p), 0);
-const parse = best(() => {
+const parse = bestOf(() => {
   let count = 0;
   for (const payload of payloads) if (JSON.parse(payload).seq) count += 1;
   return count;
-});
+}, ROUNDS);
 
 const mb = (n) => n / (1024 * 1024);
 const report = {
