@@ -53,12 +53,13 @@ const cases: Case[] = [
     expected: (p) => expect(p.tools).toEqual({ c2: "success" }),
   },
   {
-    name: "a denied permission keeps its marker, an allowed one loses it",
+    name: "a denied permission keeps its marker, an allowed one loses it and stays answered on replay",
     events: [
       ev("permission.requested", { requestId: "r1", sessionId: SESSION }),
       ev("permission.requested", { requestId: "r2", sessionId: SESSION }),
       ev("permission.resolved", { requestId: "r1", decision: "deny" }),
       ev("permission.resolved", { requestId: "r2", decision: "allow" }),
+      ev("permission.requested", { requestId: "r2", sessionId: SESSION }),
     ],
     expected: (p) => expect(p.timeline).toEqual([{ marker: "mp_r1", kind: "permission" }]),
   },

@@ -20,7 +20,8 @@ function resolve(ctx: ReduceContext, requestId: string, resolution: Resolution):
 export function applyPermissionRequested(ctx: ReduceContext, event: EngineEvent): void {
   const request = payloadOf(event);
   const requestId = nonEmptyText(request.requestId);
-  if (!requestId) return;
+  // A request that reappears after it was resolved (a replay) is not shown again.
+  if (!requestId || ctx.state.resolutions.has(requestId)) return;
   ctx.state.interactions.set(requestId, { kind: "permission", request });
   ctx.changes.interactions = true;
   appendMarker(ctx, newMarker("permission", `mp_${requestId}`, markerTs(ctx, request.ts, event.ts), { requestId }));

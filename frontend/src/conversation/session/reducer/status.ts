@@ -32,6 +32,14 @@ function failRunningTools(ctx: ReduceContext): void {
   }
 }
 
+/** The tool a pending interaction waits on reads differently; let its readers know it changed. */
+function forgetPendingTool(ctx: ReduceContext): void {
+  const toolId = ctx.state.pendingInteractionToolId;
+  if (toolId === null) return;
+  ctx.state.pendingInteractionToolId = null;
+  touchTool(ctx, toolId);
+}
+
 function goIdle(ctx: ReduceContext, reason: string | undefined, errorText: string | undefined, at: number): void {
   const { state, changes } = ctx;
   setScalar(ctx, "abortUnconfirmed", false);
@@ -83,7 +91,7 @@ export function applySessionStatus(ctx: ReduceContext, event: EngineEvent): void
     return;
   }
   setScalar(ctx, "busySince", null);
-  state.pendingInteractionToolId = null;
+  forgetPendingTool(ctx);
   goIdle(ctx, text(data.reason), nonEmptyText(data.error), eventTime(ctx, event));
 }
 
@@ -176,7 +184,7 @@ export function applySessionState(ctx: ReduceContext, event: EngineEvent): void 
     }
   } else {
     setScalar(ctx, "pendingInteraction", null);
-    ctx.state.pendingInteractionToolId = null;
+    forgetPendingTool(ctx);
   }
   if (pending > unresolvedInteractions(ctx)) ctx.changes.followUps.push({ kind: "replayInteractions" });
 }
