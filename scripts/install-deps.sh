@@ -15,6 +15,8 @@ packages=(
   minisign ffmpeg imagemagick python3
   # WebKitGTK plays the splash clips (MP4, H.264, AAC) through these GStreamer plugins.
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
+  # Chinese glyphs for the pages the browser tests render and screenshot.
+  fonts-noto-cjk
 )
 
 missing=()

@@ -1,54 +1,48 @@
-// The session store in a real browser, fed by the fake engine's event stream through the window's
-// event hub: the inspector must show the projection the same events give in Node.
+// The session store in a real browser, fed by the fake engine's scripted turn through the
+// window's event hub: the harness inspector must show the projection Vitest computes for the
+// same script.
 import { describe, expect, it } from "vitest";
-import { createSessionRuntimeStore, projectStore, type EngineEvent } from "../../src/conversation/session";
-import { presetFakeShell, useTestBed } from "./support/browser";
+import {
+  expandEngineScript,
+  expandedEvents,
+} from "../../../tests/fixtures/fake-services/engine-scripts/expandEngineScript.mjs";
+import { SCRIPT_ANSWERS } from "../unit/conversation/scriptAnswers";
+import { projectEvents } from "../unit/conversation/sessionStoreSupport";
+import { presetFakeShell, saveScreenshot, useTestBed } from "./support/browser";
 
 const bed = useTestBed({ serve: "harness", services: ["engine", "daemon"] });
-const SESSION = "ses_inspect";
-
-function turn(): EngineEvent[] {
-  const at = (type: string, data: Record<string, unknown>, ts: number): EngineEvent => ({ type, sessionId: SESSION, ts, data });
-  return [
-    at("session.status", { status: "busy", turnStartedAt: 100 }, 100),
-    at("message.end", { id: "u1", role: "user", createdAt: 100, parts: [{ id: "u1t", type: "text", text: "你好" }] }, 101),
-    at("message.start", { id: "a1", role: "assistant", createdAt: 102, parts: [] }, 102),
-    at("message.delta", { messageId: "a1", partId: "p1", partType: "text", delta: "Hello" }, 103),
-    at("message.delta", { messageId: "a1", partId: "p1", partType: "text", delta: " there" }, 104),
-    at("tool.start", { toolCallId: "c1", tool: "read", messageId: "a1", startedAt: 105 }, 105),
-    at("tool.end", { toolCallId: "c1", status: "success", result: "ok" }, 106),
-    at("message.end", { id: "a1", role: "assistant", createdAt: 102, parts: [{ id: "p1", type: "text", text: "Hello there" }] }, 107),
-    at("session.status", { status: "idle", reason: "completed" }, 108),
-  ];
-}
-
-function expectedProjection(events: EngineEvent[]): unknown {
-  const store = createSessionRuntimeStore(SESSION, { scheduleFrame: () => {}, toastFn: () => {} });
-  for (const event of events) store.applyEvent(event);
-  store.flushDeltas();
-  const projection = projectStore(store.internals.state);
-  store.dispose();
-  return projection;
-}
 
 describe("session store inspector", () => {
-  it("shows the projection of a turn streamed by the engine", async () => {
+  it("shows the projection of turn-basic streamed by the fake engine", async () => {
     const page = await bed.newPage();
     await presetFakeShell(page, bed.serviceShellAnswers());
     await bed.openHarness(page);
-    await page.evaluate(async (sessionId) => {
-      await window.__harness.bridge.initializeDesktopRuntime();
-      window.__harness.sessionStore.mountStoreInspector({ sessionId });
-    }, SESSION);
-    await page.waitForFunction(() => window.__harness.engine.agentEventHubState() === "open");
-    const events = turn();
-    for (const event of events) await bed.fakes.control("engine", "push", { data: event });
+    const session = await page.evaluate(async (urls) => {
+      const { conversation, engine, sessionStore } = window.__harness;
+      await conversation.pointAtFakes(urls);
+      const created = await conversation.createSession({ workspace: "/work/登录页", script: "turn-basic" });
+      sessionStore.mountStoreInspector({ sessionId: created.id, workspace: created.workspace });
+      await new Promise<void>((resolve) => {
+        const stop = engine.onAgentEventHubState((state) => state === "open" && (stop(), resolve()));
+        if (engine.agentEventHubState() === "open") resolve();
+      });
+      await engine.agentApi.prompt!(created.id, { text: "修一下登录页" });
+      return created;
+    }, bed.serviceUrls() as { engineUrl: string });
+    const projection = async () => JSON.parse((await page.getByTestId("store-projection").textContent()) ?? "null");
 
-    const expected = expectedProjection(events);
-    await expect
-      .poll(async () => JSON.parse((await page.getByTestId("store-projection").textContent()) ?? "null"))
-      .toEqual(expected);
-    expect(expected).toMatchObject({ busy: false, tools: { c1: "success" } });
+    await expect.poll(async () => (await projection()).timeline).toContainEqual({ marker: "mp_perm_1", kind: "permission" });
+    await page.evaluate(() => window.__harness.engine.agentApi.answerPermission!("perm_1", "allow"));
+    await expect.poll(async () => (await projection()).timeline).toContainEqual({ marker: "mq_q_1", kind: "question" });
+    await page.evaluate(() => window.__harness.engine.agentApi.answerQuestion!("q_1", [["手机验证码"]]));
+
+    const events = expandedEvents(
+      expandEngineScript("turn-basic", { sessionId: session.id, workspace: session.workspace, prompt: { text: "修一下登录页" }, answer: SCRIPT_ANSWERS }),
+    );
+    const expected = projectEvents(session.id, events);
+    await expect.poll(projection).toEqual(expected);
+    expect(expected.busy).toBe(false);
+    await saveScreenshot(page, "session-store-inspector");
     await page.close();
   });
 });

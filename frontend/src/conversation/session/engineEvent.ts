@@ -1,14 +1,10 @@
-// The engine event as the session store reads it. Payload fields are read one by one with the
-// helpers below, so a malformed payload degrades field by field instead of failing the event.
+// The engine event as the session store reads it: the envelope of the engine event contract, with
+// the stream fields optional (history merges and tests hand in bare events). Payload fields are
+// read one by one with the helpers below, so a malformed payload degrades field by field instead
+// of failing the event.
+import type { EngineEventEnvelope } from "../engineEvents";
 
-export interface EngineEvent {
-  type: string;
-  sessionId?: string;
-  workspace?: string;
-  ts?: number;
-  seq?: number;
-  data?: unknown;
-}
+export type EngineEvent = Pick<EngineEventEnvelope, "type"> & Partial<Omit<EngineEventEnvelope<string, unknown>, "type">>;
 
 export type Payload = Record<string, unknown>;
 

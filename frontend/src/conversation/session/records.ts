@@ -200,12 +200,12 @@ export function isValidImage(value: unknown): boolean {
 export function convertPart(raw: unknown): MessagePart | null {
   if (!isRecord(raw)) return null;
   const id = text(raw.id) ?? "";
-  switch (raw.type ?? raw.kind) {
+  switch (raw.kind) {
     case "text":
     case "thinking":
-      return { id, kind: (raw.type ?? raw.kind) as "text" | "thinking", text: text(raw.text) ?? "" };
+      return { id, kind: raw.kind, text: text(raw.text) ?? "" };
     case "image":
-      return { id, kind: "image", attachment: raw.image ?? raw.attachment };
+      return { id, kind: "image", attachment: raw.image };
     case "tool":
       return { id, kind: "tool", toolCallId: text(raw.toolCallId) ?? "" };
     case "attachment":

@@ -20,7 +20,7 @@ function Inspector(props: { store: SessionRuntimeStore }) {
   });
   return (
     <section data-testid="store-inspector" data-session={props.store.sessionId}>
-      <pre data-testid="store-projection" style={{ "font-size": "11px", "white-space": "pre-wrap" }}>{text()}</pre>
+      <pre data-testid="store-projection" style={{ "font-size": "11px", "white-space": "pre-wrap", padding: "8px", margin: "0" }}>{text()}</pre>
     </section>
   );
 }

@@ -47,7 +47,7 @@ describe("session store reads", () => {
   it("reports the current activity in its order of precedence", () => {
     const bed = makeStore();
     const { store } = bed;
-    feed(store, [ev("session.status", { status: "busy", turnStartedAt: 1000 }, { ts: 1000 }), ev("message.start", assistant("a1", [{ id: "th", type: "thinking", text: "…" }]))]);
+    feed(store, [ev("session.status", { status: "busy", turnStartedAt: 1000 }, { ts: 1000 }), ev("message.start", assistant("a1", [{ id: "th", kind: "thinking", text: "…" }]))]);
     expect(store.currentActivity()).toEqual({ kind: "thinking", messageId: "a1", partId: "th" });
     feed(store, [ev("tool.start", { toolCallId: "old", tool: "bash", startedAt: 10 }), ev("tool.start", { toolCallId: "c1", tool: "grep", startedAt: 1200 })]);
     expect(store.currentActivity()).toMatchObject({ kind: "tool", toolCallId: "c1", title: "grep" });

@@ -7,15 +7,16 @@ const image = { mime: "image/png", path: "/p.png", name: "p.png", size: 0, sha25
 
 describe("session records", () => {
   it.each([
-    [{ id: "1", type: "text", text: "hi" }, { id: "1", kind: "text", text: "hi" }],
-    [{ id: "2", type: "tool", toolCallId: "c" }, { id: "2", kind: "tool", toolCallId: "c" }],
+    [{ id: "1", kind: "text", text: "hi" }, { id: "1", kind: "text", text: "hi" }],
+    [{ id: "2", kind: "tool", toolCallId: "c" }, { id: "2", kind: "tool", toolCallId: "c" }],
     [
-      { id: "3", type: "compaction", reason: "auto", summary: "s", tokensBefore: "9" },
+      { id: "3", kind: "compaction", reason: "auto", summary: "s", tokensBefore: "9" },
       { id: "3", kind: "compaction", compactionReason: "auto", summary: "s" },
     ],
-    [{ id: "4", type: "command", command: "/x", output: "done" }, { id: "4", kind: "command", command: "/x", text: "done" }],
-    [{ id: "5", type: "redactedThinking", data: "secret" }, { id: "5", kind: "redactedThinking" }],
-    [{ id: "6", type: "mystery" }, null],
+    [{ id: "4", kind: "command", command: "/x", output: "done" }, { id: "4", kind: "command", command: "/x", text: "done" }],
+    [{ id: "5", kind: "redactedThinking", data: "secret" }, { id: "5", kind: "redactedThinking" }],
+    [{ id: "6", kind: "mystery" }, null],
+    [{ id: "7", kind: "image", image: { mime: "image/png" } }, { id: "7", kind: "image", attachment: { mime: "image/png" } }],
   ])("converts %j", (raw, part) => expect(convertPart(raw)).toEqual(part));
 
   it.each([

@@ -1,7 +1,12 @@
 import { describe, expect, it } from "vitest";
 import { applyEngineEvent, projectStore, type StoreProjection } from "../../../src/conversation/session";
 import { createSessionState } from "../../../src/conversation/session/state";
-import { assistant, ev, feed, makeStore, SESSION, text, user, type TestStore } from "./sessionStoreSupport";
+import {
+  expandEngineScript,
+  expandedEvents,
+} from "../../../../tests/fixtures/fake-services/engine-scripts/expandEngineScript.mjs";
+import { SCRIPT_ANSWERS } from "./scriptAnswers";
+import { assistant, ev, feed, makeStore, projectEvents, SESSION, text, user, type TestStore } from "./sessionStoreSupport";
 
 const busy = ev("session.status", { status: "busy", turnStartedAt: 100 }, { ts: 100 });
 const withTool = [
@@ -141,7 +146,7 @@ describe("engine event reducer", () => {
       ev("message.start", user("u1", "hi")),
       ev("message.start", assistant("a1", [], { createdAt: 7 })),
       ev("tool.start", { toolCallId: "c1", tool: "read", messageId: "a1" }),
-      ev("message.end", assistant("a2", [text("p", "done"), { id: "pt_c1", type: "tool", toolCallId: "c1" }], { createdAt: 7, previousMessageId: "a1" })),
+      ev("message.end", assistant("a2", [text("p", "done"), { id: "pt_c1", kind: "tool", toolCallId: "c1" }], { createdAt: 7, previousMessageId: "a1" })),
     ]);
     expect(projectStore(state).timeline).toEqual([
       { message: "u1", role: "user", parts: ["text:hi"] },
@@ -215,3 +220,28 @@ describe("engine event reducer", () => {
     expect(state.finishedAsks.has("k")).toBe(true);
   });
 });
+
+describe("engine event reducer on a scripted turn", () => {
+  it("turn-basic ends with the transcript, the open question card and finished tools", () => {
+    const events = expandedEvents(
+      expandEngineScript("turn-basic", { sessionId: SESSION, workspace: "/w", prompt: { text: "修一下登录页" }, answer: SCRIPT_ANSWERS }),
+    );
+    const reply = events.filter((event) => event.type === "message.delta" && event.data.messageId === "msg_asst_2");
+    expect(projectEvents(SESSION, events)).toEqual({
+      timeline: [
+        { message: "msg_user_1", role: "user", parts: ["text:修一下登录页"] },
+        {
+          message: "msg_asst_1",
+          role: "assistant",
+          parts: ["thinking:先看看登录页的表单校验。", "text:我来检查登录页，并修正手机号的校验。", "tool:call_edit_1", "tool:call_ask_1"],
+        },
+        { marker: "mq_q_1", kind: "question" },
+        { message: "msg_asst_2", role: "assistant", parts: [`text:${reply.map((event) => event.data.delta).join("")}`] },
+      ],
+      tools: { call_ask_1: "success", call_edit_1: "success" },
+      busy: false,
+      queue: { steering: 0, followUp: 0, engine: 0, held: 0 },
+    });
+  });
+});
+

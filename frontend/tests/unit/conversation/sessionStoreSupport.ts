@@ -1,7 +1,7 @@
 // Small builders for session-store tests: events, a store with a manual clock and a manual frame
 // scheduler, and a record of its toasts.
 import {
-  createSessionRuntimeStore, type EngineEvent, type SessionRuntimeStore, type SessionRuntimeStoreOptions, type SessionStoreSeams,
+  createSessionRuntimeStore, projectStore, type EngineEvent, type StoreProjection, type SessionRuntimeStore, type SessionRuntimeStoreOptions, type SessionStoreSeams,
 } from "../../../src/conversation/session";
 
 export const SESSION = "ses_1";
@@ -10,7 +10,7 @@ export function ev(type: string, data: Record<string, unknown> = {}, extra: Part
   return { type, sessionId: SESSION, data, ...extra };
 }
 
-export const text = (id: string, value: string) => ({ id, type: "text", text: value });
+export const text = (id: string, value: string) => ({ id, kind: "text", text: value });
 
 export const assistant = (id: string, parts: unknown[] = [], more: Record<string, unknown> = {}) => ({
   id, role: "assistant", createdAt: 1000, parts, ...more,
@@ -58,3 +58,14 @@ export function feed(store: SessionRuntimeStore, events: EngineEvent[]): void {
   for (const event of events) store.applyEvent(event);
   store.flushDeltas();
 }
+
+/** The projection a fresh store shows after the events, each applied as the stream brings it. */
+export function projectEvents(sessionId: string, events: EngineEvent[]): StoreProjection {
+  const store = createSessionRuntimeStore(sessionId, { scheduleFrame: () => {}, toastFn: () => {} });
+  for (const event of events) store.applyEvent(event);
+  store.flushDeltas();
+  const projection = projectStore(store.internals.state);
+  store.dispose();
+  return projection;
+}
+

@@ -29,7 +29,7 @@ function sequenceRemove(state: SessionState, id: string): void {
 
 function engineFirstText(raw: Payload): string {
   for (const part of Array.isArray(raw.parts) ? raw.parts : []) {
-    if (isRecord(part) && (part.type ?? part.kind) === "text") return text(part.text) ?? "";
+    if (isRecord(part) && part.kind === "text") return text(part.text) ?? "";
   }
   return "";
 }
