@@ -177,6 +177,8 @@ export function createSessionRuntimeStore(
       for (const key of changes.scalars) scalarWrites.set(key, (scalarWrites.get(key) ?? 0) + 1);
       invalidate(changes);
       board.publish(changes);
+      // Removed messages keep no signal behind (their readers have just been told).
+      for (const id of changes.messages) if (!state.messages.has(id)) board.forget(`message:${id}`);
       for (const followUp of changes.followUps) runFollowUp(followUp);
     }
     releaseFlushWaiters();

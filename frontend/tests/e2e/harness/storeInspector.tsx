@@ -3,7 +3,7 @@
 // what the page holds with what a script should produce.
 import { createMemo } from "solid-js";
 import { render } from "solid-js/web";
-import { createSessionRuntimeStore, projectStore, type SessionRuntimeStore } from "../../../src/conversation/session";
+import { createSessionRuntimeStore, projectStore, type EngineEvent, type SessionRuntimeStore } from "../../../src/conversation/session";
 import { releaseAgentEventHub, retainAgentEventHub, subscribeSessionAgentEvents, type AgentEventSubscriber } from "../../../src/foundation/engine";
 
 export interface StoreInspector {
@@ -28,7 +28,8 @@ function Inspector(props: { store: SessionRuntimeStore }) {
 export function mountStoreInspector(target: { sessionId: string; workspace?: string }): StoreInspector {
   const store = createSessionRuntimeStore(target.sessionId);
   const subscriber: AgentEventSubscriber = Object.assign(() => {}, {
-    eventSinks: (event: Parameters<AgentEventSubscriber>[0]) => store.eventApplicationSinks(event as never),
+    // The hub hands over parsed envelopes; the store reads their fields one by one.
+    eventSinks: (event: Parameters<AgentEventSubscriber>[0]) => store.eventApplicationSinks(event as unknown as EngineEvent),
   });
   const unsubscribe = subscribeSessionAgentEvents(target, subscriber);
   retainAgentEventHub();
