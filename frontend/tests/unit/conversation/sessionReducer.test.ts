@@ -245,3 +245,39 @@ describe("engine event reducer on a scripted turn", () => {
   });
 });
 
+describe("engine event reducer on the other live-event scripts", () => {
+  const scriptEvents = (name: string) =>
+    expandedEvents(expandEngineScript(name, { sessionId: SESSION, workspace: "/w", prompt: { text: "修一下登录页" }, answer: SCRIPT_ANSWERS }));
+
+  it("error-retry keeps one error marker for the failed attempt and ends idle", () => {
+    const { timeline, busy } = projectEvents(SESSION, scriptEvents("error-retry"));
+    expect(timeline.map((entry) => ("message" in entry ? entry.message : entry.marker))).toEqual([
+      "msg_user_1", "msg_asst_1", "me_message_msg_asst_1", "msg_asst_2",
+    ]);
+    expect(timeline[2]).toEqual({ marker: "me_message_msg_asst_1", kind: "error", detail: "模型服务暂时不可用，请稍后重试" });
+    expect(busy).toBe(false);
+  });
+
+  it("queue lists the follow-up while it waits and moves it behind the reply it followed", () => {
+    const events = scriptEvents("queue");
+    const queued = events.findIndex((event) => event.type === "queue.updated") + 1;
+    expect(projectEvents(SESSION, events.slice(0, queued))).toMatchObject({
+      timeline: [{ message: "msg_user_1" }, { message: "msg_asst_1" }, { message: "msg_user_2", flags: ["pending"] }],
+      queue: { steering: 0, followUp: 1, engine: 1, held: 0 },
+    });
+    const done = projectEvents(SESSION, events);
+    expect(done.timeline.map((entry) => ("message" in entry ? [entry.message, entry.flags ?? []] : entry))).toEqual([
+      ["msg_user_1", []], ["msg_asst_1", []], ["msg_user_2", []], ["msg_asst_2", []],
+    ]);
+    expect(done.queue).toEqual({ steering: 0, followUp: 0, engine: 0, held: 0 });
+  });
+
+  it("subagent finishes its subagent and the parent's task tool", () => {
+    const bed = makeStore();
+    feed(bed.store, scriptEvents("subagent"));
+    expect(bed.store.subagentList()).toEqual([expect.objectContaining({ subagentId: "sub_1", status: "done", toolCount: 2 })]);
+    expect(bed.store.useSubagentMessages("sub_1").map((message) => message.id)).toEqual(["sub_msg_1"]);
+    expect(projectStore(bed.store.internals.state).tools).toEqual({ call_task_1: "success" });
+  });
+});
+
