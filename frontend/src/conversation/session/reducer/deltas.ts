@@ -1,7 +1,7 @@
 // Streamed text is buffered per message part and applied once per frame: a burst of deltas costs
 // one flush, and deltas whose ledger scope closed before the flush are never shown.
 import type { DeltaEntry, SessionState } from "../state";
-import { isTextPart, type MessagePart, type TextPart } from "../records";
+import type { MessagePart, TextPart } from "../records";
 import { touchMessage, touchStructure, type ReduceContext } from "./context";
 
 /** Buffers one delta; returns whether it was the first since the last flush. */
