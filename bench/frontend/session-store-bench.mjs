@@ -23,7 +23,7 @@ function recordEvents() {
       full += delta;
       texts.push(JSON.stringify(event("message.delta", { messageId: id, partId: "p1", partType: "text", delta })));
     }
-    const parts = [{ id: "p1", type: "text", text: full }];
+    const parts = [{ id: "p1", kind: "text", text: full }];
     texts.push(JSON.stringify(event("message.end", { id, role: "assistant", createdAt: m, parts, usage: { outputTokens: 120 } })));
   }
   return texts;
