@@ -27,10 +27,12 @@ describe("session store: fine-grained reactivity", () => {
     expect(store.getMessage("A")!.parts[0]).toMatchObject({ text: "first second" });
     expect(runs).toEqual({ a: 2, b: 1, tool: 1, timeline: 1 });
 
-    // The first visible text of a part does change the layout.
-    store.applyEvent(delta("B", "x", "p2"));
-    store.flushDeltas();
-    expect(runs.timeline).toBe(2);
+    // The first text of a part, and a text part leaving its "." placeholder, do change the layout.
+    for (const [value, timelineRuns] of [[".", 2], ["y", 3], ["z", 3]] as const) {
+      store.applyEvent(delta("B", value, "p2"));
+      store.flushDeltas();
+      expect(runs.timeline).toBe(timelineRuns);
+    }
     dispose();
   });
 });

@@ -28,10 +28,11 @@ export function hasBufferedText(state: SessionState): boolean {
   return state.deltaBuffer.size > 0;
 }
 
-/** Whether a part's text counts as visible: a lone "." placeholder does not. */
-function visible(part: TextPart): boolean {
-  const trimmed = part.text.trim();
-  return trimmed !== "" && !(part.kind === "text" && trimmed === ".");
+/** Whether new text changes the transcript's layout: first text, or a text part leaving ".". */
+function changesLayout(part: TextPart, before: string): boolean {
+  const was = before.trim();
+  const now = part.text.trim();
+  return (was === "" && now !== "") || (part.kind === "text" && was === "." && now !== ".");
 }
 
 function applyEntry(ctx: ReduceContext, entry: DeltaEntry): void {
@@ -47,9 +48,9 @@ function applyEntry(ctx: ReduceContext, entry: DeltaEntry): void {
   } else if (part.startedAt === undefined && part.text === "") {
     part.startedAt = ctx.now();
   }
-  const wasVisible = visible(part);
+  const before = part.text;
   part.text += joined;
-  if (!wasVisible && visible(part)) touchStructure(ctx);
+  if (changesLayout(part, before)) touchStructure(ctx);
   touchMessage(ctx, message.id);
 }
 
