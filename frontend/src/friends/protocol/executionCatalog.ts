@@ -1,8 +1,8 @@
 // A peer's execution catalog (the workspaces and models its device offers to incoming agent
 // messages) and a sender's choice from it. Both come from outside and are checked before use.
-import { canonicalJson } from "./canonicalJson";
+import { encodeCanonicalJson } from "./canonicalJson";
 import { FriendProtocolError } from "./errors";
-import { isDigest, isThinkingLevel, utf8ByteLength, type ThinkingLevel } from "./grammars";
+import { isDigest, isThinkingLevel, type ThinkingLevel } from "./grammars";
 import { requireDigest, requireExactFields } from "./records";
 
 export interface ExecutionWorkspace {
@@ -118,16 +118,16 @@ function checkDefaults(value: unknown, catalog: Pick<ExecutionCatalog, "workspac
 }
 
 function checkEncodedSize(catalog: unknown): void {
-  let text: string;
+  let bytes: number;
   try {
-    text = canonicalJson(catalog, CATALOG_ENCODER_BYTES, CATALOG_ENCODER_OPTIONS);
+    bytes = encodeCanonicalJson(catalog, CATALOG_ENCODER_BYTES, CATALOG_ENCODER_OPTIONS).bytes;
   } catch (error) {
     // One code for every catalog that is too big, whichever bound noticed it first.
     const code = error instanceof FriendProtocolError ? error.code : "";
     if (code === "payload_too_large" || code === "payload_too_complex") fail("execution_catalog_limit");
     throw error;
   }
-  if (utf8ByteLength(text) > MAX_CATALOG_BYTES) fail("execution_catalog_limit");
+  if (bytes > MAX_CATALOG_BYTES) fail("execution_catalog_limit");
 }
 
 /** Raises FriendProtocolError at the first breach; returns nothing for a sound catalog. */

@@ -1,4 +1,4 @@
-export { canonicalJson, type CanonicalJsonOptions } from "./canonicalJson";
+export { canonicalJson, encodeCanonicalJson, type CanonicalJsonOptions } from "./canonicalJson";
 export { friendCommandParams, isFriendOperation, type FriendCommandParam, type FriendOperation } from "./commandTable";
 export { FriendBridgeError, FriendProtocolError } from "./errors";
 export {

@@ -3,6 +3,7 @@ import {
   FriendProtocolError,
   canonicalJson,
   emptyExecutionSelection,
+  encodeCanonicalJson,
   validateExecutionCatalog,
   validateExecutionSelection,
 } from "../../../src/friends/protocol";
@@ -25,6 +26,15 @@ describe("canonicalJson", () => {
     expect(canonicalJson({ b: 1, a: [true, null] })).toBe('{"a":[true,null],"b":1}');
     expect(canonicalJson({ é: "\n\"", Z: -3, a: { y: false, x: "中" } })).toBe('{"Z":-3,"a":{"x":"中","y":false},"é":"\\n\\""}');
     expect(canonicalJson(Object.assign(Object.create(null), { k: [] }))).toBe('{"k":[]}');
+  });
+
+  it("counts the UTF-8 size of escapes and wide characters exactly", () => {
+    for (const value of [{ "k\u0001é": "\"\\\n\u2028中😀" }, ["\t", "ü"], "plain"]) {
+      const { text, bytes } = encodeCanonicalJson(value);
+      expect(bytes).toBe(Buffer.byteLength(text));
+      expect(canonicalJson(value, bytes)).toBe(text);
+      expect(codeOf(() => canonicalJson(value, bytes - 1))).toBe("payload_too_large");
+    }
   });
 
   it.each([
