@@ -50,7 +50,8 @@ framework::Task<void> head_into(std::unique_ptr<HttpStream> stream,
 
 // A TLS server whose certificate no system authority signed must not be trusted.
 TEST(HttpStreamTest, RefusesACertificateOutsideTheSystemStore) {
-  if (std::system("command -v openssl >/dev/null 2>&1") != 0) GTEST_SKIP() << "openssl not installed";
+  // The install script provides the tool: a machine without it is broken, not exempt.
+  ASSERT_EQ(std::system("command -v openssl >/dev/null 2>&1"), 0) << "openssl not installed (scripts/install-deps.sh)";
   const auto dir = std::filesystem::temp_directory_path() / ("zuvi-tls-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();

@@ -63,7 +63,8 @@ using zuvi::test::read_file;
 
 // Signatures and keys made by the minisign tool itself, in both of its signature formats.
 TEST(MinisignToolTest, VerifiesSignaturesOfTheMinisignTool) {
-  if (std::system("command -v minisign >/dev/null 2>&1") != 0) GTEST_SKIP() << "minisign not installed";
+  // The install script provides the tool: a machine without it is broken, not exempt.
+  ASSERT_EQ(std::system("command -v minisign >/dev/null 2>&1"), 0) << "minisign not installed (scripts/install-deps.sh)";
   const auto dir = std::filesystem::temp_directory_path() / ("zuvi-minisign-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto pub = dir / "key.pub", sec = dir / "key.sec", file = dir / "package.bin";
