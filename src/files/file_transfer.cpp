@@ -6,53 +6,32 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include <fmt/format.h>
 
-#include "files/atomic_file.h"
 #include "files/base64.h"
+#include "framework/durable_file.h"
 #include "files/local_path.h"
 #include "files/text_util.h"
 
 namespace zuvi::files {
 namespace {
 
+// The in-place fallback is taken only where the folder refuses a temporary file; when it fails
+// part way the target may hold part of the new content, which the user must hear of.
+void log_in_place_failure(const std::string& path, const framework::ReplaceFailure& failure) {
+  if (!failure.in_place) return;
+  std::fprintf(stderr, "[zuvi-desktop] %s was written in place (its folder allows no temporary file) and may be "
+                       "incomplete: %s\n", lossy_utf8(path).c_str(), os_error_text(failure.error).c_str());
+}
+
 std::optional<std::string> canonical(const std::string& path) {
   char resolved[PATH_MAX];
   if (::realpath(path.c_str(), resolved) == nullptr) return std::nullopt;
   return std::string(resolved);
-}
-
-// Streams everything readable from `source` into `target`.
-std::expected<std::uint64_t, int> copy_stream(int source, int target) {
-  std::uint64_t total = 0;
-  bool kernel_copy = true;
-  char buffer[64 * 1024];
-  for (;;) {
-    if (kernel_copy) {
-      const ssize_t moved = ::copy_file_range(source, nullptr, target, nullptr, 1 << 30, 0);
-      if (moved > 0) {
-        total += static_cast<std::uint64_t>(moved);
-        continue;
-      }
-      if (moved == 0) return total;
-      if (errno == EINTR) continue;
-      // Not supported between these file systems or file kinds: copy through user space.
-      if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP) return std::unexpected(errno);
-      kernel_copy = false;
-    }
-    const ssize_t got = ::read(source, buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(errno);
-    }
-    if (got == 0) return total;
-    auto wrote = write_all(target, std::string_view(buffer, static_cast<std::size_t>(got)));
-    if (!wrote) return std::unexpected(wrote.error());
-    total += *wrote;
-  }
 }
 
 }  // namespace
@@ -77,7 +56,7 @@ std::expected<FileReadResult, std::string> read_file_blocking(const std::string&
   const auto size = static_cast<std::uint64_t>(info.st_size);
   if (size > kTransferBound) return std::unexpected(too_large(size));
   // Read one byte past the bound at most: the reported size may be stale or meaningless.
-  auto bytes = read_at_most(path, kTransferBound);
+  auto bytes = framework::read_at_most(path, kTransferBound);
   if (!bytes) return std::unexpected(fmt::format("读取文件失败 {}: {}", shown, os_error_text(bytes.error())));
   if (bytes->size() > kTransferBound) {
     struct stat now {};
@@ -108,8 +87,9 @@ std::expected<std::uint64_t, std::string> write_file_blocking(const std::string&
           fmt::format("创建目录失败 {}: {}", lossy_utf8(*parts.parent), os_error_text(error.value())));
     }
   }
-  auto written = replace_file_with(path, *bytes, {.in_place_fallback = true});
+  auto written = framework::replace_file_with(path, *bytes, {.in_place_fallback = true});
   if (!written) {
+    log_in_place_failure(path, written.error());
     return std::unexpected(fmt::format("写入文件失败 {}: {}", lossy_utf8(path), os_error_text(written.error().error)));
   }
   return *written;
@@ -145,11 +125,14 @@ std::expected<std::uint64_t, std::string> copy_local_file(const std::string& sou
     ::close(source_fd);
     return copy_failed(error);
   }
-  auto copied = replace_file(
-      to, [source_fd](int target_fd) { return copy_stream(source_fd, target_fd); },
+  auto copied = framework::replace_file(
+      to, [source_fd](int target_fd) { return framework::copy_stream(source_fd, target_fd); },
       {.mode = source_info.st_mode & 0777, .in_place_fallback = true});
   ::close(source_fd);
-  if (!copied) return copy_failed(copied.error().error);
+  if (!copied) {
+    log_in_place_failure(to, copied.error());
+    return copy_failed(copied.error().error);
+  }
   return *copied;
 }
 

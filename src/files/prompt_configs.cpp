@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "files/atomic_file.h"
+#include "framework/durable_file.h"
 #include "files/text_util.h"
 
 namespace zuvi::files {
@@ -55,7 +55,7 @@ std::expected<std::optional<std::string>, std::string> read_prompt_config_file(c
   }
   if (static_cast<std::uint64_t>(info.st_size) > kPromptConfigLimit) return std::unexpected(std::string(kSizeError));
   // Bounded even if the file grew since the size was read.
-  auto bytes = read_at_most(path.string(), kPromptConfigLimit);
+  auto bytes = framework::read_at_most(path.string(), kPromptConfigLimit);
   if (!bytes) {
     // Removed between the size check and the open: as if it had never been written.
     if (bytes.error() == ENOENT) return std::optional<std::string>();
@@ -72,7 +72,7 @@ std::expected<void, std::string> write_prompt_config_file(const std::filesystem:
   std::error_code error;
   std::filesystem::create_directories(path.parent_path(), error);
   if (error) return std::unexpected("创建提示配置目录失败: " + os_error_text(error.value()));
-  auto written = replace_file_with(path.string(), contents);
+  auto written = framework::replace_file_with(path.string(), contents);
   if (!written) {
     const char* prefix = written.error().at_rename ? "保存提示配置失败: " : "写入提示配置临时文件失败: ";
     return std::unexpected(prefix + os_error_text(written.error().error));

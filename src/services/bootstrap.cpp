@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <system_error>
 #include <thread>
 
 #include <fmt/format.h>
 
+#include "framework/durable_file.h"
 #include "services/daemon_start.h"
 #include "services/engine_start.h"
 #include "services/health_probe.h"
@@ -49,16 +51,8 @@ bool needs_refresh(const fs::path& shipped, const fs::path& installed) {
 }
 
 framework::Result<void> copy_atomically(const fs::path& from, const fs::path& to) {
-  const fs::path temporary = to.parent_path() / fmt::format(".{}.{}.tmp", to.filename().string(), ::getpid());
-  std::error_code error;
-  fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, error);
-  if (!error) fs::permissions(temporary, fs::perms(0755), error);
-  if (!error) fs::rename(temporary, to, error);
-  if (error) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return fail(Error::io(error.message()));
-  }
+  auto copied = framework::replace_file_from(to.string(), from.string(), {.mode = 0755});
+  if (!copied) return fail(Error::io(std::error_code(copied.error().error, std::generic_category()).message()));
   return {};
 }
 

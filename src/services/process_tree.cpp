@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "framework/process/child_process.h"
+#include "framework/process/pinned_process.h"
 #include "framework/process/proc_snapshot.h"
 #include "services/install_roots.h"
 #include "services/text_util.h"
@@ -69,42 +70,68 @@ std::vector<pid_t> collect_process_tree(const std::vector<std::pair<pid_t, pid_t
   return out;
 }
 
-bool terminate_process(pid_t pid) {
-  if (pid <= 0) return false;
-  return ::kill(pid, SIGKILL) == 0;
+bool terminate_process(ServiceHost& host, const framework::ProcessInfo& seen) {
+  auto pinned = framework::PinnedProcess::pin(seen);
+  if (!pinned) {
+    host.err(fmt::format("[zuvi-desktop] left pid={} alone: it is no longer the process seen ({})\n", seen.pid,
+                         seen.name));
+    return false;
+  }
+  if (!pinned->send_signal(SIGKILL)) return false;
+  host.ending.add(pinned->pidfd());
+  return true;
 }
 
 void kill_process_tree(ServiceHost& host, std::string_view name, pid_t root, const framework::ChildProcess* child) {
   const auto snapshot = framework::list_processes();
   const bool root_gone = child != nullptr && child->exited();
   const auto never = protected_pids();
+  const uid_t me = ::getuid();
+  std::map<pid_t, const framework::ProcessInfo*> by_pid;
+  for (const auto& entry : snapshot) by_pid[entry.pid] = &entry;
 
   // A root that has ended may have lent its number to a stranger: its descendants by parent
   // pid are then not ours, only its process group is.
   std::vector<pid_t> tree = root_gone ? std::vector<pid_t>{root} : collect_process_tree(pairs_of(snapshot), root);
   // Orphans were moved to another parent by the system but stay in the root's process group.
-  const uid_t me = ::getuid();
+  auto in_group = [&](const framework::ProcessInfo& entry) {
+    return entry.group_id == root && entry.uid == me && !never.contains(entry.pid);
+  };
   for (const auto& entry : snapshot) {
-    if (entry.group_id == root && entry.uid == me && std::find(tree.begin(), tree.end(), entry.pid) == tree.end()) {
-      tree.push_back(entry.pid);
-    }
+    if (in_group(entry) && std::find(tree.begin(), tree.end(), entry.pid) == tree.end()) tree.push_back(entry.pid);
   }
 
   std::size_t terminated = 0;
+  std::set<pid_t> signalled;
   for (pid_t pid : tree) {
     if (never.contains(pid)) continue;
-    if (pid == root) {
-      if (child != nullptr) {
-        if (child->send_signal(SIGKILL)) ++terminated;
-      } else if (terminate_process(pid)) {
+    if (pid == root && child != nullptr) {
+      if (child->send_signal(SIGKILL)) {
+        host.ending.add(child->pidfd());
+        signalled.insert(pid);
         ++terminated;
       }
       continue;
     }
-    if (terminate_process(pid)) ++terminated;
+    const auto it = by_pid.find(pid);
+    if (it == by_pid.end()) continue;  // gone before the snapshot
+    if (it->second->uid != me) {
+      // Another user's process below ours (a setuid helper, say) is theirs to end.
+      host.err(fmt::format("[zuvi-desktop] left {} tree member pid={} alone: owned by uid {}\n", name, pid,
+                           it->second->uid));
+      continue;
+    }
+    if (terminate_process(host, *it->second)) {
+      signalled.insert(pid);
+      ++terminated;
+    }
   }
   // Catch what the group forked after the snapshot; only while the group is known to be ours.
-  if ((!root_gone || tree.size() > 1) && !never.contains(root)) ::kill(-root, SIGKILL);
+  if ((!root_gone || tree.size() > 1) && !never.contains(root)) {
+    for (const auto& entry : framework::list_processes()) {
+      if (in_group(entry) && !signalled.contains(entry.pid)) (void)terminate_process(host, entry);
+    }
+  }
 
   if (terminated > 0) {
     host.out(fmt::format("[zuvi-desktop] stopped {} pid={} (TerminateProcess tree of {})\n", name, root, tree.size()));
@@ -174,7 +201,7 @@ void kill_stale_service_processes(ServiceHost& host) {
       if (ours(pid) && std::find(kill_list.begin(), kill_list.end(), pid) == kill_list.end()) kill_list.push_back(pid);
     }
   }
-  for (pid_t pid : kill_list) terminate_process(pid);
+  for (pid_t pid : kill_list) (void)terminate_process(host, *by_pid.at(pid));
 }
 
 }  // namespace zuvi::services

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/guarded.h"
+#include "framework/process/proc_snapshot.h"
 #include "services/service_host.h"
 #include "state/sidecar_child.h"
 
@@ -21,13 +22,16 @@ namespace zuvi::services {
 // once, whatever cycles the pairs (pid, parent pid) contain.
 std::vector<pid_t> collect_process_tree(const std::vector<std::pair<pid_t, pid_t>>& pairs, pid_t root);
 
-// SIGKILL; true when the signal was delivered by this call.
-bool terminate_process(pid_t pid);
+// SIGKILL through a pidfd, once the process is confirmed to be the one the snapshot saw (same
+// start time and owner); true when the signal was delivered by this call. A process that can't
+// be confirmed is left alone and logged. A signalled process joins `host.ending`.
+bool terminate_process(ServiceHost& host, const framework::ProcessInfo& seen);
 
 // Kills `root` and everything below it, parent first, plus the members of its process group
 // (orphans that the system moved away from the tree). When `child` is the handle of the root
 // and says the root has already ended, the root's pid is not signalled (the number may belong
-// to another process by now). The shell itself and its ancestors are never signalled. Reports
+// to another process by now). Only our own user's processes are signalled, each through a
+// pidfd confirmed against the snapshot; the shell itself and its ancestors never are. Reports
 // the outcome on the console.
 void kill_process_tree(ServiceHost& host, std::string_view name, pid_t root,
                        const framework::ChildProcess* child = nullptr);

@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "framework/clock.h"
+#include "framework/process/pinned_process.h"
 #include "framework/registry_store.h"
 #include "framework/task_runtime.h"
 #include "state/env_profile.h"
@@ -113,6 +114,9 @@ public:
 
   // Wakes sleepers after `quitting` was set.
   void notify_quitting();
+
+  // Every process the supervision has sent SIGKILL, until someone waits for them to be gone.
+  framework::EndingProcesses ending;
 
 private:
   std::mutex wait_mutex_;

@@ -2,6 +2,11 @@
 
 namespace zuvi::state {
 
+PackageFile::~PackageFile() {
+  std::error_code ignored;
+  std::filesystem::remove(path_, ignored);
+}
+
 namespace {
 template <typename T>
 nlohmann::ordered_json or_null(const std::optional<T>& value) {

@@ -3,6 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,10 +25,26 @@ struct UpdateRelease {
   std::string signature;             // minisign signature file (base64 of its text)
 };
 
+// A downloaded package on disk, removed when the last holder lets go of it.
+class PackageFile {
+public:
+  PackageFile(std::filesystem::path path, std::uint64_t size) : path_(std::move(path)), size_(size) {}
+  ~PackageFile();
+  PackageFile(const PackageFile&) = delete;
+  PackageFile& operator=(const PackageFile&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::uint64_t size() const { return size_; }
+
+private:
+  std::filesystem::path path_;
+  std::uint64_t size_;
+};
+
 // A completed, signature-checked download waiting to be installed (the kept download).
 struct PendingUpdateInstall {
   UpdateRelease update;
-  std::vector<std::uint8_t> bytes;
+  std::shared_ptr<const PackageFile> package;
   std::string version;  // copy of update.version, compared with a requested version
 };
 

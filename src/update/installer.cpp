@@ -11,6 +11,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "framework/durable_file.h"
 #include "update/semver.h"
 
 extern char** environ;
@@ -58,6 +59,13 @@ void remove_quietly(const fs::path& path) {
   fs::remove_all(path, ignored);
 }
 
+// Whether the file starts with the gzip magic bytes.
+bool looks_gzipped(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  char magic[2] = {};
+  return in.read(magic, 2) && static_cast<unsigned char>(magic[0]) == 0x1f && static_cast<unsigned char>(magic[1]) == 0x8b;
+}
+
 }  // namespace
 
 framework::Result<LinuxInstallLayout> detect_install_layout(const fs::path& executable) {
@@ -73,13 +81,12 @@ framework::Result<LinuxInstallLayout> detect_install_layout(const fs::path& exec
   return layout;
 }
 
-framework::Result<void> SymlinkSwapInstaller::install(const state::UpdateRelease& release,
-                                                      std::span<const std::uint8_t> package) {
+framework::Result<void> SymlinkSwapInstaller::install(const state::UpdateRelease& release, const fs::path& package) {
   // The version names a folder, so it must be a plain version text (the feed is not signed).
   if (!SemVer::parse(release.version) || release.version.find('/') != std::string::npos) {
     return fail(Error::invalid(fmt::format("invalid release version: {}", release.version)));
   }
-  if (package.size() < 2 || package[0] != 0x1f || package[1] != 0x8b) {
+  if (!looks_gzipped(package)) {
     return fail(Error::invalid("unsupported update package: not a gzip-compressed tar archive"));
   }
   std::error_code error;
@@ -93,29 +100,19 @@ framework::Result<void> SymlinkSwapInstaller::install(const state::UpdateRelease
   }
 
   const auto tag = fmt::format("{}.{}", folder_name, ::getpid());
-  const auto archive = layout_.root / ("." + tag + ".tar.gz");
   const auto staging = layout_.root / ("." + tag + ".staging");
   const auto new_link = layout_.root / ("." + tag + ".link");
   auto cleanup = [&] {
-    remove_quietly(archive);
     remove_quietly(staging);
     remove_quietly(new_link);
   };
   cleanup();
 
-  {
-    std::ofstream out(archive, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(package.data()), static_cast<std::streamsize>(package.size()));
-    if (!out) {
-      cleanup();
-      return fail(Error::io(fmt::format("could not write {}", archive.string())));
-    }
-  }
   if (!fs::create_directory(staging, error)) {
     cleanup();
     return fail(Error::io(fmt::format("could not create {}: {}", staging.string(), error.message())));
   }
-  if (auto extracted = extract_archive(archive, staging); !extracted) {
+  if (auto extracted = extract_archive(package, staging); !extracted) {
     cleanup();
     return extracted;
   }
@@ -125,12 +122,19 @@ framework::Result<void> SymlinkSwapInstaller::install(const state::UpdateRelease
     return fail(Error::invalid(fmt::format("the update archive has no {}", layout_.executable_name)));
   }
 
+  // The new tree must be on disk before `current` names it, or a power cut could leave the link
+  // pointing at files that were never written.
+  if (const int synced = framework::sync_tree(staging); synced != 0) {
+    cleanup();
+    return fail(Error::io(fmt::format("could not flush the new version to disk: {}", std::strerror(synced))));
+  }
   remove_quietly(target);  // a leftover of an earlier attempt, never the folder in use
   fs::rename(staging, target, error);
   if (error) {
     cleanup();
     return fail(Error::io(fmt::format("could not move the new version into place: {}", error.message())));
   }
+  (void)framework::sync_folder(layout_.root);  // the folder's new name, before the link names it
   fs::create_symlink(folder_name, new_link, error);
   if (!error) fs::rename(new_link, layout_.link(), error);  // rename(2) replaces the link atomically
   if (error) {
@@ -138,7 +142,9 @@ framework::Result<void> SymlinkSwapInstaller::install(const state::UpdateRelease
     remove_quietly(target);
     return fail(Error::io(fmt::format("could not switch to the new version: {}", error.message())));
   }
-  remove_quietly(archive);
+  if (const int synced = framework::sync_folder(layout_.root); synced != 0) {
+    return fail(Error::io(fmt::format("could not flush the switch to the new version: {}", std::strerror(synced))));
+  }
   return {};
 }
 

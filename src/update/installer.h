@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <span>
 #include <string>
 
 #include "framework/result.h"
@@ -14,7 +13,8 @@ namespace zuvi::update {
 class UpdateInstaller {
 public:
   virtual ~UpdateInstaller() = default;
-  virtual framework::Result<void> install(const state::UpdateRelease& release, std::span<const std::uint8_t> package) = 0;
+  // `package` is the downloaded file; the installer reads it and leaves it in place.
+  virtual framework::Result<void> install(const state::UpdateRelease& release, const std::filesystem::path& package) = 0;
 };
 
 // Where a Linux installation lives: versioned folders side by side in `root`, and the symlink
@@ -35,12 +35,13 @@ struct LinuxInstallLayout {
 framework::Result<LinuxInstallLayout> detect_install_layout(const std::filesystem::path& executable);
 
 // Unpacks the package (a gzip-compressed tar archive of the application folder) into a new
-// versioned folder beside the current one and swaps the symlink to it in one rename. The folder
-// in use is never touched, so a failure leaves the installation as it was.
+// versioned folder beside the current one, flushes that tree to disk, and swaps the symlink to
+// it in one rename. The folder in use is never touched, so a failure (or a power cut) leaves
+// the installation as it was.
 class SymlinkSwapInstaller final : public UpdateInstaller {
 public:
   explicit SymlinkSwapInstaller(LinuxInstallLayout layout) : layout_(std::move(layout)) {}
-  framework::Result<void> install(const state::UpdateRelease& release, std::span<const std::uint8_t> package) override;
+  framework::Result<void> install(const state::UpdateRelease& release, const std::filesystem::path& package) override;
   const LinuxInstallLayout& layout() const { return layout_; }
 
 private:

@@ -111,8 +111,8 @@ framework::Result<MinisignPublicKey> MinisignPublicKey::parse(std::string_view t
   return key;
 }
 
-framework::Result<void> verify_minisign(const MinisignPublicKey& key, std::span<const std::uint8_t> message,
-                                        std::string_view signature_text) {
+framework::Result<MinisignVerifier> MinisignVerifier::start(const MinisignPublicKey& key,
+                                                            std::string_view signature_text) {
   if (!ensure_sodium()) return fail(Error::internal("crypto library unavailable"));
   const auto file = unwrap_file_text(signature_text);
   if (!file) return fail(Error::invalid("invalid signature: " + file.error().message));
@@ -131,17 +131,10 @@ framework::Result<void> verify_minisign(const MinisignPublicKey& key, std::span<
     return fail(Error::denied(fmt::format("signature key id {} does not match the trusted key {}",
                                           key_id_hex({sig_key_id, 8}), key_id_hex(key.key_id))));
   }
-  const auto* signature = reinterpret_cast<const unsigned char*>(sig->data() + 10);
-
-  bool valid = false;
-  if (prehashed) {
-    std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
-    crypto_generichash(digest.data(), digest.size(), message.data(), message.size(), nullptr, 0);
-    valid = crypto_sign_verify_detached(signature, digest.data(), digest.size(), key.key.data()) == 0;
-  } else {
-    valid = crypto_sign_verify_detached(signature, message.data(), message.size(), key.key.data()) == 0;
-  }
-  if (!valid) return fail(Error::denied("signature verification failed"));
+  MinisignVerifier verifier;
+  verifier.key_ = key;
+  verifier.prehashed_ = prehashed;
+  std::memcpy(verifier.signature_.data(), sig->data() + 10, verifier.signature_.size());
 
   // The global signature covers the file signature followed by the trusted comment's text.
   const auto comment = lines[2].substr(kTrusted.size());
@@ -149,13 +142,47 @@ framework::Result<void> verify_minisign(const MinisignPublicKey& key, std::span<
   if (!global || global->size() != crypto_sign_BYTES) {
     return fail(Error::invalid("invalid signature: malformed trusted comment signature"));
   }
-  std::vector<unsigned char> signed_comment(signature, signature + crypto_sign_BYTES);
+  std::vector<unsigned char> signed_comment(verifier.signature_.begin(), verifier.signature_.end());
   signed_comment.insert(signed_comment.end(), comment.begin(), comment.end());
   if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(global->data()), signed_comment.data(),
                                   signed_comment.size(), key.key.data()) != 0) {
     return fail(Error::denied("trusted comment signature verification failed"));
   }
+  verifier.trusted_comment_ = std::string(comment);
+  verifier.digest_ = std::make_unique<crypto_generichash_state>();
+  crypto_generichash_init(verifier.digest_.get(), nullptr, 0, crypto_generichash_BYTES_MAX);
+  return verifier;
+}
+
+MinisignVerifier::MinisignVerifier() = default;
+MinisignVerifier::~MinisignVerifier() = default;
+MinisignVerifier::MinisignVerifier(MinisignVerifier&&) noexcept = default;
+MinisignVerifier& MinisignVerifier::operator=(MinisignVerifier&&) noexcept = default;
+
+void MinisignVerifier::update(std::span<const std::uint8_t> piece) {
+  if (prehashed_) crypto_generichash_update(digest_.get(), piece.data(), piece.size());
+}
+
+framework::Result<void> MinisignVerifier::finish(std::span<const std::uint8_t> message) {
+  bool valid = false;
+  if (prehashed_) {
+    std::array<unsigned char, crypto_generichash_BYTES_MAX> digest{};
+    crypto_generichash_final(digest_.get(), digest.data(), digest.size());
+    valid = crypto_sign_verify_detached(signature_.data(), digest.data(), digest.size(), key_.key.data()) == 0;
+  } else {
+    valid = crypto_sign_verify_detached(signature_.data(), message.data(), message.size(), key_.key.data()) == 0;
+  }
+  if (!valid) return fail(Error::denied("signature verification failed"));
   return {};
+}
+
+framework::Result<std::string> verify_minisign(const MinisignPublicKey& key, std::span<const std::uint8_t> message,
+                                               std::string_view signature_text) {
+  auto verifier = MinisignVerifier::start(key, signature_text);
+  if (!verifier) return fail(verifier.error());
+  verifier->update(message);
+  if (auto verified = verifier->finish(message); !verified) return fail(verified.error());
+  return verifier->trusted_comment();
 }
 
 }  // namespace zuvi::update

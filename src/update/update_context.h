@@ -38,8 +38,10 @@ struct UpdateHooks {
   std::function<void(bool)> set_tray_visible;
   // Ends this instance and starts the (now updated) application again.
   std::function<void()> restart_application;
-  // Lets the stopped services release their files before the installer replaces them.
-  std::chrono::milliseconds install_pause{1200};
+  // Waits, at most `limit`, until the processes just stopped are gone, so they have released
+  // their files before the installer replaces them.
+  std::function<void(std::chrono::milliseconds limit)> wait_for_stopped_services;
+  std::chrono::milliseconds stop_wait_limit{5000};
 };
 
 // The update subsystem's view of the application: its task runtime, the shared state holding

@@ -1,6 +1,17 @@
 #include "update/update_download.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 #include <fmt/format.h>
+
+#include "framework/durable_file.h"
+#include "framework/process/unique_fd.h"
 
 #include "update/http_stream.h"
 #include "update/update_install.h"
@@ -19,14 +30,57 @@ framework::Result<Updater> build_updater(const UpdateContext& context) {
   return Updater::create(*context.hooks.updater);
 }
 
-// Receives the package: one status event per chunk while the generation is current. The
-// package is bounded so a hostile or broken server cannot exhaust memory.
-framework::Task<framework::Result<std::vector<std::uint8_t>>> receive_package(UpdateContext& context,
-                                                                              const Updater& updater,
-                                                                              const state::UpdateRelease& release,
-                                                                              std::uint64_t generation) {
+// A new, exclusively created download file in `folder`; its path is removed with the guard
+// unless the download completes.
+struct DownloadFile {
+  framework::UniqueFd fd;
+  std::filesystem::path path;
+  bool keep = false;
+  ~DownloadFile() {
+    if (keep || path.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
+framework::Result<void> open_download_file(DownloadFile& file, std::filesystem::path folder) {
+  std::error_code error;
+  if (folder.empty()) folder = std::filesystem::temp_directory_path(error);
+  if (folder.empty()) folder = "/tmp";
+  std::filesystem::create_directories(folder, error);
+  std::string pattern = (folder / "zuvi-update-XXXXXX.part").string();
+  const int fd = ::mkostemps(pattern.data(), 5, O_CLOEXEC);
+  if (fd < 0) {
+    return framework::fail(framework::Error::io(
+        fmt::format("could not create the download file in {}: {}", folder.string(), std::strerror(errno))));
+  }
+  file.fd.reset(fd);
+  file.path = pattern;
+  return {};
+}
+
+// A legacy signature signs the whole package: it is read back through a read-only mapping, which
+// the system pages from the file instead of the shell's own memory.
+framework::Result<void> finish_legacy(MinisignVerifier& verifier, const DownloadFile& file, std::uint64_t size) {
+  if (size == 0) return verifier.finish({});
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd.get(), 0);
+  if (mapped == MAP_FAILED) {
+    return framework::fail(framework::Error::io(fmt::format("could not read the package back: {}", std::strerror(errno))));
+  }
+  auto verified = verifier.finish({static_cast<const std::uint8_t*>(mapped), static_cast<std::size_t>(size)});
+  ::munmap(mapped, size);
+  return verified;
+}
+
+// Receives the package into a file, checking its signature as the chunks arrive, with one
+// status event per chunk while the generation is current. The package is bounded so a hostile
+// or broken server cannot fill the disk; it is never held in memory.
+framework::Task<framework::Result<std::shared_ptr<const state::PackageFile>>> receive_package(
+    UpdateContext& context, const Updater& updater, const state::UpdateRelease& release, std::uint64_t generation) {
   using framework::Error;
   using framework::fail;
+  auto verifier = updater.start_verification(release);
+  if (!verifier) co_return fail(verifier.error());
   const auto limit = updater.config().max_package_bytes;
   auto stream = HttpStream::start(context.runtime, release.download_url, updater.download_settings());
   const auto head = co_await stream->head();
@@ -41,7 +95,8 @@ framework::Task<framework::Result<std::vector<std::uint8_t>>> receive_package(Up
   };
   if (announced && *announced > limit) co_return fail(too_large(*announced));
 
-  std::vector<std::uint8_t> package;
+  DownloadFile file;
+  if (auto opened = open_download_file(file, updater.config().download_dir); !opened) co_return fail(opened.error());
   std::uint64_t received = 0;
   while (true) {
     auto chunk = co_await stream->next_chunk();
@@ -49,16 +104,24 @@ framework::Task<framework::Result<std::vector<std::uint8_t>>> receive_package(Up
     if (!*chunk) break;
     received += (*chunk)->size();
     if (received > limit) co_return fail(too_large(received));
+    if (auto wrote = framework::write_all(file.fd.get(), **chunk); !wrote) {
+      co_return fail(Error::io(fmt::format("could not write the update package: {}", std::strerror(wrote.error()))));
+    }
+    verifier->update({reinterpret_cast<const std::uint8_t*>((*chunk)->data()), (*chunk)->size()});
     (void)context.state.update_slot.with([&](state::DesktopUpdateState& slot) {
       if (slot.generation != generation) return;
       slot.downloaded = received;
       slot.total = announced;
       emit_update_status(context, slot);
     });
-    package.insert(package.end(), (*chunk)->begin(), (*chunk)->end());
   }
-  if (auto verified = updater.verify(package, release); !verified) co_return fail(verified.error());
-  co_return package;
+  auto verified = verifier->prehashed() ? verifier->finish() : finish_legacy(*verifier, file, received);
+  if (!verified) co_return fail(verified.error());
+  if (auto bound = check_signed_version(verifier->trusted_comment(), release.version); !bound) {
+    co_return fail(bound.error());
+  }
+  file.keep = true;
+  co_return std::make_shared<const state::PackageFile>(file.path, received);
 }
 
 }  // namespace
@@ -142,7 +205,7 @@ framework::Task<void> download_steps(UpdateContextPtr context, std::uint64_t gen
 
   const auto kept = ctx.state.update_slot.with([&](state::DesktopUpdateState& slot) {
     if (slot.generation != generation) return false;
-    slot.downloaded = package->size();
+    slot.downloaded = (*package)->size();
     slot.pending_install = state::PendingUpdateInstall{release, std::move(*package), release.version};
     slot.status = std::string(kReadyToInstall);
     slot.version = release.version;

@@ -1,7 +1,5 @@
 #include "update/update_install.h"
 
-#include <thread>
-
 #include "update/update_download.h"
 #include "update/update_messages.h"
 #include "update/update_slot.h"
@@ -19,7 +17,8 @@ void call(const std::function<void()>& hook) {
 framework::Result<void> run_installer(const UpdateContext& context, const state::PendingUpdateInstall& download) {
   if (!context.hooks.installer) return framework::fail(framework::Error::unavailable("no installer for this platform"));
   try {
-    return context.hooks.installer->install(download.update, download.bytes);
+    if (!download.package) return framework::fail(framework::Error::internal("the downloaded package is missing"));
+    return context.hooks.installer->install(download.update, download.package->path());
   } catch (const std::exception& error) {
     return framework::fail(framework::Error::internal(error.what()));
   }
@@ -68,8 +67,8 @@ void install_update_flow(const UpdateContextPtr& context, std::uint64_t generati
 
   call(ctx.hooks.stop_local_services);
   call(ctx.hooks.kill_stale_service_processes);
-  // A blocking pause on purpose: once begun, the flow runs to its end even if its task is aborted.
-  std::this_thread::sleep_for(ctx.hooks.install_pause);
+  // Blocking on purpose: once begun, the flow runs to its end even if its task is aborted.
+  if (ctx.hooks.wait_for_stopped_services) ctx.hooks.wait_for_stopped_services(ctx.hooks.stop_wait_limit);
   if (ctx.hooks.set_tray_visible) ctx.hooks.set_tray_visible(false);
 
   const auto installed = run_installer(ctx, *download);

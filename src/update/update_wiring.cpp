@@ -37,7 +37,7 @@ framework::Result<LinuxInstallLayout> running_layout() {
 
 class RunningInstallationInstaller final : public UpdateInstaller {
 public:
-  framework::Result<void> install(const state::UpdateRelease& release, std::span<const std::uint8_t> package) override {
+  framework::Result<void> install(const state::UpdateRelease& release, const std::filesystem::path& package) override {
     auto layout = running_layout();
     if (!layout) return framework::fail(layout.error());
     return SymlinkSwapInstaller(*layout).install(release, package);

@@ -225,9 +225,83 @@ framework::Task<framework::Result<std::optional<state::UpdateRelease>>> Updater:
   co_return fail(last_error);
 }
 
-framework::Result<void> Updater::verify(std::span<const std::uint8_t> package,
-                                        const state::UpdateRelease& release) const {
-  return verify_minisign(key_, package, release.signature);
+framework::Result<MinisignVerifier> Updater::start_verification(const state::UpdateRelease& release) const {
+  return MinisignVerifier::start(key_, release.signature);
+}
+
+namespace {
+
+std::vector<std::string_view> comment_fields(std::string_view comment) {
+  std::vector<std::string_view> fields;
+  std::size_t start = 0;
+  while (start < comment.size()) {
+    const std::size_t end = std::min(comment.find_first_of(" \t", start), comment.size());
+    if (end > start) fields.push_back(comment.substr(start, end - start));
+    start = end + 1;
+  }
+  return fields;
+}
+
+bool is_alnum(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }
+bool is_digit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Whether `name` holds `version` as a whole: "zuvi-desktop-1.2.0-linux.tar.gz" and
+// "zuvi_v1.2.0.tar.gz" hold 1.2.0; "zuvi-11.2.0", "zuvi-1.2.0.1" and "zuvi-1.2.0-rc1" do not.
+bool name_carries_version(std::string_view name, std::string_view version) {
+  static constexpr std::string_view kPreReleaseWords[] = {"alpha", "beta", "rc", "pre", "dev", "nightly", "canary"};
+  for (std::size_t at = name.find(version); at != std::string_view::npos; at = name.find(version, at + 1)) {
+    std::size_t before = at;
+    if (before > 0 && (name[before - 1] == 'v' || name[before - 1] == 'V')) --before;
+    if (before > 0 && (is_alnum(name[before - 1]) || name[before - 1] == '.')) continue;
+    const std::string_view rest = name.substr(at + version.size());
+    if (rest.empty() || rest.front() == '_') return true;
+    if (rest.front() == '.' && (rest.size() == 1 || !is_digit(rest[1]))) return true;
+    if (rest.front() == '-') {
+      const std::string_view next = rest.substr(1);
+      if (next.empty() || is_digit(next.front())) continue;
+      bool pre_release = false;
+      for (auto word : kPreReleaseWords) {
+        if (next.size() >= word.size() &&
+            std::equal(word.begin(), word.end(), next.begin(),
+                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+          pre_release = true;
+        }
+      }
+      if (!pre_release) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+framework::Result<void> check_signed_version(std::string_view trusted_comment, std::string_view version) {
+  const auto wanted = SemVer::parse(version);
+  if (!wanted) return fail(Error::invalid(fmt::format("invalid release version: {}", version)));
+  const std::string canonical = wanted->to_string();
+  std::optional<std::string_view> signed_version;
+  std::optional<std::string_view> signed_file;
+  for (const auto field : comment_fields(trusted_comment)) {
+    if (field.starts_with("version:")) signed_version = field.substr(8);
+    if (field.starts_with("file:")) signed_file = field.substr(5);
+  }
+  if (signed_version) {
+    const auto parsed = SemVer::parse(*signed_version);
+    if (!parsed || parsed->to_string() != canonical) {
+      return fail(Error::denied(fmt::format("the update package is signed for version {}, not for the offered version {}",
+                                            *signed_version, version)));
+    }
+    return {};
+  }
+  if (signed_file) {
+    if (!name_carries_version(*signed_file, canonical)) {
+      return fail(Error::denied(fmt::format("the update package is signed as {}, which is not the offered version {}",
+                                            *signed_file, version)));
+    }
+    return {};
+  }
+  return fail(Error::denied(fmt::format(
+      "the update signature names neither a file nor a version, so it cannot vouch for version {}", version)));
 }
 
 HttpRequestSettings Updater::download_settings() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,7 +17,7 @@
 
 namespace zuvi::update {
 
-// The largest package the shell accepts; the whole package is held in memory.
+// The largest package the shell accepts (it is streamed to a file, never held in memory).
 inline constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{1} << 30;
 // The largest release description the check reads.
 inline constexpr std::size_t kMaxReleaseFeedBytes = 1 << 20;
@@ -32,6 +33,9 @@ struct UpdaterConfig {
   std::string arch = "x86_64";
   HttpRequestSettings request;  // extra headers, time-out and proxy of every update request
   std::uint64_t max_package_bytes = kMaxPackageBytes;
+  // Where a package is downloaded to (and kept until it is installed or replaced); empty: the
+  // system's temporary folder.
+  std::filesystem::path download_dir;
 };
 
 // The release feed is a JSON document:
@@ -57,8 +61,9 @@ public:
   framework::Task<framework::Result<std::optional<state::UpdateRelease>>> check(
       framework::TaskRuntime& runtime) const;
 
-  // Checks the complete package against the release's signature with the configured key.
-  framework::Result<void> verify(std::span<const std::uint8_t> package, const state::UpdateRelease& release) const;
+  // Starts checking a package, fed piece by piece as it downloads, against the release's
+  // signature with the configured key.
+  framework::Result<MinisignVerifier> start_verification(const state::UpdateRelease& release) const;
 
   // The settings of the package request: the configured ones plus a default Accept header.
   HttpRequestSettings download_settings() const;
@@ -71,6 +76,14 @@ private:
   UpdaterConfig config_;
   MinisignPublicKey key_;
 };
+
+// The feed that names the version is not signed; the signature's trusted comment is. A package
+// is accepted only when that comment carries the feed's version, so an older signed package
+// offered under a newer version (a replay or a downgrade) is refused. The comment holds
+// "key:value" fields separated by tabs or spaces (minisign writes "timestamp:…<tab>file:…"):
+// a "version:" field must equal the feed's version; without one, the "file:" name must contain
+// the version as a whole (not as the start of a longer or pre-release version).
+framework::Result<void> check_signed_version(std::string_view trusted_comment, std::string_view version);
 
 // The User-Agent of every update request.
 std::string updater_user_agent();

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <optional>
+#include <thread>
 #include <variant>
 
 #include "framework/process/child_process.h"
@@ -107,4 +109,24 @@ TEST(ChildProcess, MissingProgramIsAnError) {
   auto spawned = ChildProcess::spawn(options);
   ASSERT_FALSE(spawned);
   EXPECT_NE(spawned.error().message.find("No such file or directory"), std::string::npos);
+}
+
+// A child's death signal follows the thread that forked it; services are started from threads
+// that end (the start-up thread, watchdog restarts), and must outlive them.
+TEST(ChildProcess, OutlivesTheThreadThatStartedIt) {
+  std::optional<SpawnedChild> spawned;
+  std::thread starter([&] {
+    auto started = ChildProcess::spawn(SpawnOptions{"/bin/sh", {"-c", "read line; echo got:$line"}, {}, {}, {}});
+    if (started) spawned = std::move(*started);
+  });
+  starter.join();
+  ASSERT_TRUE(spawned);
+  // Give a death signal, had one been armed for the ended thread, its chance to land first.
+  std::this_thread::sleep_for(50ms);
+  const std::string input = "still here\n";
+  ASSERT_EQ(::write(spawned->stdin_write.get(), input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  const auto events = collect_all(*spawned->events);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(describe(events[0]), "out:got:still here");
+  EXPECT_EQ(describe(events[1]), "end:0/-");
 }

@@ -8,6 +8,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <optional>
+
 #include <fmt/format.h>
 
 #include "framework/process/child_process.h"
@@ -218,6 +221,59 @@ TEST(ProcessTree, AnExitedChildsRecordedPidIsNeverSignalled) {
   EXPECT_FALSE(bystander->process->exited());
   EXPECT_NE(t.err().find("no tree member could be terminated"), std::string::npos);
   bystander->process->send_signal(SIGKILL);
+}
+
+// Starts a process of ours until it is handed `pid` (the namespace's next pid is set first).
+std::optional<SpawnedChild> spawn_with_pid(pid_t pid) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    std::ofstream("/proc/sys/kernel/ns_last_pid") << (pid - 1);
+    auto spawned = ChildProcess::spawn(SpawnOptions{"sleep", {"30"}, {}, {}, {}});
+    if (!spawned) return std::nullopt;
+    if (spawned->process->pid() == pid) return std::move(*spawned);
+    spawned->process->send_signal(SIGKILL);
+  }
+  return std::nullopt;
+}
+
+TEST(ProcessTree, APidReusedAfterTheSnapshotIsLeftAloneAndLogged) {
+  TestHost t;
+  auto target = ChildProcess::spawn(SpawnOptions{"sleep", {"30"}, {}, {}, {}});
+  ASSERT_TRUE(target);
+  const pid_t pid = target->process->pid();
+  const auto seen = read_process(pid);
+  ASSERT_TRUE(seen);
+  target->process->send_signal(SIGKILL);
+  ASSERT_TRUE(wait_until([&] { return target->process->exited() && !read_process(pid); }, 3000ms));
+
+  auto newcomer = spawn_with_pid(pid);
+  ASSERT_TRUE(newcomer) << "could not get pid " << pid << " again";
+  EXPECT_FALSE(terminate_process(*t.host, *seen));
+  EXPECT_FALSE(newcomer->process->exited());
+  EXPECT_NE(t.err().find(fmt::format("left pid={} alone: it is no longer the process seen", pid)), std::string::npos);
+  // The process the snapshot really saw is signalled.
+  EXPECT_TRUE(terminate_process(*t.host, *read_process(pid)));
+  EXPECT_TRUE(wait_until([&] { return newcomer->process->exited(); }, 3000ms));
+}
+
+TEST(ProcessTree, ADescendantOwnedByAnotherUserIsNotSignalled) {
+  TestHost t;
+  auto root = ChildProcess::spawn(SpawnOptions{
+      "/bin/sh", {"-c", "setpriv --reuid=65534 --regid=65534 --clear-groups sleep 30 & sleep 30"}, {}, {}, {}});
+  ASSERT_TRUE(root);
+  const pid_t root_pid = root->process->pid();
+  pid_t foreign = 0;
+  ASSERT_TRUE(wait_until([&] {
+    for (const auto& entry : list_processes()) {
+      if (entry.parent_pid == root_pid && entry.uid == 65534 && entry.name == "sleep") foreign = entry.pid;
+    }
+    return foreign != 0;
+  }, 3000ms));
+  kill_process_tree(*t.host, "zuvi-engine", root_pid, root->process.get());
+  EXPECT_TRUE(wait_until([&] { return root->process->exited(); }, 3000ms));
+  EXPECT_TRUE(alive(foreign));
+  EXPECT_NE(t.err().find(fmt::format("left zuvi-engine tree member pid={} alone: owned by uid 65534", foreign)),
+            std::string::npos);
+  ::kill(foreign, SIGKILL);
 }
 
 TEST(PortChoice, OwnLeftoverIsKilledAndItsPortReused) {

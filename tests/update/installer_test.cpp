@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 using zuvi::test::read_file;
 
-std::vector<std::uint8_t> bytes_of(const std::string& text) { return {text.begin(), text.end()}; }
-
 // A temporary installation: root/zuvi-1.1.7/zuvi-desktop with root/current -> zuvi-1.1.7.
 class InstallerTest : public ::testing::Test {
 protected:
@@ -30,7 +28,17 @@ protected:
     std::ofstream(root / "zuvi-1.1.7" / "zuvi-desktop") << "old";
     fs::create_directory_symlink("zuvi-1.1.7", root / "current");
   }
-  void TearDown() override { fs::remove_all(root); }
+  void TearDown() override {
+    fs::remove_all(root);
+    fs::remove(downloaded());
+  }
+
+  // The package as the download leaves it: a file outside the installation.
+  fs::path downloaded() const { return root.parent_path() / (root.filename().string() + ".part"); }
+  fs::path package_file(const std::string& bytes) const {
+    std::ofstream(downloaded(), std::ios::binary | std::ios::trunc) << bytes;
+    return downloaded();
+  }
 
   // A gzip tar archive of `files` (name -> content), made with the system's tar.
   std::string archive(const std::vector<std::pair<std::string, std::string>>& files) {
@@ -71,7 +79,7 @@ TEST_F(InstallerTest, UnpacksBesideTheCurrentVersionAndSwapsTheLink) {
   ASSERT_TRUE(layout) << layout.error().message;
   SymlinkSwapInstaller installer(*layout);
   const auto package = archive({{"zuvi-desktop", "new"}, {"resources/app.txt", "assets"}});
-  const auto installed = installer.install(release(), bytes_of(package));
+  const auto installed = installer.install(release(), package_file(package));
   ASSERT_TRUE(installed) << installed.error().message;
   EXPECT_EQ(fs::read_symlink(root / "current"), "zuvi-1.2.0");
   EXPECT_EQ(read_file(layout->relaunch_path()), "new");
@@ -96,7 +104,7 @@ TEST_F(InstallerTest, AFailureLeavesTheInstallationAsItWas) {
       {"the version in use", release("1.1.7"), valid},
   };
   for (const auto& c : cases) {
-    EXPECT_FALSE(installer.install(c.release, bytes_of(c.package))) << c.name;
+    EXPECT_FALSE(installer.install(c.release, package_file(c.package))) << c.name;
     EXPECT_EQ(fs::read_symlink(root / "current"), "zuvi-1.1.7") << c.name;
     EXPECT_EQ(entries(), (std::vector<std::string>{"current", "zuvi-1.1.7"})) << c.name;
   }

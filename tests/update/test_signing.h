@@ -15,7 +15,7 @@ public:
   std::string public_key_base64() const;
   // The base64 of a signature file for `message`.
   std::string sign(std::string_view message, bool prehashed = true,
-                   std::string_view trusted_comment = "timestamp:1765000000\tfile:zuvi.tar.gz") const;
+                   std::string_view trusted_comment = "timestamp:1765000000\tfile:zuvi-desktop-1.2.0-linux-x86_64.tar.gz") const;
   // Signature file text whose trusted comment was edited after signing.
   std::string sign_with_edited_comment(std::string_view message) const;
 

@@ -140,6 +140,15 @@ TEST_F(UpdateFlowTest, DownloadFailuresEndInErrorWithNothingKept) {
       {"other key id", package, stranger.sign(package), UpdateFixture::Package::WithLength, "下载更新失败: signature key id…"},
       {"edited trusted comment", package, signer.sign_with_edited_comment(package), UpdateFixture::Package::WithLength,
        "下载更新失败: trusted comment signature verification failed"},
+      // A genuine older release replayed under the feed's newer version.
+      {"older package under a newer version", package,
+       signer.sign(package, true, "timestamp:1700000000\tfile:zuvi-desktop-1.1.0-linux-x86_64.tar.gz"),
+       UpdateFixture::Package::WithLength,
+       "下载更新失败: the update package is signed as zuvi-desktop-1.1.0-linux-x86_64.tar.gz, which is not the "
+       "offered version 1.2.0"},
+      {"signed for another version", package, signer.sign(package, false, "timestamp:1765000000\tversion:1.3.0"),
+       UpdateFixture::Package::WithoutLength,
+       "下载更新失败: the update package is signed for version 1.3.0, not for the offered version 1.2.0"},
   };
   const auto context = make_context();
   for (const auto& c : cases) {
@@ -163,6 +172,7 @@ TEST_F(UpdateFlowTest, DownloadFailuresEndInErrorWithNothingKept) {
   }
   EXPECT_TRUE(installer->installed_versions.empty());
   EXPECT_EQ(stops, 0);
+  EXPECT_TRUE(download_files().empty()) << "a refused package is not left on disk";
 }
 
 TEST_F(UpdateFlowTest, UpToDateEndsInError) {
@@ -252,6 +262,7 @@ TEST_F(UpdateFlowTest, InstallStopsServicesInstallsAndRestarts) {
   EXPECT_EQ(all[first + 2]["message"], "更新已安装，Zuvi 将自动重启。");
   EXPECT_EQ(stops, 1);
   EXPECT_EQ(stale_kills, 1);
+  EXPECT_EQ(stop_waits, 1);
   EXPECT_FALSE(tray_visible);
   EXPECT_EQ(relaunches, 1);
   EXPECT_EQ(installer->installed_bytes, std::vector<std::uint8_t>(package.begin(), package.end()));

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <stdlib.h>
+
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -19,6 +22,7 @@
 #include "update/update_check.h"
 #include "update/update_context.h"
 #include "update/update_slot.h"
+#include "tests/support/test_files.h"
 #include "update_fixture.h"
 
 namespace zuvi::update::testing {
@@ -60,10 +64,11 @@ private:
 // Records what the installer was given; fails with `failure` while it is set.
 class FakeInstaller final : public UpdateInstaller {
 public:
-  framework::Result<void> install(const state::UpdateRelease& release, std::span<const std::uint8_t> package) override {
+  framework::Result<void> install(const state::UpdateRelease& release, const std::filesystem::path& package) override {
     std::lock_guard lock(mutex);
     installed_versions.push_back(release.version);
-    installed_bytes.assign(package.begin(), package.end());
+    const std::string bytes = zuvi::test::read_file(package);
+    installed_bytes.assign(bytes.begin(), bytes.end());
     if (gate) gate();
     if (!failure.empty() && throws) throw std::runtime_error(failure);
     if (!failure.empty()) return framework::fail(framework::Error::io(failure));
@@ -86,8 +91,21 @@ protected:
     config.pubkey = signer.public_key_base64();
     config.current_version = "1.1.7";
     config.request.proxy = "";  // straight to the loopback fixture whatever the environment says
+    std::string folder = (std::filesystem::temp_directory_path() / "zuvi-update-test-XXXXXX").string();
+    config.download_dir = ::mkdtemp(folder.data());
   }
-  void TearDown() override { runtime.shutdown(); }
+  void TearDown() override {
+    runtime.shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(config.download_dir, ignored);
+  }
+
+  // The package files in the download folder.
+  std::vector<std::filesystem::path> download_files() const {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(config.download_dir)) files.push_back(entry.path());
+    return files;
+  }
 
   UpdateContextPtr make_context() {
     UpdateHooks hooks;
@@ -107,7 +125,7 @@ protected:
     hooks.restart_local_services = [this] { services_running = true; };
     hooks.set_tray_visible = [this](bool visible) { tray_visible = visible; };
     hooks.restart_application = [this] { ++relaunches; };
-    hooks.install_pause = std::chrono::milliseconds(5);
+    hooks.wait_for_stopped_services = [this](std::chrono::milliseconds) { ++stop_waits; };
     return std::make_shared<UpdateContext>(runtime, state, std::move(hooks));
   }
 
@@ -156,7 +174,7 @@ protected:
   std::string profile_error;
   std::atomic<bool> services_running{true};
   std::atomic<bool> tray_visible{true};
-  std::atomic<int> stops{0}, stale_kills{0}, relaunches{0};
+  std::atomic<int> stops{0}, stale_kills{0}, stop_waits{0}, relaunches{0};
 };
 
 }  // namespace zuvi::update::testing

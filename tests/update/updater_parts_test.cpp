@@ -22,6 +22,32 @@ TEST(SemVerTest, OrdersByPrecedence) {
   }
 }
 
+TEST(UpdaterPartsTest, TheSignedCommentMustCarryTheFeedVersion) {
+  const std::pair<const char*, bool> cases[] = {
+      {"timestamp:1765000000\tfile:zuvi-desktop-1.2.0-linux-x86_64.tar.gz", true},
+      {"timestamp:1765000000\tfile:zuvi_v1.2.0.tar.gz", true},
+      {"timestamp:1765000000\tfile:zuvi-1.2.0", true},
+      {"version:v1.2.0 file:anything.tar.gz", true},  // an explicit version decides alone
+      {"timestamp:1765000000\tfile:zuvi-desktop-1.1.0-linux-x86_64.tar.gz", false},  // an older release
+      {"timestamp:1765000000\tfile:zuvi-11.2.0.tar.gz", false},
+      {"timestamp:1765000000\tfile:zuvi-1.2.0.1.tar.gz", false},
+      {"timestamp:1765000000\tfile:zuvi-1.2.0-rc1.tar.gz", false},  // its pre-release
+      {"timestamp:1765000000\tfile:zuvi-1.2.00.tar.gz", false},
+      {"version:1.3.0\tfile:zuvi-1.2.0.tar.gz", false},
+      {"version:1.2.0-beta.1", false},
+      {"timestamp:1765000000", false},  // names nothing it could be bound by
+      {"", false},
+  };
+  for (const auto& [comment, accepted] : cases) {
+    EXPECT_EQ(check_signed_version(comment, "1.2.0").has_value(), accepted) << comment;
+  }
+  EXPECT_EQ(check_signed_version("file:zuvi-1.1.0.tar.gz", "1.2.0").error().message,
+            "the update package is signed as zuvi-1.1.0.tar.gz, which is not the offered version 1.2.0");
+  EXPECT_EQ(check_signed_version("version:1.3.0", "1.2.0").error().message,
+            "the update package is signed for version 1.3.0, not for the offered version 1.2.0");
+  EXPECT_TRUE(check_signed_version("file:zuvi-1.2.0-beta.1.tar.gz", "1.2.0-beta.1"));
+}
+
 TEST(UpdaterPartsTest, FillsTheEndpointTemplateInBothForms) {
   EXPECT_EQ(fill_endpoint_template("https://h/desktop/update/f?version={{current_version}}&platform={{target}}&arch={{arch}}",
                                    "1.1.7+b 2", "linux", "x86_64"),

@@ -9,6 +9,7 @@
 
 #include "core/toasts/toasts.h"
 #include "core/windows/main_window.h"
+#include "framework/durable_file.h"
 #include "framework/page_channel.h"
 #include "framework/web_view.h"
 #include "state/runtime_state.h"
@@ -131,10 +132,7 @@ void DesktopShell::show_tray_park_hint() {
   if (std::filesystem::exists(marker, error) || error) return;
   std::filesystem::create_directories(app_data_dir_, error);
   if (error) return;
-  {
-    std::ofstream out(marker, std::ios::binary | std::ios::trunc);
-    if (!out) return;
-  }
+  if (!framework::replace_file_with(marker.string(), "")) return;
   (void)show_desktop_toast(app_, "Zuvi 仍在后台运行", std::nullopt, "左键托盘图标还原窗口，右键可退出", std::nullopt,
                            std::nullopt);
 }

@@ -16,6 +16,7 @@
 #include "core/system_proxy.h"
 #include "core/toasts/toasts.h"
 #include "core/windows/popout_commands.h"
+#include "framework/process/quit_signals.h"
 #include "framework/registry_store.h"
 #include "framework/single_instance.h"
 #include "state/env_profile.h"
@@ -208,6 +209,18 @@ int run(StartupOptions options) {
       print(stderr, fmt::format("[zuvi-desktop] setup failed: {}\n", ready.error()));
       app.exit(1);
     }
+  });
+  // A logout, a service manager or `kill` ends the shell through the same exit path as the tray's
+  // quit, so the services stop with it; the first signal asks once, later ones only say so.
+  framework::QuitSignalRoute quit_signals([&app, asked = false](int signal) mutable {
+    const char* name = ::sigabbrev_np(signal);
+    if (asked) {
+      print(stderr, fmt::format("[zuvi-desktop] SIG{} received — already quitting\n", name ? name : "?"));
+      return;
+    }
+    asked = true;
+    print(stdout, fmt::format("[zuvi-desktop] SIG{} received — quitting\n", name ? name : "?"));
+    app.loop().request_exit(0);
   });
   const int code = app.loop().run();
   tasks.shutdown();

@@ -3,17 +3,22 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
+
+#include "framework/process/pinned_process.h"
 
 extern char** environ;
 
@@ -22,7 +27,51 @@ namespace {
 
 constexpr std::size_t kMaxLineBytes = 1 << 20;  // a longer unterminated line is cut here
 
-int pidfd_open(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+// Runs every fork on one thread that lives as long as the process. A child's death signal
+// (PR_SET_PDEATHSIG) fires when the *thread* that forked it ends, and the threads that start
+// services (start-up, watchdog restarts) come and go; forking on them would kill a service
+// the moment its restarting thread finished.
+class ForkThread {
+public:
+  static ForkThread& instance() {
+    static ForkThread* thread = new ForkThread();  // never destroyed: it outlives every caller
+    return *thread;
+  }
+
+  // Runs `job` on the fork thread and returns once it has run.
+  void run(const std::function<void()>& job) {
+    std::unique_lock lock(mutex_);
+    const std::uint64_t ticket = ++queued_;
+    jobs_.push_back(&job);
+    changed_.notify_all();
+    changed_.wait(lock, [&] { return done_ >= ticket; });
+  }
+
+private:
+  ForkThread() {
+    std::thread([this] { loop(); }).detach();
+  }
+
+  void loop() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [&] { return !jobs_.empty(); });
+      const auto* job = jobs_.front();
+      jobs_.pop_front();
+      lock.unlock();
+      (*job)();
+      lock.lock();
+      ++done_;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<const std::function<void()>*> jobs_;
+  std::uint64_t queued_ = 0;
+  std::uint64_t done_ = 0;
+};
 
 // A pipe whose both ends are above the standard descriptors and close on exec.
 bool make_pipe(UniqueFd& read_end, UniqueFd& write_end) {
@@ -61,8 +110,14 @@ std::string find_on_path(const std::filesystem::path& program,
 
 // Only async-signal-safe calls from here to exec: the parent has other threads.
 [[noreturn]] void exec_child(const char* program, char* const* argv, char* const* envp, const char* cwd,
-                             int in_fd, int out_fd, int err_fd, int report_fd) {
+                             int in_fd, int out_fd, int err_fd, int report_fd, pid_t parent, bool end_with_parent) {
   ::setsid();
+  if (end_with_parent) {
+    // A backstop for a shell that dies without its exit path (a crash, SIGKILL). The parent may
+    // have died before this line: then the child has been handed to another process already.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+  }
   struct sigaction defaults{};
   defaults.sa_handler = SIG_DFL;
   for (int signal = 1; signal < NSIG; ++signal) {
@@ -225,7 +280,7 @@ bool ChildProcess::exited() const {
 
 bool ChildProcess::send_signal(int signal) const {
   if (reaped_->load()) return false;
-  return ::syscall(SYS_pidfd_send_signal, pidfd_.get(), signal, nullptr, 0) == 0;
+  return send_pidfd_signal(pidfd_.get(), signal);
 }
 
 std::vector<std::pair<std::string, std::string>> current_environment() {
@@ -279,12 +334,19 @@ Result<SpawnedChild> ChildProcess::spawn(const SpawnOptions& options) {
     return fail(Error::io(fmt::format("failed to create pipes for {}: {}", program, std::strerror(errno))));
   }
 
-  const pid_t pid = ::fork();
-  if (pid < 0) return fail(Error::io(fmt::format("failed to spawn {}: {}", program, std::strerror(errno))));
-  if (pid == 0) {
-    exec_child(program.c_str(), argv.data(), envp.data(), options.working_dir ? cwd.c_str() : nullptr,
-               in_read.get(), out_write.get(), err_write.get(), report_write.get());
-  }
+  const pid_t parent = ::getpid();
+  pid_t pid = -1;
+  int fork_error = 0;
+  ForkThread::instance().run([&] {
+    pid = ::fork();
+    if (pid == 0) {
+      exec_child(program.c_str(), argv.data(), envp.data(), options.working_dir ? cwd.c_str() : nullptr,
+                 in_read.get(), out_write.get(), err_write.get(), report_write.get(), parent,
+                 options.end_with_parent);
+    }
+    fork_error = errno;
+  });
+  if (pid < 0) return fail(Error::io(fmt::format("failed to spawn {}: {}", program, std::strerror(fork_error))));
   in_read.reset();
   out_write.reset();
   err_write.reset();
@@ -300,7 +362,7 @@ Result<SpawnedChild> ChildProcess::spawn(const SpawnOptions& options) {
     return fail(Error::io(fmt::format("failed to spawn {}: {}", program, std::strerror(child_errno))));
   }
 
-  UniqueFd pidfd(pidfd_open(pid));
+  UniqueFd pidfd(open_pidfd(pid));
   if (!pidfd.valid()) {
     // Without a pidfd the child cannot be watched safely; it is ended and reaped at once.
     const int error = errno;

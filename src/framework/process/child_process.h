@@ -24,6 +24,8 @@ struct SpawnOptions {
   std::optional<std::filesystem::path> working_dir;
   std::optional<std::vector<std::pair<std::string, std::string>>> base_environment;
   std::vector<std::pair<std::string, std::string>> added_environment;
+  // The child is sent SIGKILL when the shell dies without stopping it (a crash, SIGKILL).
+  bool end_with_parent = true;
 };
 
 class ChildProcess;
@@ -37,7 +39,8 @@ struct SpawnedChild {
 // A started child process.
 //
 // The child runs in its own session and process group (group id = its pid) with piped standard
-// input, output and error and no other inherited descriptor. A watcher thread turns its output
+// input, output and error and no other inherited descriptor; unless told otherwise it dies with
+// the shell. A watcher thread turns its output
 // into lines and reaps it through a pidfd, so its pid is never confused with a later process
 // that reuses the number. Dropping the handle leaves the child running.
 class ChildProcess {
@@ -53,6 +56,8 @@ public:
   bool exited() const;
   // Sends `signal` to this very child through its pidfd; false when it has ended already.
   bool send_signal(int signal) const;
+  // The pidfd this handle watches the child through (owned by the handle).
+  int pidfd() const { return pidfd_.get(); }
 
 private:
   friend struct ChildWatcher;

@@ -49,6 +49,12 @@ std::optional<ProcessInfo> read_process(pid_t pid) {
   if (!(rest >> state >> parent >> group)) return std::nullopt;
   info.parent_pid = static_cast<pid_t>(parent);
   info.group_id = static_cast<pid_t>(group);
+  // Field 22; fields 6 to 21 lie between it and the group just read.
+  std::string skipped;
+  for (int field = 6; field <= 21; ++field) {
+    if (!(rest >> skipped)) return std::nullopt;
+  }
+  if (!(rest >> info.start_time)) return std::nullopt;
   struct stat owner{};
   if (::stat(base.c_str(), &owner) != 0) return std::nullopt;
   info.uid = owner.st_uid;

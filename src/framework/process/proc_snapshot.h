@@ -15,6 +15,9 @@ struct ProcessInfo {
   pid_t parent_pid = 0;
   pid_t group_id = 0;     // process group
   uid_t uid = 0;          // owner of /proc/<pid> (the effective user)
+  // Clock ticks after boot at which the process started: with the pid, it names one process,
+  // whereas a pid alone may be handed to a new process once the old one has ended.
+  std::uint64_t start_time = 0;
   std::string name;       // file name of the executable, else the kernel's short name
   std::string exe_path;   // target of /proc/<pid>/exe; empty when it cannot be read
 };

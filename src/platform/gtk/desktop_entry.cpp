@@ -6,6 +6,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "framework/durable_file.h"
 #include "platform/gtk/glib_handles.h"
 
 namespace zuvi::platform::gtk {
@@ -61,15 +62,11 @@ framework::Result<bool> install_desktop_entry(const DesktopEntryOptions& options
     if (have.str() == wanted) return false;
   }
   std::filesystem::create_directories(options.applications_dir, error);
-  // Write beside it, then rename: a reader never sees half an entry.
-  const auto temporary = path.string() + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << wanted;
-    if (!out.flush()) return framework::fail(framework::Error::io("cannot write " + temporary));
+  // A reader (the desktop's menu) never sees half an entry, even after a crash.
+  if (auto written = framework::replace_file_with(path.string(), wanted); !written) {
+    return framework::fail(framework::Error::io(
+        "cannot write " + path.string() + ": " + std::error_code(written.error().error, std::generic_category()).message()));
   }
-  std::filesystem::rename(temporary, path, error);
-  if (error) return framework::fail(framework::Error::io("cannot write " + path.string() + ": " + error.message()));
   if (!existed) {
     // Claim the schemes only on first install; later runs respect what the user chose.
     GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(path.c_str());

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <system_error>
+
+#include "framework/durable_file.h"
 
 namespace zuvi::platform::gtk {
 
@@ -36,9 +37,9 @@ void RendererFallback::remember_first_load_crash() {
   std::error_code error;
   if (std::filesystem::exists(marker_, error)) return;
   std::filesystem::create_directories(marker_.parent_path(), error);
-  std::ofstream out(marker_);
-  out << "The main window's web process died before its first page loaded; the DMA-BUF renderer stays off.\n";
-  if (!out) {
+  const auto written = framework::replace_file_with(
+      marker_.string(), "The main window's web process died before its first page loaded; the DMA-BUF renderer stays off.\n");
+  if (!written) {
     std::fprintf(stderr, "[zuvi-desktop] cannot remember the renderer fallback in %s\n", marker_.c_str());
     return;
   }
