@@ -127,7 +127,7 @@ TEST_F(ShellInNamespace, ATerminationSignalQuitsThroughTheExitPathOnce) {
   ASSERT_EQ(::kill(shell, SIGTERM), 0);
   ASSERT_EQ(::kill(shell, SIGTERM), 0);  // a second signal must not run the exit path again
   EXPECT_TRUE(wait_until([&] { return services().empty(); }, 5s)) << "services outlived the shell";
-  EXPECT_EQ(wait_for_shell(30s), 0);
+  EXPECT_EQ(wait_for_shell(30s), 0) << zuvi::test::read_file(log());
   const auto text = zuvi::test::read_file(log());
   EXPECT_EQ(count_of(text, "[zuvi-desktop] SIGTERM received — quitting\n"), 1u) << text;
   EXPECT_EQ(count_of(text, "[zuvi-desktop] stopped zuvi-engine pid="), 1u) << text;
