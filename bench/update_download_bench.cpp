@@ -5,7 +5,8 @@
 // process runs the shell's update subsystem (task runtime, update slot, updater, HTTP stream,
 // signature check, download file) exactly as the shell wires it, starts `desktop_download_update`
 // and samples its own VmRSS every 5 ms until the package is verified and kept. The idle figure is
-// the same process with everything set up, before the download.
+// the same process with everything set up and one update check done (as the running shell has
+// done at start-up, so the HTTP and TLS libraries are already loaded), before the download.
 //
 // Run: build/release/bench/update_download_bench [megabytes]   (needs python3 and minisign)
 // Goal: peak / idle under 1.2.
@@ -15,6 +16,7 @@
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include <expected>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -35,6 +38,7 @@
 #include "framework/task_runtime.h"
 #include "state/runtime_state.h"
 #include "update/minisign.h"
+#include "update/update_check.h"
 #include "update/update_context.h"
 #include "update/update_download.h"
 #include "update/update_slot.h"
@@ -86,6 +90,11 @@ std::string read_text(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+zuvi::framework::Task<void> check_once(zuvi::update::UpdateContextPtr context, std::promise<void>& done) {
+  (void)co_await zuvi::update::desktop_check_update(context);
+  done.set_value();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -115,6 +124,9 @@ int main(int argc, char** argv) {
 
   const pid_t server = ::fork();
   if (server == 0) {
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, 1);
+    ::dup2(quiet, 2);
     ::execlp("python3", "python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", served.c_str(),
              std::to_string(port).c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
@@ -139,6 +151,12 @@ int main(int argc, char** argv) {
                                  "/feed.json\", timeout=1)' >/dev/null 2>&1") != 0;
        ++i) {
     std::this_thread::sleep_for(50ms);
+  }
+  {
+    std::promise<void> checked;
+    auto check = check_once(context, checked);
+    runtime.spawn(std::move(check));
+    checked.get_future().wait();
   }
   long idle = 0;
   for (int i = 0; i < 40; ++i) {
@@ -176,6 +194,8 @@ int main(int argc, char** argv) {
               static_cast<double>(megabytes) / seconds);
   std::printf("idle resident     %.1f MiB\n", idle / 1024.0);
   std::printf("peak resident     %.1f MiB during the download\n", peak / 1024.0);
-  std::printf("peak / idle       %.3fx (goal < 1.2x)\n", static_cast<double>(peak) / static_cast<double>(idle));
+  std::printf("peak / idle       %.3fx (goal < 1.2x); held in memory the package alone would be %.1fx\n",
+              static_cast<double>(peak) / static_cast<double>(idle),
+              (static_cast<double>(idle) + static_cast<double>(megabytes) * 1024.0) / static_cast<double>(idle));
   return 0;
 }

@@ -44,19 +44,19 @@ std::string write_target(const std::string& path) {
   return path;
 }
 
+std::string folder_of(const std::string& target) {
+  const std::filesystem::path path(target);
+  return path.has_parent_path() ? path.parent_path().string() : std::string(".");
+}
+
 std::string temporary_name_for(const std::string& target) {
   static std::atomic<std::uint64_t> counter{0};
   thread_local std::mt19937_64 random{std::random_device{}()};
   const std::filesystem::path path(target);
-  const std::string folder = path.has_parent_path() ? path.parent_path().string() : std::string(".");
+  const std::string folder = folder_of(target);
   const std::string name = path.has_filename() ? path.filename().string() : std::string("file");
   return fmt::format("{}{}.{}.{}-{}-{:08x}.tmp", folder, folder.back() == '/' ? "" : "/", name, ::getpid(),
                      counter.fetch_add(1), static_cast<std::uint32_t>(random()));
-}
-
-std::string folder_of(const std::string& target) {
-  const std::filesystem::path path(target);
-  return path.has_parent_path() ? path.parent_path().string() : std::string(".");
 }
 
 // The fallback for a folder that allows no temporary file: not atomic, but still flushed.
