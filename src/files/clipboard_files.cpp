@@ -1,6 +1,8 @@
 #include "files/clipboard_files.h"
 
 #include <climits>
+#include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -39,7 +41,24 @@ nlohmann::ordered_json file_entries_json(const std::vector<ClipboardFileEntry>& 
   return list;
 }
 
-nlohmann::ordered_json clipboard_file_paths_answer() { return file_entries_json({}); }
+nlohmann::ordered_json desktop_clipboard_file_paths(framework::Clipboard& clipboard) {
+  auto paths = clipboard.read_files();
+  if (!paths) {
+    std::fprintf(stderr, "[desktop_clipboard_file_paths] clipboard unreadable: %s\n", paths.error().message.c_str());
+    return file_entries_json({});
+  }
+  std::vector<ClipboardFileEntry> entries;
+  for (const auto& path : *paths) {
+    // Folders and files gone since the copy cannot be paired with pasted files.
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(status)) continue;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) continue;
+    entries.push_back({path, std::filesystem::path(path).filename().string(), size});
+  }
+  return file_entries_json(entries);
+}
 
 std::expected<void, std::string> write_clipboard_files_blocking(framework::FileClipboard& clipboard,
                                                                 const std::vector<std::string>& paths,

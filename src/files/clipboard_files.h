@@ -11,6 +11,7 @@
 #include "files/file_transfer.h"
 #include "framework/file_clipboard.h"
 #include "framework/state_registry.h"
+#include "framework/system_services.h"
 #include "framework/task_runtime.h"
 
 namespace zuvi::files {
@@ -25,9 +26,11 @@ struct ClipboardFileEntry {
 // The entries as a JSON array of {"path", "name", "size"} objects, keys in that order.
 nlohmann::ordered_json file_entries_json(const std::vector<ClipboardFileEntry>& entries);
 
-// The answer of `desktop_clipboard_file_paths`: always the empty list (pasted files reach the
-// page through the web view itself).
-nlohmann::ordered_json clipboard_file_paths_answer();
+// The answer of `desktop_clipboard_file_paths`: the files on the system clipboard (as a file
+// manager's copy leaves them there) that are regular files now, links followed, each with its
+// name and size, in the clipboard's order; the empty list when it holds none or cannot be read.
+// Main thread only, like the clipboard.
+nlohmann::ordered_json desktop_clipboard_file_paths(framework::Clipboard& clipboard);
 
 // Puts the files on the clipboard: every path is resolved like a copy source ("~" expanded,
 // absolute, an existing file) and the first that fails ends the call with its text, the

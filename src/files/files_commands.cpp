@@ -76,6 +76,8 @@ void register_files_commands(core::CommandTable& table, FilesCommandOptions opti
   table.set_async("desktop_fs_dialog", [](CommandCall call) { return fs_dialog_body(std::move(call)); });
   table.set_async("desktop_clipboard_write_files",
                   [](CommandCall call) { return clipboard_write_body(std::move(call)); });
+  table.set_sync("desktop_clipboard_file_paths",
+                 [](const CommandCall& call) { return desktop_clipboard_file_paths(call.context.app->clipboard()); });
   table.set_async("desktop_pick_workspace_folder", [](CommandCall call) { return pick_folder_body(std::move(call)); });
   table.set_async("desktop_read_prompt_config",
                   [shared](CommandCall call) { return read_prompt_body(shared, std::move(call)); });

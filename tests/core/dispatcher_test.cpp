@@ -68,7 +68,7 @@ TEST(InvokeDispatcher, PlaceholdersAnswerNotAvailableWithTheCommandName) {
   DispatcherFixture f;
   EXPECT_EQ(f.call("restart_daemon").error(), "not available in this build: restart_daemon");
   EXPECT_EQ(f.call("desktop_check_update").error(), "not available in this build: desktop_check_update");
-  EXPECT_EQ(f.table->unavailable_commands().size(), 17u);
+  EXPECT_EQ(f.table->unavailable_commands().size(), 18u);
 }
 
 namespace {
@@ -128,8 +128,3 @@ TEST(DesktopUpdateStatus, AnswersTheIdleSnapshotAndFailsForGoodOncePoisoned) {
   for (int i = 0; i < 2; ++i) EXPECT_EQ(f.call("desktop_update_status").error(), "更新状态不可用，请稍后重试。");
 }
 
-TEST(DesktopClipboardFilePaths, AnswersAnEmptyListEvenWithFilesOnTheClipboard) {
-  DispatcherFixture f;
-  f.app.clipboard_store.files = {"/home/u/a.txt"};
-  EXPECT_EQ(f.call("desktop_clipboard_file_paths"), nlohmann::json::array());
-}

@@ -72,7 +72,6 @@ TEST(ClipboardFiles, CommandUsesTheRegisteredClipboardAndThePathsAnswerIsEmpty) 
   const auto failed = testing::run_command(runtime, desktop_clipboard_write_files(runtime, empty, {dir.str("a.txt")}));
   EXPECT_EQ(testing::error_of(failed).rfind("clipboard write failed: ", 0), 0u);
 
-  EXPECT_EQ(clipboard_file_paths_answer().dump(), "[]");
   EXPECT_EQ(file_entries_json({{"/a/b.txt", "b.txt", 3}}).dump(), R"([{"path":"/a/b.txt","name":"b.txt","size":3}])");
 }
 

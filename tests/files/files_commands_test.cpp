@@ -2,6 +2,7 @@
 
 #include "files/files_commands.h"
 #include "files_test_support.h"
+#include "platform/headless/headless_application.h"
 #include "platform/headless/scripted_dialogs.h"
 
 namespace zuvi::files {
@@ -54,6 +55,34 @@ TEST(FilesCommands, AreInstalledInTheTableAndAnswerThroughIt) {
   const auto refused =
       call(table, context, "desktop_fs_dialog", nlohmann::json::parse(R"({"mode": "pick-file", "filters": [["Images"]]})"));
   EXPECT_EQ(testing::error_of(refused).rfind("invalid args `filters` for command `desktop_fs_dialog`: ", 0), 0u);
+}
+
+TEST(FilesCommands, ClipboardFilePathsNameTheRegularFilesOnTheClipboard) {
+  testing::TempDir dir;
+  testing::write_text(dir.path() / "报告 1.txt", "hello");
+  std::filesystem::create_directory(dir.path() / "folder");
+  std::filesystem::create_symlink(dir.path() / "报告 1.txt", dir.path() / "link.txt");
+  core::CommandTable table;
+  register_files_commands(table);
+  platform::headless::HeadlessApplication app;
+  const core::CommandContext context{&app, nullptr, nullptr};
+  const auto* entry = table.find("desktop_clipboard_file_paths");
+  ASSERT_TRUE(entry->available);
+  auto paths = [&](std::vector<std::string> files) {
+    app.clipboard_store.files = std::move(files);
+    core::CommandCall call{context, "desktop_clipboard_file_paths", *core::CommandArgs::read(*entry->spec, {}), "main",
+                           "main"};
+    return entry->sync(call).value_or(nullptr).dump();
+  };
+
+  // Folders and files gone since the copy are left out; a link reads as the file it names.
+  EXPECT_EQ(paths({dir.str("报告 1.txt"), dir.str("folder"), dir.str("gone.txt"), dir.str("link.txt")}),
+            nlohmann::ordered_json::array({{{"path", dir.str("报告 1.txt")}, {"name", "报告 1.txt"}, {"size", 5}},
+                                           {{"path", dir.str("link.txt")}, {"name", "link.txt"}, {"size", 5}}})
+                .dump());
+  EXPECT_EQ(paths({}), "[]");
+  app.clipboard_store.fail_next = "clipboard busy";
+  EXPECT_EQ(paths({dir.str("报告 1.txt")}), "[]");  // the command has no failure of its own
 }
 
 }  // namespace

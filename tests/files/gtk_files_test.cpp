@@ -87,6 +87,54 @@ TEST_F(GtkFiles, ClipboardHoldsBothFilesAfterTheCommand) {
   EXPECT_EQ(clipboard_text("text/uri-list"), a + "\r\n" + b + "\r\n");  // kept
 }
 
+// Puts `bytes` on the clipboard under the one format `target`, as a file manager or an editor would.
+void offer_on_clipboard(const char* target, const std::string& bytes) {
+  const GtkTargetEntry entry{const_cast<gchar*>(target), 0, 0};
+  gtk_clipboard_set_with_data(
+      gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), &entry, 1,
+      [](GtkClipboard*, GtkSelectionData* selection, guint, gpointer data) {
+        const auto* text = static_cast<const std::string*>(data);
+        gtk_selection_data_set(selection, gtk_selection_data_get_target(selection), 8,
+                               reinterpret_cast<const guchar*>(text->data()), static_cast<gint>(text->size()));
+      },
+      [](GtkClipboard*, gpointer data) { delete static_cast<std::string*>(data); }, new std::string(bytes));
+}
+
+TEST_F(GtkFiles, ClipboardFilePathsReadWhatFileManagersCopy) {
+  const std::string chinese = "报告 b.txt";
+  testing::write_text(dir_.path() / "a.txt", "a");
+  testing::write_text(dir_.path() / chinese, "bb");
+  const std::string a = "file://" + dir_.str("a.txt");
+  const std::string b = "file://" + dir_.str() + "/%E6%8A%A5%E5%91%8A%20b.txt";
+  const nlohmann::ordered_json file_a = {{"path", dir_.str("a.txt")}, {"name", "a.txt"}, {"size", 1}};
+  const nlohmann::ordered_json file_b = {{"path", dir_.str(chinese)}, {"name", chinese}, {"size", 2}};
+  const auto both = nlohmann::ordered_json::array({file_a, file_b}).dump();
+  struct Case {
+    const char* target;
+    std::string bytes;
+    std::string answer;
+  };
+  const Case cases[] = {
+      {"text/uri-list", a + "\r\n# a comment\r\n" + b + "\r\n", both},
+      {"x-special/gnome-copied-files", "copy\n" + a + "\n" + b, both},
+      {"x-special/gnome-copied-files", "cut\n" + b + "\n", nlohmann::ordered_json::array({file_b}).dump()},
+      // Other machines' files and other schemes are no local files.
+      {"text/uri-list", "https://example.com/a.txt\r\nfile://fileserver" + dir_.str("a.txt") + "\r\n" + a + "\r\n",
+       nlohmann::ordered_json::array({file_a}).dump()},
+      {"UTF8_STRING", a, "[]"},  // text that looks like a file URI is still text
+  };
+  for (const auto& c : cases) {
+    offer_on_clipboard(c.target, c.bytes);
+    EXPECT_EQ(desktop_clipboard_file_paths(backend_->clipboard()).dump(), c.answer) << c.target << " " << c.bytes;
+  }
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "plain text", -1);
+  EXPECT_EQ(desktop_clipboard_file_paths(backend_->clipboard()).dump(), "[]");
+
+  // What the shell itself copies comes back when pasted.
+  ASSERT_TRUE(run_pumping(desktop_clipboard_write_files(tasks_, states_, {dir_.str("a.txt"), dir_.str(chinese)})));
+  EXPECT_EQ(desktop_clipboard_file_paths(backend_->clipboard()).dump(), both);
+}
+
 // The visible file chooser, if one is shown.
 GtkFileChooser* visible_chooser() {
   GList* toplevels = gtk_window_list_toplevels();

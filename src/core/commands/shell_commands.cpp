@@ -38,11 +38,6 @@ CommandAnswer desktop_update_status(state::DesktopRuntimeState& state) {
   return state::to_json(*snapshot);
 }
 
-CommandAnswer desktop_clipboard_file_paths() {
-  // Files on the clipboard are never read here; pages pair pasted files themselves.
-  return nlohmann::ordered_json::array();
-}
-
 void register_shell_commands(CommandTable& table) {
   table.set_sync("desktop_runtime_info",
                  [](const CommandCall& call) { return desktop_runtime_info(call.context.runtime_state()); });
@@ -54,7 +49,6 @@ void register_shell_commands(CommandTable& table) {
                  [](const CommandCall& call) { return desktop_focus_main_window(*call.context.app); });
   table.set_sync("desktop_update_status",
                  [](const CommandCall& call) { return desktop_update_status(call.context.runtime_state()); });
-  table.set_sync("desktop_clipboard_file_paths", [](const CommandCall&) { return desktop_clipboard_file_paths(); });
 }
 
 }  // namespace zuvi::core

@@ -5,8 +5,7 @@
 namespace zuvi::core {
 
 // Installs the bodies the shell core answers itself: desktop_runtime_info, desktop_open_url,
-// desktop_copy_text, desktop_focus_main_window, desktop_update_status and
-// desktop_clipboard_file_paths.
+// desktop_copy_text, desktop_focus_main_window and desktop_update_status.
 void register_shell_commands(CommandTable& table);
 
 // The bodies, for tests and for callers outside the dispatcher.
@@ -14,6 +13,5 @@ CommandAnswer desktop_open_url(framework::Application& app, const std::string& u
 CommandAnswer desktop_copy_text(framework::Application& app, const std::string& text);
 CommandAnswer desktop_focus_main_window(framework::Application& app);
 CommandAnswer desktop_update_status(state::DesktopRuntimeState& state);
-CommandAnswer desktop_clipboard_file_paths();
 
 }  // namespace zuvi::core

@@ -3,6 +3,9 @@
 #include <gtk/gtk.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/gtk/glib_handles.h"
 
@@ -32,6 +35,30 @@ void provide(GtkClipboard*, GtkSelectionData* selection, guint info, gpointer da
 }
 
 void release(GtkClipboard*, gpointer data) { delete static_cast<FileData*>(data); }
+
+// The local files named in a list of URIs, one a line (CRLF or LF; '#' starts a comment line in
+// text/uri-list). The file-manager form starts with the action ("copy" or "cut") on a line of
+// its own. Only file: URIs of this machine (no host, or "localhost") whose path is UTF-8 text
+// count: a page can only be given paths it can name.
+std::vector<std::string> local_file_paths(std::string_view text, bool starts_with_action) {
+  std::vector<std::string> paths;
+  bool first = true;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string line(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    if (std::exchange(first, false) && starts_with_action) continue;
+    if (line.empty() || line.front() == '#') continue;
+    gchar* host_text = nullptr;
+    GCharPtr path(g_filename_from_uri(line.c_str(), &host_text, nullptr));
+    GCharPtr host(host_text);
+    if (!path || (host && g_ascii_strcasecmp(host.get(), "localhost") != 0)) continue;
+    if (!g_utf8_validate(path.get(), -1, nullptr)) continue;
+    paths.push_back(path.str());
+  }
+  return paths;
+}
 
 }  // namespace
 
@@ -79,15 +106,18 @@ framework::Result<void> GtkClipboardImpl::write_files(const std::vector<std::str
 }
 
 framework::Result<std::vector<std::string>> GtkClipboardImpl::read_files() {
-  std::vector<std::string> paths;
-  gchar** uris = gtk_clipboard_wait_for_uris(clipboard());
-  if (!uris) return paths;
-  for (gchar** uri = uris; *uri; ++uri) {
-    GCharPtr path(g_filename_from_uri(*uri, nullptr, nullptr));
-    if (path) paths.push_back(path.str());  // non-file URIs are not files
+  // File managers offer text/uri-list; some offer only their own form, x-special/gnome-copied-files.
+  for (const char* target : {"text/uri-list", "x-special/gnome-copied-files"}) {
+    GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard(), gdk_atom_intern_static_string(target));
+    if (!data) continue;
+    const guchar* bytes = gtk_selection_data_get_data(data);
+    const gint length = gtk_selection_data_get_length(data);
+    const std::string text = bytes && length > 0 ? std::string(reinterpret_cast<const char*>(bytes), length) : "";
+    gtk_selection_data_free(data);
+    const bool gnome = target[0] == 'x';
+    if (auto paths = local_file_paths(text, gnome); !paths.empty()) return paths;
   }
-  g_strfreev(uris);
-  return paths;
+  return std::vector<std::string>{};
 }
 
 }  // namespace zuvi::platform::gtk
