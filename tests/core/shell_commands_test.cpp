@@ -87,6 +87,8 @@ TEST(DesktopOpenUrl, HandsOnlyWebMailAndExistingLocalTargetsToTheLauncher) {
       {"-https://example.com", std::nullopt},
       {"javascript:alert(1)", std::nullopt},
       {"ms-settings:privacy", std::nullopt},
+      {"smb://fileserver/share/x.exe", std::nullopt},
+      {"data:text/html,<p>x</p>", std::nullopt},
       {"calc", std::nullopt},
       {"https://example.com/a b", std::nullopt},
       {"https://example.com/\n", std::nullopt},

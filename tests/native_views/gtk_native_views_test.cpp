@@ -155,12 +155,16 @@ TEST_F(GtkNativeViews, ViewsLoadReportCookiesShareStoragePerPartitionAndOpenPopu
             R"({"cookies":[{"domain":"zuvi.test","expires":null,"httpOnly":true,"name":"sid","path":"/",)"
             R"("sameSite":null,"secure":false,"value":"abc"}],"url":"http://zuvi.test/"})");
 
-  // file: and javascript: navigations, from the page or straight into the engine, are cancelled
-  // without an event.
+  // Navigations and new windows to anything but http(s), from the page or straight into the
+  // engine, are cancelled without an event; none of them reaches the system either.
   settle();
   const std::size_t events_before = dispatched_.size();
-  (void)eval_js(web_view_of(a), "location.href = 'file:///etc/hosts'; 1");
-  (void)eval_js(web_view_of(a), "location.href = 'javascript:void(0)'; 1");
+  for (const std::string url : {"file:///etc/hosts", "javascript:void(0)", "smb://fileserver/share",
+                                "zuvi-made-up-scheme:x", "mailto:someone@example.invalid"}) {
+    (void)eval_js(web_view_of(a), "location.href = '" + url + "'; 1");
+    (void)eval_js(web_view_of(a), "window.open('" + url + "'); 1");
+  }
+  (void)eval_js(web_view_of(a), "window.open('data:text/html,x'); 1");
   webkit_web_view_load_uri(web_view_of(a), "file:///etc/hosts");
   EXPECT_EQ(views_->handle_operation(owner(""), "navigate", {{"id", a}, {"url", "javascript:void(0)"}}).error(),
             "unsupported_url");
@@ -175,6 +179,7 @@ TEST_F(GtkNativeViews, ViewsLoadReportCookiesShareStoragePerPartitionAndOpenPopu
   EXPECT_EQ(reports_["main/created " + pages.url("/popup")].at("data").at("parent"), a);
   ASSERT_TRUE(wait_loaded(popup, pages.url("/popup")));
   EXPECT_FALSE(has_report("popout:a/created " + pages.url("/popup")));
+  EXPECT_TRUE(opened_.empty()) << nlohmann::json(opened_);
 
   // The owner's page going away closes all its views.
   views_->invalidate_owner_views("main");

@@ -1,5 +1,7 @@
 #include <cairo.h>
 
+#include <algorithm>
+
 #include "tests/platform/gtk_shell_fixture.h"
 
 namespace zuvi::test {
@@ -116,6 +118,91 @@ TEST_F(GtkBridge, TopLevelNavigationAwayFromTheAppGoesToTheLauncher) {
   EXPECT_EQ(reports_["main/event"], "still here");
 }
 
+// A cross-origin frame of the app page: a click anywhere in it runs what its parent armed it
+// with (window.open or a top-level navigation), as a user's click on a link would.
+const char* kLinkFrame = R"(<!doctype html><body style="margin:0;height:100vh"><script>
+let pending = null;
+addEventListener('message', (e) => {
+  pending = e.data;
+  parent.postMessage({armed: e.data.url}, '*');
+});
+document.body.addEventListener('click', () => {
+  if (pending.how === 'open') window.open(pending.url);
+  else top.location.href = pending.url;
+});
+</script></body>)";
+
+TEST_F(GtkBridge, OnlyWebAndMailLinksFromAppPagesAndTheirFramesReachTheSystem) {
+  LoopbackPage frame(kLinkFrame);
+  open("main", "index.html");
+  ASSERT_TRUE(wait_report("main/listening"));
+  // The frame on top, a button of the app page below it; only clicks may open windows or
+  // navigate the top frame from another origin.
+  eval_js(view_of("main"), R"(
+    addEventListener('message', (e) => e.data.armed && report('armed', e.data.armed));
+    const f = document.createElement('iframe');
+    f.id = 'links';
+    f.style = 'position:fixed;left:0;top:0;width:300px;height:150px;border:0;z-index:9';
+    f.onload = () => report('link-frame', true);
+    f.src = )" + nlohmann::json(frame.url()).dump() + R"(;
+    document.body.appendChild(f);
+    const b = document.createElement('button');
+    b.style = 'position:fixed;left:0;top:200px;width:300px;height:150px;z-index:9';
+    b.onclick = () => window.pending();
+    document.body.appendChild(b);
+    1)");
+  ASSERT_TRUE(wait_report("main/link-frame"));
+
+  struct Channel {
+    std::string name;
+    std::string arm;  // "URL" stands for the link, as a script string
+    int y;            // where the click goes
+    bool navigates;   // a top-level navigation: a later one would replace it
+  };
+  const std::string to_frame = "document.getElementById('links').contentWindow.postMessage(";
+  const Channel channels[] = {
+      {"app-open", "window.pending = () => window.open(URL)", 275, false},
+      {"app-navigation", "window.pending = () => { location.href = URL; }", 275, true},
+      {"frame-open", to_frame + "{how: 'open', url: URL}, '*')", 75, false},
+      {"frame-navigation", to_frame + "{how: 'navigate', url: URL}, '*')", 75, true},
+  };
+  const std::string refused[] = {
+      "file://" + dir_.path().string() + "/x.desktop", "smb://fileserver/share/x.exe", "javascript:void(0)",
+      "zuvi-made-up-scheme:run?x", "data:text/html,<p>data</p>"};
+  auto click = [&](const Channel& channel, const std::string& url) {
+    std::string arm = channel.arm;
+    arm.replace(arm.find("URL"), 3, nlohmann::json(url).dump());
+    reports_.erase("main/armed");
+    eval_js(view_of("main"), arm + "; report('armed', " + nlohmann::json(url).dump() + "); 1");
+    ASSERT_TRUE(pump_until([&] { return reports_["main/armed"] == url; }))
+        << channel.name << " " << url << " on " << backend_->windows().get_web_view("main")->url();
+    click_at(GTK_WIDGET(view_of("main")), 150, channel.y);
+    // A new window is asked for while the click is handled, before this script runs.
+    eval_js(view_of("main"), "1");
+  };
+  auto times_opened = [&](const std::string& url) { return std::ranges::count(opened_, url); };
+
+  for (const auto& channel : channels) {
+    opened_.clear();
+    const std::string web = "https://example.invalid/" + channel.name;
+    const std::string mail = "mailto:someone@example.invalid?subject=" + channel.name;
+    for (const auto& url : refused) {
+      click(channel, url);
+      // Nothing comes back for a refusal: give a navigation time to reach the shell.
+      if (channel.navigates) pump_until([&] { return !opened_.empty(); }, std::chrono::milliseconds(300));
+    }
+    click(channel, web);
+    ASSERT_TRUE(pump_until([&] { return times_opened(web) == 1; })) << channel.name << ": " << nlohmann::json(opened_);
+    click(channel, mail);
+    ASSERT_TRUE(pump_until([&] { return times_opened(mail) == 1; })) << channel.name << ": " << nlohmann::json(opened_);
+    EXPECT_EQ(opened_, (std::vector<std::string>{web, mail})) << channel.name;
+  }
+  // The app page stayed where it was and still reaches the shell.
+  EXPECT_EQ(backend_->windows().get_web_view("main")->url(), "zuvi-desktop://localhost/index.html");
+  ASSERT_TRUE(backend_->events().emit("from-cpp", "after the links"));
+  ASSERT_TRUE(wait_report("main/event"));
+}
+
 TEST_F(GtkBridge, IframesOfOtherOriginsStillLoadInsideAppPages) {
   LoopbackPage page("<!doctype html><p>mini app</p>");
   open("main", "index.html");
@@ -125,6 +212,42 @@ TEST_F(GtkBridge, IframesOfOtherOriginsStillLoadInsideAppPages) {
           "f.src = '" + page.url() + "'; document.body.appendChild(f); 1");
   ASSERT_TRUE(wait_report("main/mini-app-loaded"));
   EXPECT_TRUE(opened_.empty());
+}
+
+// The development build: pages come from a server on a loopback port, the origin the shell trusts.
+const char* kDevPage = R"(<!doctype html><script>
+const shell = window.__ZUVI_SHELL__;
+const report = (name, value) => shell.core.invoke('test_report', {name, value});
+(async () => {
+  report('has-shell', true);
+  report('runtime-info', await shell.core.invoke('desktop_runtime_info'));
+})();
+</script>)";
+
+class GtkDevServer : public ShellFixture {
+protected:
+  GtkDevServer() : ShellFixture({}) { dev_server_origin_ = dev_server_.url().substr(0, dev_server_.url().size() - 1); }
+  LoopbackPage dev_server_{kDevPage};
+};
+
+TEST_F(GtkDevServer, PagesOfTheDevelopmentOriginGetTheBridgeAndOtherPortsDoNot) {
+  open("main", "index.html");
+  ASSERT_TRUE(wait_report("main/runtime-info"));
+  EXPECT_EQ(reports_["main/has-shell"], true);
+  EXPECT_EQ(reports_["main/runtime-info"]["engineUrl"], "http://127.0.0.1:5231");
+
+  // The same host on another port is another origin: no bridge, and its calls are refused.
+  LoopbackPage other(kDevPage);
+  open("popout:other", other.url());
+  ASSERT_TRUE(pump_until([&] { return finished_loads_["popout:other"] > 0; }));
+  EXPECT_EQ(eval_js(view_of("popout:other"), "typeof window.__ZUVI_SHELL__"), "\"undefined\"");
+  const std::string post =
+      "window.webkit.messageHandlers.zuvi.postMessage(JSON.stringify({cmd: 'test_report', args: {}, key: '" +
+      backend_->invoke_key() + "'})).then((r) => { window.__r = r; }); 1";
+  eval_js(view_of("popout:other"), post);
+  ASSERT_TRUE(pump_until([&] { return eval_js(view_of("popout:other"), "typeof window.__r") == "\"string\""; }));
+  EXPECT_NE(eval_js(view_of("popout:other"), "window.__r").find("not allowed by ACL"), std::string::npos);
+  EXPECT_FALSE(has_report("popout:other/has-shell"));
 }
 
 TEST_F(GtkBridge, TwoWindowsShareStorage) {

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,7 @@ protected:
     options.data_dir = dir_.path() / "data";
     options.cache_dir = dir_.path() / "cache";
     options.assets = &assets_;
+    options.dev_server_origin = dev_server_origin_;
     options.watch_system_shutdown = false;
     options.open_externally = [this](const std::string& url) { opened_.push_back(url); };
     auto created = platform::gtk::GtkBackend::create(options);
@@ -108,6 +110,7 @@ protected:
 
   TempDir dir_;
   MemoryAssets assets_;
+  std::optional<std::string> dev_server_origin_;  // set before SetUp: pages come from there
   std::unique_ptr<platform::gtk::GtkBackend> backend_;
   std::unique_ptr<framework::ipc::IpcRouter> router_;
   std::map<std::string, nlohmann::json> reports_;

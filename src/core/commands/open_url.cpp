@@ -7,6 +7,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "framework/system_links.h"
+
 namespace zuvi::core {
 
 namespace {
@@ -19,13 +21,6 @@ bool starts_with_ignore_case(std::string_view text, std::string_view prefix) {
     if (c != prefix[i]) return false;
   }
   return true;
-}
-
-bool has_control_or_blank(std::string_view text) {
-  for (unsigned char c : text) {
-    if (c <= 0x20 || c == 0x7F) return true;
-  }
-  return false;
 }
 
 int hex_value(char c) {
@@ -72,16 +67,6 @@ std::expected<std::string, std::string> existing_path(const std::string& path) {
 }  // namespace
 
 std::expected<std::string, std::string> launchable_uri(const std::string& url) {
-  if (starts_with_ignore_case(url, "http://") || starts_with_ignore_case(url, "https://")) {
-    const std::string_view rest = std::string_view(url).substr(url.find("://") + 3);
-    if (rest.empty() || rest.front() == '/' || has_control_or_blank(url))
-      return std::unexpected(fmt::format("not a valid web address: {}", url));
-    return url;
-  }
-  if (starts_with_ignore_case(url, "mailto:")) {
-    if (has_control_or_blank(url)) return std::unexpected(fmt::format("not a valid mail link: {}", url));
-    return url;
-  }
   if (starts_with_ignore_case(url, "file://")) {
     std::string_view rest = std::string_view(url).substr(7);
     if (starts_with_ignore_case(rest, "localhost/")) rest.remove_prefix(9);
@@ -92,8 +77,9 @@ std::expected<std::string, std::string> launchable_uri(const std::string& url) {
     return existing_path(*path);
   }
   if (!url.empty() && url.front() == '/') return existing_path(url);
-  return std::unexpected(
-      fmt::format("refused to open {}: only http, https and mailto links and existing local files are opened", url));
+  // Everything that is not a local file follows the rule every link handed to the system obeys.
+  if (auto link = framework::check_system_link(url); !link) return std::unexpected(std::move(link.error().message));
+  return url;
 }
 
 }  // namespace zuvi::core

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "framework/ipc/invoke_key.h"
+#include "framework/system_links.h"
 #include "framework/window_event_forwarding.h"
 #include "platform/gtk/automation.h"
 #include "platform/gtk/dbus_notifier.h"
@@ -118,11 +119,21 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options))
                                     probe = options_.renderer_probe_window](const std::string& label) {
     if (label == probe) fallback->remember_first_load_crash();
   };
-  registry_->open_externally = options_.open_externally;
-  if (!registry_->open_externally) registry_->open_externally = [launcher = launcher_.get()](const std::string& url) {
+  auto open = options_.open_externally;
+  if (!open) open = [launcher = launcher_.get()](const std::string& url) {
     if (auto opened = launcher->open_uri(url); !opened) {
-      std::fprintf(stderr, "[zuvi-desktop] cannot open %s: %s\n", url.c_str(), opened.error().message.c_str());
+      std::fprintf(stderr, "[zuvi-desktop] cannot open %s: %s\n", framework::printable_excerpt(url).c_str(),
+                   opened.error().message.c_str());
     }
+  };
+  // Pages, their iframes included, choose what lands here (window.open, links, location):
+  // only web and mail links reach the system, as for the open-URL command.
+  registry_->open_externally = [open = std::move(open)](const std::string& url) {
+    if (auto allowed = framework::check_system_link(url); !allowed) {
+      std::fprintf(stderr, "[zuvi-desktop] not handed to the system: %s\n", allowed.error().message.c_str());
+      return;
+    }
+    open(url);
   };
 }
 

@@ -42,8 +42,8 @@ struct GtkBackendOptions {
   bool watch_system_shutdown = true;
   // The icon of every window that sets none of its own (task bar, window switcher).
   std::optional<framework::RgbaImage> default_window_icon;
-  // Where URLs that app windows may not show go; unset: the system launcher (tests fake the
-  // user's browser here).
+  // Where URLs that app windows may not show go once the system-link rule let them through
+  // (http, https, mailto); unset: the system launcher (tests fake the user's browser here).
   std::function<void(const std::string& url)> open_externally;
   // Test runs only: a WebDriver client may drive the main window (see automation.h).
   bool allow_automation = false;

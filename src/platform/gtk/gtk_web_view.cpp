@@ -17,6 +17,13 @@ constexpr std::string_view kConfigPlaceholder = "/*@ZUVI_BRIDGE_CONFIG@*/ null";
 
 framework::Error gone() { return framework::Error::not_found("web view destroyed"); }
 
+// "scheme://host/*" for an origin "scheme://host[:port]".
+std::string bridge_url_pattern(std::string_view origin) {
+  const auto host = origin.find("://");
+  const auto port = origin.find(':', host == std::string_view::npos ? 0 : host + 3);
+  return std::string(origin.substr(0, port)) + "/*";
+}
+
 // Everything a reply needs, released on the main thread whichever thread drops the last copy.
 struct PendingReply {
   WebKitScriptMessageReply* reply = nullptr;
@@ -57,8 +64,10 @@ GtkWebViewImpl::GtkWebViewImpl(std::string label, std::weak_ptr<GtkRegistry> reg
   app_origin_ = shared->app_origin;
 
   content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  // The bridge goes only into top frames of the app origin.
-  const std::string pattern = app_origin_ + "/*";
+  // The bridge goes only into top frames of the app origin. WebKit's patterns cannot name a
+  // port (the development origin has one), so the pattern names scheme and host and the
+  // script itself stops unless the page is on the app origin exactly, port included.
+  const std::string pattern = bridge_url_pattern(app_origin_);
   const char* allow[] = {pattern.c_str(), nullptr};
   const auto source = bridge_source();
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -98,6 +107,8 @@ GtkWebViewImpl::GtkWebViewImpl(std::string label, std::weak_ptr<GtkRegistry> reg
 
   g_signal_connect(view_, "load-changed", G_CALLBACK(&GtkWebViewImpl::on_load_changed), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkWebViewImpl::on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(&GtkWebViewImpl::on_create), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(&GtkWebViewImpl::on_load_failed), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(&GtkWebViewImpl::on_permission), this);
   g_signal_connect(view_, "resource-load-started", G_CALLBACK(&GtkWebViewImpl::on_resource), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&GtkWebViewImpl::on_process_terminated), this);
@@ -225,6 +236,23 @@ gboolean GtkWebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
   webkit_policy_decision_ignore(decision);
   self->hand_off(uri);
   return TRUE;
+}
+
+gboolean GtkWebViewImpl::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError*, gpointer self_ptr) {
+  // A top-level load off the app origin was handed to the system (or refused) in on_resource.
+  // For a scheme WebKit cannot load (smb:, mailto:) it still fails afterwards, and WebKit's own
+  // error page would replace the app page: the app page stays instead.
+  auto* self = static_cast<GtkWebViewImpl*>(self_ptr);
+  const std::string failed = uri ? uri : "";
+  return self->on_app_origin(failed) || failed == self->allowed_once_ ? FALSE : TRUE;
+}
+
+GtkWidget* GtkWebViewImpl::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer self_ptr) {
+  // window.open (links with a target pass the new-window decision above first): app windows
+  // open no windows of their own, the link goes to the system instead.
+  const char* uri_text = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  static_cast<GtkWebViewImpl*>(self_ptr)->hand_off(uri_text ? uri_text : "");
+  return nullptr;
 }
 
 void GtkWebViewImpl::on_resource(WebKitWebView* view, WebKitWebResource* resource, WebKitURIRequest* request,

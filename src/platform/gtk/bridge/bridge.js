@@ -10,7 +10,7 @@
 (function (config) {
   'use strict';
   if (!config || window.top !== window || window.__ZUVI_SHELL__) return;
-  // Belt and braces: the injection is limited to the app origin already.
+  // The injection is limited to the app origin's scheme and host; the port is checked here.
   var here = (location.protocol + '//' + location.host).toLowerCase();
   if (here !== String(config.origin).toLowerCase()) return;
   var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zuvi;
