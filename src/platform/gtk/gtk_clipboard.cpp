@@ -107,15 +107,19 @@ framework::Result<void> GtkClipboardImpl::write_files(const std::vector<std::str
 
 framework::Result<std::vector<std::string>> GtkClipboardImpl::read_files() {
   // File managers offer text/uri-list; some offer only their own form, x-special/gnome-copied-files.
-  for (const char* target : {"text/uri-list", "x-special/gnome-copied-files"}) {
-    GtkSelectionData* data = gtk_clipboard_wait_for_contents(clipboard(), gdk_atom_intern_static_string(target));
+  struct Format {
+    const char* target;
+    bool starts_with_action;
+  };
+  for (const Format format : {Format{"text/uri-list", false}, Format{"x-special/gnome-copied-files", true}}) {
+    GtkSelectionData* data =
+        gtk_clipboard_wait_for_contents(clipboard(), gdk_atom_intern_static_string(format.target));
     if (!data) continue;
     const guchar* bytes = gtk_selection_data_get_data(data);
     const gint length = gtk_selection_data_get_length(data);
     const std::string text = bytes && length > 0 ? std::string(reinterpret_cast<const char*>(bytes), length) : "";
     gtk_selection_data_free(data);
-    const bool gnome = target[0] == 'x';
-    if (auto paths = local_file_paths(text, gnome); !paths.empty()) return paths;
+    if (auto paths = local_file_paths(text, format.starts_with_action); !paths.empty()) return paths;
   }
   return std::vector<std::string>{};
 }

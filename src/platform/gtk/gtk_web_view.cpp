@@ -17,10 +17,12 @@ constexpr std::string_view kConfigPlaceholder = "/*@ZUVI_BRIDGE_CONFIG@*/ null";
 
 framework::Error gone() { return framework::Error::not_found("web view destroyed"); }
 
-// "scheme://host/*" for an origin "scheme://host[:port]".
+// "scheme://host/*" for an origin "scheme://host[:port]" (an IPv6 host keeps its brackets).
 std::string bridge_url_pattern(std::string_view origin) {
-  const auto host = origin.find("://");
-  const auto port = origin.find(':', host == std::string_view::npos ? 0 : host + 3);
+  const auto scheme_end = origin.find("://");
+  auto host_start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
+  if (host_start < origin.size() && origin[host_start] == '[') host_start = origin.find(']', host_start);
+  const auto port = origin.find(':', host_start);
   return std::string(origin.substr(0, port)) + "/*";
 }
 
