@@ -3,6 +3,7 @@ export * from "./copyText";
 export * from "./diagnostics";
 export * from "./notify";
 export * from "./openUrl";
+export * from "./redact";
 export * from "./runtime";
 export {
   emitShellEvent,

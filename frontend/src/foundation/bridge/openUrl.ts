@@ -1,4 +1,5 @@
 import { describeError, recordDiagnosticEvent } from "./diagnostics";
+import { redactLinksInText } from "./redact";
 import { openUrlInShell } from "./wrappers";
 
 export interface AppOpenResult {
@@ -55,7 +56,7 @@ export async function openUrlWithFallback(url: string, options: OpenUrlOptions =
     } catch {
       // already gone
     }
-    recordDiagnosticEvent(describeError(error, "browser open failed"));
+    recordDiagnosticEvent(redactLinksInText(describeError(error, "browser open failed")));
     return "failed";
   }
 }

@@ -2,6 +2,7 @@
 // shell.
 import { DESKTOP_COMMANDS, invokeDesktop } from "./commands";
 import { describeError, recordDiagnosticEvent } from "./diagnostics";
+import { redactLinksInText } from "./redact";
 
 export type DesktopCopyResult =
   | { ok: true; bytes?: number }
@@ -44,19 +45,21 @@ export async function restartLocalServices(): Promise<void> {
   if (daemonFailed) throw daemonError;
 }
 
-async function didInShell(pending: Promise<unknown> | null, fallback: string): Promise<boolean> {
+async function didInShell(pending: Promise<unknown> | null, fallback: string, redact = false): Promise<boolean> {
   if (!pending) return false;
   try {
     await pending;
     return true;
   } catch (error) {
-    recordDiagnosticEvent(describeError(error, fallback));
+    const text = describeError(error, fallback);
+    recordDiagnosticEvent(redact ? redactLinksInText(text) : text);
     return false;
   }
 }
 
+/** The shell's error names the link; it is recorded without the link's query and fragment. */
 export function openUrlInShell(url: string): Promise<boolean> {
-  return didInShell(invokeDesktop(DESKTOP_COMMANDS.desktopOpenUrl, { url }), "desktop_open_url failed");
+  return didInShell(invokeDesktop(DESKTOP_COMMANDS.desktopOpenUrl, { url }), "desktop_open_url failed", true);
 }
 
 export function copyTextInShell(text: string): Promise<boolean> {

@@ -68,6 +68,32 @@ export const zh = {
   "settings.theme.corruptedFallback": "所选主题已被删除或已损坏，已恢复为默认主题",
   "settings.theme.imported": "已导入的主题",
   "settings.tools.default.zuvi": "{zuvi} 默认工具（{official}）",
+
+  // Opening links and files from conversations; the workspace folder-permission dialog.
+  "workspace.switched": "工作区已切换",
+  "workspace.permission.title": "需要完全磁盘访问权限",
+  "workspace.permission.body": "macOS 隐私保护拦住了当前工作区目录。点「打开系统设置」，为本应用开启「完全磁盘访问权限」后重启本应用即可。",
+  "workspace.permission.dismiss": "知道了",
+  "workspace.permission.relocate": "迁到 ~/zuvi-workspace",
+  "workspace.permission.openSettings": "打开系统设置",
+  "workspace.permission.relocateFailed": "迁移工作区失败",
+  "session.fileNotFound": "找不到文件：{path}",
+  "session.openPathFailed": "无法打开",
+  "session.openSystemFallback": "App 打开失败，已用系统默认打开",
+  "session.fileMenu.label": "文件操作",
+  "session.fileMenu.open": "打开",
+  "session.fileMenu.defaultApp": "用默认程序打开",
+  "session.fileMenu.reveal": "打开所在文件夹",
+  "session.fileMenu.saveAs": "另存为…",
+  "session.fileMenu.copyFile": "复制文件",
+  "session.fileMenu.copyPath": "复制路径",
+  "session.fileSavedAs": "已另存到：{path}",
+  "session.fileCopied": "已复制文件，可粘贴到文件夹或聊天窗口",
+  "session.pathCopied": "已复制路径",
+  "session.fileActionFailed": "操作失败：{error}",
+  "session.runnableOpen.title": "打开可执行文件？",
+  "session.runnableOpen.message": "这个文件打开后会直接运行。只有在你信任它时才打开：",
+  "session.runnableOpen.confirm": "仍然打开",
 } as const;
 
 export type MessageKey = keyof typeof zh;
