@@ -6,6 +6,10 @@ export interface ModalDialogProps {
   onClose: () => void;
   /** The dialog's accessible name. */
   label: string;
+  /** "alertdialog" for a dialog that reports a problem the user must act on. */
+  role?: "dialog" | "alertdialog";
+  /** Width classes of the panel (320 px by default). */
+  widthClass?: string;
   overlayClass?: string;
   children: JSX.Element;
 }
@@ -38,10 +42,10 @@ export function ModalDialog(props: ModalDialogProps): JSX.Element {
         <div class="tovu-dialog-zoom">
           <section
             ref={section}
-            role="dialog"
+            role={props.role ?? "dialog"}
             aria-modal="true"
             aria-label={props.label}
-            class="flex w-[320px] flex-col gap-3 rounded-[calc(var(--ma-radius,8px)+4px)] bg-elevated p-4 text-fg shadow-2xl ring-1 ring-white/5"
+            class={`flex ${props.widthClass ?? "w-[320px]"} flex-col gap-3 rounded-[calc(var(--ma-radius,8px)+4px)] bg-elevated p-4 text-fg shadow-2xl ring-1 ring-white/5`}
           >
             {props.children}
           </section>

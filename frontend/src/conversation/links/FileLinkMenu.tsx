@@ -1,0 +1,83 @@
+// The context menu of file links, mounted once per window: it opens where any view asked for it
+// through the "zuvi:file-link-menu" event. It also hosts the question asked before a link opens
+// a runnable file.
+import { createSignal, onCleanup, onMount, Show, type JSX } from "solid-js";
+import { translate } from "../../foundation/i18n/translate";
+import { runFileLinkAction, type OpenExternalTarget } from "./fileLinkActions";
+import { currentFileLinkMenuItems, FILE_LINK_MENU_EVENT, type FileLinkMenuItem, type FileLinkMenuRequest } from "./fileLinkMenu";
+import { RunnableOpenPrompt } from "./RunnableOpenPrompt";
+
+export interface FileLinkMenuEntry {
+  id: FileLinkMenuItem;
+  label: string;
+  onSelect: () => void;
+}
+
+/** The workspace's context menu: placed at a point, closed on a pick, outside click or Escape. */
+export type FileLinkMenuPresenter = (props: {
+  x: number;
+  y: number;
+  label: string;
+  items: FileLinkMenuEntry[];
+  onClose: () => void;
+}) => JSX.Element;
+
+export interface FileLinkMenuProps {
+  menu: FileLinkMenuPresenter;
+  openExternalTarget: OpenExternalTarget;
+}
+
+interface OpenMenu {
+  request: FileLinkMenuRequest;
+  items: FileLinkMenuItem[];
+}
+
+/** The event's detail when it is a usable request: a path and a finite point. */
+export function readFileLinkMenuRequest(detail: unknown): FileLinkMenuRequest | null {
+  if (!detail || typeof detail !== "object") return null;
+  const { path, line, x, y } = detail as Record<string, unknown>;
+  if (typeof path !== "string" || path.trim() === "") return null;
+  if (typeof x !== "number" || typeof y !== "number" || !Number.isFinite(x) || !Number.isFinite(y)) return null;
+  const validLine = typeof line === "number" && Number.isInteger(line) && line >= 1 ? line : undefined;
+  return { path, line: validLine, x, y };
+}
+
+export function FileLinkMenu(props: FileLinkMenuProps): JSX.Element {
+  const [open, setOpen] = createSignal<OpenMenu | null>(null);
+
+  onMount(() => {
+    const onRequest = (event: Event) => {
+      const request = readFileLinkMenuRequest((event as CustomEvent).detail);
+      // Where the files are is decided when the menu opens: the services may have moved since.
+      if (request) setOpen({ request, items: currentFileLinkMenuItems() });
+    };
+    window.addEventListener(FILE_LINK_MENU_EVENT, onRequest);
+    onCleanup(() => window.removeEventListener(FILE_LINK_MENU_EVENT, onRequest));
+  });
+
+  const close = () => setOpen(null);
+
+  return (
+    <>
+      <Show when={open()} keyed>
+        {(menu) => (
+          <props.menu
+            x={menu.request.x}
+            y={menu.request.y}
+            label={translate("session.fileMenu.label")}
+            onClose={close}
+            items={menu.items.map((id) => ({
+              id,
+              label: translate(`session.fileMenu.${id}`),
+              onSelect: () => {
+                close();
+                void runFileLinkAction(id, menu.request, props.openExternalTarget);
+              },
+            }))}
+          />
+        )}
+      </Show>
+      <RunnableOpenPrompt />
+    </>
+  );
+}
