@@ -3,28 +3,17 @@
 // a runnable file.
 import { createSignal, onCleanup, onMount, Show, type JSX } from "solid-js";
 import { translate } from "../../foundation/i18n/translate";
+import { openExternalTargetSeam } from "../seams/appSeams";
+import { listMenuSeam, type ListMenuProps } from "../seams/listMenuSeam";
 import { runFileLinkAction, type OpenExternalTarget } from "./fileLinkActions";
 import { currentFileLinkMenuItems, FILE_LINK_MENU_EVENT, type FileLinkMenuItem, type FileLinkMenuRequest } from "./fileLinkMenu";
 import { RunnableOpenPrompt } from "./RunnableOpenPrompt";
 
-export interface FileLinkMenuEntry {
-  id: FileLinkMenuItem;
-  label: string;
-  onSelect: () => void;
-}
-
-/** The workspace's context menu: placed at a point, closed on a pick, outside click or Escape. */
-export type FileLinkMenuPresenter = (props: {
-  x: number;
-  y: number;
-  label: string;
-  items: FileLinkMenuEntry[];
-  onClose: () => void;
-}) => JSX.Element;
-
 export interface FileLinkMenuProps {
-  menu: FileLinkMenuPresenter;
-  openExternalTarget: OpenExternalTarget;
+  /** The menu component; the sessions list's own by default. */
+  menu?: (props: ListMenuProps) => JSX.Element;
+  /** The daemon's open-external service; the apps client's by default. */
+  openExternalTarget?: OpenExternalTarget;
 }
 
 interface OpenMenu {
@@ -56,12 +45,15 @@ export function FileLinkMenu(props: FileLinkMenuProps): JSX.Element {
   });
 
   const close = () => setOpen(null);
+  const Menu = (menuProps: ListMenuProps) => (props.menu ?? listMenuSeam.get())(menuProps);
+  const openExternalTarget: OpenExternalTarget = (action, target) =>
+    (props.openExternalTarget ?? openExternalTargetSeam.get())(action, target);
 
   return (
     <>
       <Show when={open()} keyed>
         {(menu) => (
-          <props.menu
+          <Menu
             x={menu.request.x}
             y={menu.request.y}
             label={translate("session.fileMenu.label")}
@@ -71,7 +63,7 @@ export function FileLinkMenu(props: FileLinkMenuProps): JSX.Element {
               label: translate(`session.fileMenu.${id}`),
               onSelect: () => {
                 close();
-                void runFileLinkAction(id, menu.request, props.openExternalTarget);
+                void runFileLinkAction(id, menu.request, openExternalTarget);
               },
             }))}
           />

@@ -4,14 +4,11 @@ import { translate } from "../../foundation/i18n/translate";
 import { showToast } from "../../foundation/ui/toast";
 import { confirmRunnableOpen, isRunnableFile } from "./executables";
 import { openPathWithFeedback } from "./feedback";
+import type { ExternalTargetAction, ExternalTargetOutcome } from "../seams/appSeams";
 import type { FileLinkMenuItem, FileLinkMenuRequest } from "./fileLinkMenu";
 
-export type ExternalTargetAction = "default-app" | "reveal";
-
-export type ExternalTargetResult = { ok: true } | { ok: false; error: string; code?: string };
-
 /** The daemon's open-external service (the apps client owns it). */
-export type OpenExternalTarget = (action: ExternalTargetAction, target: string) => Promise<ExternalTargetResult>;
+export type OpenExternalTarget = (action: ExternalTargetAction, target: string) => Promise<ExternalTargetOutcome>;
 
 interface ActionFailure {
   ok: false;
@@ -36,13 +33,13 @@ function reportFailure(path: string, failure: ActionFailure): void {
 async function openExternally(path: string, action: ExternalTargetAction, openExternalTarget: OpenExternalTarget): Promise<void> {
   // The default app of a program is the program itself.
   if (action === "default-app" && isRunnableFile(path) && !(await confirmRunnableOpen(path))) return;
-  let result: ExternalTargetResult;
+  let result: ExternalTargetOutcome | undefined;
   try {
     result = await openExternalTarget(action, path);
   } catch (error) {
     result = { ok: false, error: error instanceof Error ? error.message : String(error) };
   }
-  if (!result.ok) reportFailure(path, result);
+  if (!result?.ok) reportFailure(path, result ?? { ok: false, error: "no answer" });
 }
 
 async function saveAs(path: string): Promise<void> {

@@ -1,39 +1,20 @@
-// Seams to conversation pieces that land after the views calling them: the link opener, the
-// subagent card, the model picker, the in-session composer, speech output and the home state's
-// viewed marks.
+// Seams to conversation pieces that land after the views calling them: the subagent card, the
+// model picker, the in-session composer, speech output and the home state's viewed marks; and
+// the link opener, which has landed.
 import type { JSX } from "solid-js";
+import { linkOpener } from "../links/linkOpener";
 import { createSeam, placeholderCall, SeamPlaceholder } from "./seam";
 
 // ---- opening links, files and diffs ----
+// Landed in ../links: the seam starts out filled with it, so views call the real opener and
+// browser tests can still stub it.
 
-export type OpenOutcome = "app" | "system" | "missing" | "failed";
-
-export interface FileChangeTarget {
-  path: string;
-  [key: string]: unknown;
-}
-
-export interface LinkOpener {
-  openUrl(url: string): Promise<OpenOutcome>;
-  openPath(path: string, line?: number, endLine?: number): Promise<OpenOutcome>;
-  openFileChange(change: FileChangeTarget): Promise<OpenOutcome>;
-  openMailto(address: string): Promise<OpenOutcome>;
-  /** `openPath` with toasts for what went wrong. */
-  openPathWithFeedback(path: string, line?: number): Promise<OpenOutcome>;
-  /** Shows the context menu of a file link at a screen point. */
-  showFileLinkMenu(path: string, x: number, y: number, line?: number): void;
-}
+export type { FileChange as FileChangeTarget } from "../links/daemonCalls";
+export type { OpenOutcome } from "../links/openers";
+export type LinkOpener = typeof linkOpener;
 
 const LINKS_COMING = "opening links, files and diffs";
-const linkPlaceholder = () => placeholderCall("linkOpener", LINKS_COMING);
-export const linkOpenerSeam = createSeam<LinkOpener>("linkOpener", "functions", LINKS_COMING, {
-  openUrl: linkPlaceholder,
-  openPath: linkPlaceholder,
-  openFileChange: linkPlaceholder,
-  openMailto: linkPlaceholder,
-  openPathWithFeedback: linkPlaceholder,
-  showFileLinkMenu: linkPlaceholder,
-});
+export const linkOpenerSeam = createSeam<LinkOpener>("linkOpener", "functions", LINKS_COMING, linkOpener);
 
 // ---- components ----
 

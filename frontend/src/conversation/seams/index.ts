@@ -3,3 +3,4 @@ export * from "./workspaceSeams";
 export * from "./appSeams";
 export * from "./friendsSeams";
 export * from "./conversationSeams";
+export * from "./listMenuSeam";

@@ -8,6 +8,16 @@ export interface WorkspaceStateView {
   recents(): readonly string[];
   /** Switches the current folder (engine call, recents update, reload). */
   switchWorkspace(path: string): Promise<void>;
+  /** The notice raised when the system's privacy protection blocks the current folder. */
+  permissionNotice(): WorkspacePermissionNotice | null;
+  clearPermissionNotice(): void;
+}
+
+export interface WorkspacePermissionNotice {
+  message: string;
+  /** A folder the workspace can move to instead, when there is one. */
+  relocatePath?: string | null;
+  source?: string;
 }
 
 const WORKSPACE_COMING = "the workspace state of the sessions list";
@@ -15,6 +25,8 @@ export const workspaceStoreSeam = createSeam<WorkspaceStateView>("workspaceStore
   current: () => null,
   recents: () => [],
   switchWorkspace: () => placeholderCall("workspaceStore", WORKSPACE_COMING),
+  permissionNotice: () => null,
+  clearPermissionNotice: () => {},
 });
 
 export interface SessionListMenu {

@@ -8,24 +8,16 @@ import { translate } from "../../foundation/i18n/translate";
 import { Button } from "../../foundation/ui/Button";
 import { ModalDialog } from "../../foundation/ui/ModalDialog";
 import { showToast } from "../../foundation/ui/toast";
+import { workspaceStoreSeam, type WorkspaceStateView } from "../seams/workspaceSeams";
 
 export const FULL_DISK_ACCESS_SETTINGS = "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
 
-export interface WorkspacePermissionNotice {
-  message: string;
-  relocatePath?: string | null;
-  source?: string;
-}
-
 /** What the dialog needs of the workspace store. */
-export interface WorkspacePermissionStore {
-  permissionNotice(): WorkspacePermissionNotice | null;
-  clearPermissionNotice(): void;
-  switchWorkspace(path: string): Promise<unknown>;
-}
+export type WorkspacePermissionStore = Pick<WorkspaceStateView, "permissionNotice" | "clearPermissionNotice" | "switchWorkspace">;
 
 export interface WorkspacePermissionDialogProps {
-  store: WorkspacePermissionStore;
+  /** The workspace store; the sessions list's by default. */
+  store?: WorkspacePermissionStore;
   /** The host platform; the settings address exists on macOS only. */
   platform?: WindowPlatform;
 }
@@ -36,14 +28,15 @@ function errorMessage(error: unknown): string {
 
 export function WorkspacePermissionDialog(props: WorkspacePermissionDialogProps): JSX.Element {
   const [relocating, setRelocating] = createSignal(false);
+  const store = (): WorkspacePermissionStore => props.store ?? workspaceStoreSeam.get();
   const onMac = () => (props.platform ?? detectPlatform()) === "macos";
 
   const relocate = async (path: string) => {
     if (relocating()) return;
     setRelocating(true);
     try {
-      await props.store.switchWorkspace(path);
-      props.store.clearPermissionNotice();
+      await store().switchWorkspace(path);
+      store().clearPermissionNotice();
       showToast(translate("workspace.switched"), "success");
     } catch (error) {
       showToast(`${translate("workspace.permission.relocateFailed")}：${errorMessage(error)}`, "error");
@@ -53,14 +46,14 @@ export function WorkspacePermissionDialog(props: WorkspacePermissionDialogProps)
   };
 
   return (
-    <Show when={props.store.permissionNotice()}>
+    <Show when={store().permissionNotice()}>
       {(notice) => (
         <ModalDialog
           role="alertdialog"
           label={translate("workspace.permission.title")}
           widthClass="w-[min(480px,calc(100vw-32px))]"
           overlayClass="backdrop-blur-sm"
-          onClose={() => props.store.clearPermissionNotice()}
+          onClose={() => store().clearPermissionNotice()}
         >
           <div class="flex items-start gap-3" data-testid="workspace-permission-dialog">
             <FolderLock class="mt-0.5 h-5 w-5 shrink-0 text-accent" aria-hidden="true" />
@@ -70,7 +63,7 @@ export function WorkspacePermissionDialog(props: WorkspacePermissionDialogProps)
             </div>
           </div>
           <div class="flex flex-wrap justify-end gap-2">
-            <Button variant="ghost" onClick={() => props.store.clearPermissionNotice()}>
+            <Button variant="ghost" onClick={() => store().clearPermissionNotice()}>
               {translate("workspace.permission.dismiss")}
             </Button>
             <Show when={notice().relocatePath}>

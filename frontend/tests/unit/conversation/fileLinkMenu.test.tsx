@@ -1,18 +1,11 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, waitFor } from "@solidjs/testing-library";
-import { For } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetDesktopRuntimeForTests } from "../../../src/foundation/bridge";
 import { resetToastsForTests, toastList } from "../../../src/foundation/ui/toast";
-import { FileLinkMenu, type FileLinkMenuPresenter } from "../../../src/conversation/links/FileLinkMenu";
+import { FileLinkMenu } from "../../../src/conversation/links/FileLinkMenu";
 import { fileLinkMenuItems, showFileLinkMenu } from "../../../src/conversation/links/fileLinkMenu";
 import { installFakeShell, type FakeShell } from "../support/fakeShell";
-
-const ListMenu: FileLinkMenuPresenter = (props) => (
-  <div role="menu" aria-label={props.label} data-x={props.x} data-y={props.y}>
-    <For each={props.items}>{(item) => <button role="menuitem" onClick={item.onSelect}>{item.label}</button>}</For>
-  </div>
-);
 
 const menuLabels = () => screen.queryAllByRole("menuitem").map((item) => item.textContent);
 
@@ -43,14 +36,15 @@ describe("file link menu", () => {
     });
 
     it("opens at the event's point, ignores unusable requests and closes on a pick", async () => {
-      render(() => <FileLinkMenu menu={ListMenu} openExternalTarget={openExternalTarget} />);
+      render(() => <FileLinkMenu openExternalTarget={openExternalTarget} />);
       window.dispatchEvent(new CustomEvent("zuvi:file-link-menu", { detail: { path: "", x: 1, y: 2 } }));
       window.dispatchEvent(new CustomEvent("zuvi:file-link-menu", { detail: { path: "a.txt", x: Number.NaN, y: 2 } }));
       expect(screen.queryByRole("menu")).toBeNull();
 
       showFileLinkMenu("/srv/a.txt", 40, 60, 3);
       const menu = await screen.findByRole("menu", { name: "文件操作" });
-      expect([menu.dataset.x, menu.dataset.y]).toEqual(["40", "60"]);
+      expect([menu.style.left, menu.style.top]).toEqual(["40px", "60px"]);
+      expect(document.activeElement?.textContent).toBe("打开");
       expect(menuLabels()).toEqual(["打开", "用默认程序打开", "打开所在文件夹", "复制路径"]);
 
       openExternalTarget.mockResolvedValue({ ok: false, error: "gone", code: "not_found" });
@@ -62,6 +56,15 @@ describe("file link menu", () => {
       window.__ZUVI_DESKTOP__ = { daemonUrl: "http://127.0.0.1:23478", engineUrl: "http://10.0.0.7:5231" };
       showFileLinkMenu("/srv/a.txt", 40, 60);
       await waitFor(() => expect(menuLabels()).toEqual(["打开", "复制路径"]));
+      fireEvent.keyDown(document, { key: "Escape" });
+      expect(screen.queryByRole("menu")).toBeNull();
+
+      // Kept 8 px inside the window; a press outside closes it.
+      showFileLinkMenu("/srv/a.txt", 5000, 5000);
+      const clamped = await screen.findByRole("menu");
+      expect(clamped.style.left).toBe(`${window.innerWidth - 8 - clamped.getBoundingClientRect().width}px`);
+      fireEvent.pointerDown(document.body);
+      expect(screen.queryByRole("menu")).toBeNull();
     });
 
     it("reports file action failures: not found as a warning, anything else with its text", async () => {
@@ -70,7 +73,7 @@ describe("file link menu", () => {
         desktop_fs_copy_file: new Error("not_found: /srv/a.txt"),
         desktop_clipboard_write_files: new Error("写入剪贴板失败: no display"),
       });
-      render(() => <FileLinkMenu menu={ListMenu} openExternalTarget={openExternalTarget} />);
+      render(() => <FileLinkMenu openExternalTarget={openExternalTarget} />);
       for (const label of ["另存为…", "复制文件"]) {
         showFileLinkMenu("/srv/a.txt", 5, 5);
         fireEvent.click(await screen.findByRole("menuitem", { name: label }));
@@ -90,7 +93,7 @@ describe("file link menu", () => {
     });
 
     it("asks before a runnable file opens in its default app", async () => {
-      render(() => <FileLinkMenu menu={ListMenu} openExternalTarget={openExternalTarget} />);
+      render(() => <FileLinkMenu openExternalTarget={openExternalTarget} />);
       showFileLinkMenu("/home/u/Downloads/tool.AppImage", 5, 5);
       fireEvent.click(await screen.findByRole("menuitem", { name: "用默认程序打开" }));
       const question = await screen.findByRole("dialog", { name: "打开可执行文件？" });

@@ -3,14 +3,11 @@ import { cleanup, fireEvent, render, screen, waitFor } from "@solidjs/testing-li
 import { createSignal } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetToastsForTests, toastList } from "../../../src/foundation/ui/toast";
-import {
-  FULL_DISK_ACCESS_SETTINGS,
-  WorkspacePermissionDialog,
-  type WorkspacePermissionNotice,
-} from "../../../src/conversation/workspacePaths/WorkspacePermissionDialog";
+import type { WorkspacePermissionNotice } from "../../../src/conversation/seams";
+import { FULL_DISK_ACCESS_SETTINGS, WorkspacePermissionDialog } from "../../../src/conversation/workspacePaths/WorkspacePermissionDialog";
 import { installFakeShell } from "../support/fakeShell";
 
-function storeWith(notice: WorkspacePermissionNotice, switchWorkspace: (path: string) => Promise<unknown>) {
+function storeWith(notice: WorkspacePermissionNotice, switchWorkspace: (path: string) => Promise<void>) {
   const [current, setCurrent] = createSignal<WorkspacePermissionNotice | null>(notice);
   return {
     permissionNotice: current,
@@ -26,14 +23,14 @@ describe("WorkspacePermissionDialog", () => {
   it("offers the settings button on macOS only, and the move only with a relocation path", async () => {
     const shell = installFakeShell({ desktop_open_url: null });
     try {
-      const store = storeWith({ message: "EPERM", relocatePath: "/Users/u/zuvi-workspace" }, async () => undefined);
+      const store = storeWith({ message: "EPERM", relocatePath: "/Users/u/zuvi-workspace" }, async () => {});
       render(() => <WorkspacePermissionDialog store={store} platform="macos" />);
       expect(screen.getByRole("alertdialog", { name: "需要完全磁盘访问权限" })).toBeTruthy();
       fireEvent.click(screen.getByRole("button", { name: "打开系统设置" }));
       await waitFor(() => expect(shell.calls).toEqual([{ cmd: "desktop_open_url", args: { url: FULL_DISK_ACCESS_SETTINGS } }]));
       cleanup();
 
-      const plain = storeWith({ message: "EPERM" }, async () => undefined);
+      const plain = storeWith({ message: "EPERM" }, async () => {});
       render(() => <WorkspacePermissionDialog store={plain} platform="linux" />);
       expect(screen.queryByRole("button", { name: "打开系统设置" })).toBeNull();
       expect(screen.queryByRole("button", { name: "迁到 ~/zuvi-workspace" })).toBeNull();
@@ -55,7 +52,7 @@ describe("WorkspacePermissionDialog", () => {
     expect(screen.getByRole("alertdialog")).toBeTruthy();
     cleanup();
 
-    const working = storeWith({ message: "EPERM", relocatePath: "/home/u/zuvi-workspace" }, async () => undefined);
+    const working = storeWith({ message: "EPERM", relocatePath: "/home/u/zuvi-workspace" }, async () => {});
     render(() => <WorkspacePermissionDialog store={working} platform="linux" />);
     fireEvent.click(screen.getByRole("button", { name: "迁到 ~/zuvi-workspace" }));
     await waitFor(() => expect(screen.queryByRole("alertdialog")).toBeNull());
