@@ -4,6 +4,7 @@ import "./harness.css";
 import * as bridge from "../../../src/foundation/bridge";
 import { gate } from "./authHarness";
 import { conversation } from "./conversationHarness";
+import "./linksHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
 import * as localToken from "../../../src/foundation/daemon/localToken";
