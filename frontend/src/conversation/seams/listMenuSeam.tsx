@@ -38,6 +38,7 @@ function InterimListMenu(props: ListMenuProps): JSX.Element {
   };
 
   onMount(() => {
+    const previousFocus = document.activeElement;
     const rect = menu!.getBoundingClientRect();
     setPlace({
       left: Math.max(EDGE, Math.min(props.x, window.innerWidth - EDGE - rect.width)),
@@ -64,6 +65,7 @@ function InterimListMenu(props: ListMenuProps): JSX.Element {
       document.removeEventListener("keydown", onKeyDown);
       window.removeEventListener("scroll", onScroll, true);
       window.removeEventListener("blur", onScroll);
+      if (previousFocus instanceof HTMLElement && previousFocus.isConnected) previousFocus.focus({ preventScroll: true });
     });
   });
 
