@@ -10,8 +10,6 @@ import { currentFileLinkMenuItems, FILE_LINK_MENU_EVENT, type FileLinkMenuItem, 
 import { RunnableOpenPrompt } from "./RunnableOpenPrompt";
 
 export interface FileLinkMenuProps {
-  /** The menu component; the sessions list's own by default. */
-  menu?: (props: ListMenuProps) => JSX.Element;
   /** The daemon's open-external service; the apps client's by default. */
   openExternalTarget?: OpenExternalTarget;
 }
@@ -45,7 +43,8 @@ export function FileLinkMenu(props: FileLinkMenuProps): JSX.Element {
   });
 
   const close = () => setOpen(null);
-  const Menu = (menuProps: ListMenuProps) => (props.menu ?? listMenuSeam.get())(menuProps);
+  // The sessions list's own menu component.
+  const Menu = (menuProps: ListMenuProps) => listMenuSeam.get()(menuProps);
   const openExternalTarget: OpenExternalTarget = (action, target) =>
     (props.openExternalTarget ?? openExternalTargetSeam.get())(action, target);
 
