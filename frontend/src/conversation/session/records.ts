@@ -61,6 +61,8 @@ export interface SessionMessage {
   finishReason?: string;
   usage?: TokenUsage;
   localAttachments?: unknown[];
+  /** The turn the message belongs to: `request:<clientRequestId>` or `message:<id>`. */
+  requestKey?: string;
 }
 
 export interface TimelineEntry {

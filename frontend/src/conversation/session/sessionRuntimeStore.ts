@@ -16,6 +16,9 @@ import { createStoreReads, type StoreReads } from "./storeReads";
 import { resolveStoreOptions, type ResolvedStoreOptions, type SessionRuntimeStoreOptions } from "./storeOptions";
 import { createVersionBoard, type VersionBoard } from "./versions";
 import { createViewMemory, initialVerbosity, readCommands, readHeldQueue, type ViewMemory } from "./viewMemory";
+import { createGapFlag } from "./sync/gapFlag";
+import { mergeHistoryPage } from "./sync/historyMerge";
+import { createViewSync } from "./view/viewSync";
 
 export const STORE_DISPOSED = "session_store_disposed";
 export const SCOPE_CLOSED = "event_scope_closed";
@@ -340,6 +343,7 @@ export function createSessionRuntimeStore(
     state.refetchLastOnIdle = false;
     state.sequence = { counter: 0, byId: new Map(), tombstones: new Set() };
     writers.images.dispose();
+    gapFlag.dispose();
   }
 
   const memory = createViewMemory(sessionId, board, {
@@ -352,6 +356,34 @@ export function createSessionRuntimeStore(
   });
   const internals: StoreInternals = { state, board, options, request, commit };
 
+  // Built writers replace their placeholders; writers passed through the seams win over both.
+  const gapFlag = createGapFlag(state, options, {
+    reconcile: (mode) => writers.sync.reconcile(mode),
+    syncGap: (force, reason) => writers.sync.syncGap(force, reason),
+  });
+  const viewSync = createViewSync({
+    state,
+    options,
+    ask,
+    commit,
+    request,
+    scopeSignal: () => scopeSignal,
+    mergePage(page) {
+      const changes = emptyChanges();
+      mergeHistoryPage({ state, changes, now, ask }, viewSync, page);
+      commit(changes);
+    },
+    setGapFlag: gapFlag.set,
+    syncGap: (force, reason) => writers.sync.syncGap(force, reason),
+  });
+  writers.sync = {
+    ...writers.sync,
+    applyViewFrame: viewSync.applyViewFrame,
+    viewHoldsFrame: viewSync.viewHoldsFrame,
+    viewRecovery: viewSync.viewRecovery,
+    ...seams.writers?.sync,
+  };
+
   return {
     sessionId,
     ...reads,
@@ -361,7 +393,10 @@ export function createSessionRuntimeStore(
     eventApplicationSinks,
     flushDeltas,
     setDraft: (text) => setScalarNow("draft", text),
-    setSseState: (value) => setScalarNow("sseState", value),
+    setSseState: (value) => {
+      setScalarNow("sseState", value);
+      if (!state.disposed) viewSync.noteSseState(value);
+    },
     refreshSession,
     scrollTop: 0,
     dispose,

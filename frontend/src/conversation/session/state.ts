@@ -4,6 +4,8 @@ import type {
   EngineQueueItem, HeldQueueItem, InteractionRecord, PendingInteraction, QueueCounts, Resolution, RetryBanner,
   SessionMessage, StopEpisode, SubagentRecord, TimelineEntry, TimelineMarker, TokenUsage, ToolRecord,
 } from "./records";
+import { createViewState, type SessionViewState } from "./view/fold";
+import { createViewProjectionMemory, type ViewProjectionMemory } from "./view/memory";
 
 export type Verbosity = "collapsed" | "expanded";
 export type SseState = "closed" | "connecting" | "open" | "reconnecting";
@@ -104,7 +106,15 @@ export interface SessionState extends SessionScalars {
   deltaBuffer: Map<string, DeltaEntry>;
   multiSelect: MultiSelectDrive | null;
 
+  /** Client request ids of the prompts this store sent. */
+  sentClientRequestIds: Set<string>;
+  /** The request key of the turn the user started last. */
+  currentRequestKey: string | null;
+
   preferView: boolean;
+  /** The session view folded from the engine's view frames, and what its last projection showed. */
+  view: SessionViewState;
+  viewProjection: ViewProjectionMemory;
   viewReady: boolean;
   projecting: boolean;
   gapPending: boolean;
@@ -145,7 +155,11 @@ export function createSessionState(sessionId: string, options: { preferView: boo
     ratesByMessage: new Map(),
     deltaBuffer: new Map(),
     multiSelect: null,
+    sentClientRequestIds: new Set(),
+    currentRequestKey: null,
     preferView: options.preferView,
+    view: createViewState(),
+    viewProjection: createViewProjectionMemory(),
     viewReady: false,
     projecting: false,
     gapPending: false,

@@ -13,6 +13,9 @@ export type ScheduleFrame = (run: () => void) => void;
 export interface SessionRuntimeStoreOptions {
   preferView?: boolean;
   now?: () => number;
+  /** Timers of the sync (gap retry, syncing badge); tests drive them with a manual clock. */
+  setTimer?: (run: () => void, ms: number) => unknown;
+  clearTimer?: (handle: unknown) => void;
   scheduleFrame?: ScheduleFrame;
   realtimeRequestTimeoutMs?: number;
   gapRetryMs?: number;
@@ -69,6 +72,8 @@ export function resolveStoreOptions(options: SessionRuntimeStoreOptions): Resolv
   return {
     preferView: false,
     now: () => Date.now(),
+    setTimer: (run: () => void, ms: number) => setTimeout(run, ms),
+    clearTimer: (handle: unknown) => clearTimeout(handle as ReturnType<typeof setTimeout>),
     scheduleFrame: nextFrame,
     realtimeRequestTimeoutMs: 15_000,
     gapRetryMs: 20_000,

@@ -88,7 +88,7 @@ function matchOptimistic(state: SessionState, raw: Payload): SessionMessage | un
   return undefined;
 }
 
-function newMessage(raw: Payload, id: string, role: string, ended: boolean): SessionMessage {
+export function newMessage(raw: Payload, id: string, role: string, ended: boolean): SessionMessage {
   const message: SessionMessage = {
     id,
     role,
@@ -217,7 +217,7 @@ function takeOverPredecessor(ctx: ReduceContext, raw: Payload, id: string): void
   rekeyMessage(ctx, previousId, id);
 }
 
-function measureSpeed(ctx: ReduceContext, message: SessionMessage): void {
+export function measureSpeed(ctx: ReduceContext, message: SessionMessage): void {
   const { state } = ctx;
   if (message.role !== "assistant" || state.measuredIds.has(message.id)) return;
   state.measuredIds.add(message.id);
