@@ -10,12 +10,13 @@ export interface SyncWriters {
   loadInitial(): Promise<void>;
   loadOlder(): Promise<void>;
   syncGap(force?: boolean, reason?: string): Promise<boolean>;
-  reconcile(mode: "light" | "full"): Promise<void>;
+  /** Answers whether it succeeded (false after a 404 marked reconcile unsupported). */
+  reconcile(mode: "light" | "full"): Promise<boolean>;
   mergeReconcile(payload: Record<string, unknown>): void;
   refetchLastPage(): Promise<void>;
-  convergeQueue(): Promise<void>;
-  recoverRealtimeState(): Promise<void>;
-  replayPendingInteractions(): Promise<void>;
+  convergeQueue(): Promise<boolean>;
+  recoverRealtimeState(): Promise<boolean>;
+  replayPendingInteractions(): Promise<boolean>;
   /** Whether a view recovery runs, and a promise for its end. */
   viewRecovery(): Promise<void> | null;
   /** Whether the store's view holds the frame (ready, in sync, same boot and epoch, revision reached). */
@@ -40,6 +41,8 @@ export interface SendWriters {
   flushHeldQueue(): void;
   offerQueueResend(reason: string): void;
   loopTurnEnd(reason: string, at: number): void;
+  /** Checks whether a send the engine never took up is left hanging (after loads and reconciles). */
+  checkOrphanedSend(): void;
 }
 
 export interface RetryWriters {
@@ -79,12 +82,12 @@ export function placeholderWriters(): LaterWriters {
       loadInitial: done,
       loadOlder: done,
       syncGap: () => Promise.resolve(false),
-      reconcile: done,
+      reconcile: () => Promise.resolve(false),
       mergeReconcile: () => {},
       refetchLastPage: done,
-      convergeQueue: done,
-      recoverRealtimeState: done,
-      replayPendingInteractions: done,
+      convergeQueue: () => Promise.resolve(false),
+      recoverRealtimeState: () => Promise.resolve(false),
+      replayPendingInteractions: () => Promise.resolve(false),
       viewRecovery: () => null,
       viewHoldsFrame: () => false,
     },
@@ -106,6 +109,7 @@ export function placeholderWriters(): LaterWriters {
       flushHeldQueue: () => {},
       offerQueueResend: () => {},
       loopTurnEnd: () => {},
+      checkOrphanedSend: () => {},
     },
     retry: { retryTurn: done, interrupt: () => {} },
     interactions: {

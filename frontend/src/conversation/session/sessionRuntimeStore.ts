@@ -17,7 +17,8 @@ import { resolveStoreOptions, type ResolvedStoreOptions, type SessionRuntimeStor
 import { createVersionBoard, type VersionBoard } from "./versions";
 import { createViewMemory, initialVerbosity, readCommands, readHeldQueue, type ViewMemory } from "./viewMemory";
 import { createGapFlag } from "./sync/gapFlag";
-import { mergeHistoryPage } from "./sync/historyMerge";
+import { createHistorySync } from "./sync/historySync";
+import { createReconcile } from "./sync/reconcile";
 import { createViewSync } from "./view/viewSync";
 
 export const STORE_DISPOSED = "session_store_disposed";
@@ -128,7 +129,8 @@ export function createSessionRuntimeStore(
   const writers = mergeWriters(seams.writers);
   const ask: AskHooks = { ...defaultAskHooks(), ...seams.ask };
   const now = options.now;
-  const scalarWrites = new Map<ScalarKey, number>();
+  /** Writes per scalar (and of the pending-message lists), so answers apply only what no event changed since. */
+  const scalarWrites = new Map<ScalarKey | "pendingMessages", number>();
   let flushScheduled = false;
   let flushWaiters: { resolve(): void; reject(error: unknown): void }[] = [];
   let scopeSignal: AbortSignal | undefined;
@@ -178,6 +180,7 @@ export function createSessionRuntimeStore(
     restoreCommands(changes);
     if (!isEmpty(changes)) {
       for (const key of changes.scalars) scalarWrites.set(key, (scalarWrites.get(key) ?? 0) + 1);
+      if (changes.pendingMessages) scalarWrites.set("pendingMessages", (scalarWrites.get("pendingMessages") ?? 0) + 1);
       invalidate(changes);
       board.publish(changes);
       // Removed messages keep no signal behind (their readers have just been told).
@@ -368,16 +371,48 @@ export function createSessionRuntimeStore(
     commit,
     request,
     scopeSignal: () => scopeSignal,
-    mergePage(page) {
-      const changes = emptyChanges();
-      mergeHistoryPage({ state, changes, now, ask }, viewSync, page);
-      commit(changes);
-    },
+    mergePage: (page) => history.mergePage(page, state.sequence.counter),
     setGapFlag: gapFlag.set,
     syncGap: (force, reason) => writers.sync.syncGap(force, reason),
   });
+  const writes = (key: ScalarKey | "pendingMessages") => scalarWrites.get(key) ?? 0;
+  const history = createHistorySync({
+    state,
+    options,
+    ask,
+    commit,
+    request,
+    writes,
+    applyFrame: viewSync.applyFrame,
+    setGapFlag: gapFlag.set,
+    checkOrphanedSend: () => writers.send.checkOrphanedSend(),
+    replayPendingInteractions: () => writers.sync.replayPendingInteractions(),
+  });
+  const repairs = createReconcile({
+    state,
+    options,
+    ask,
+    commit,
+    request,
+    writes,
+    applyEvent,
+    syncGap: (force, reason) => writers.sync.syncGap(force, reason),
+    checkOrphanedSend: () => writers.send.checkOrphanedSend(),
+    loopTurnEnd: (reason, at) => writers.send.loopTurnEnd(reason, at),
+    flushHeldQueue: () => writers.send.flushHeldQueue(),
+    offerQueueResend: (reason) => writers.send.offerQueueResend(reason),
+  });
   writers.sync = {
     ...writers.sync,
+    loadInitial: history.loadInitial,
+    loadOlder: history.loadOlder,
+    syncGap: history.syncGap,
+    refetchLastPage: history.refetchLastPage,
+    reconcile: repairs.reconcile,
+    mergeReconcile: repairs.mergeReconcile,
+    convergeQueue: repairs.convergeQueue,
+    recoverRealtimeState: repairs.recoverRealtimeState,
+    replayPendingInteractions: repairs.replayPendingInteractions,
     applyViewFrame: viewSync.applyViewFrame,
     viewHoldsFrame: viewSync.viewHoldsFrame,
     viewRecovery: viewSync.viewRecovery,

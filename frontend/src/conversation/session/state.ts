@@ -119,6 +119,10 @@ export interface SessionState extends SessionScalars {
   projecting: boolean;
   gapPending: boolean;
   refetchLastOnIdle: boolean;
+  /** History pages merged (at least 1 once a page is in). */
+  pagesLoaded: number;
+  /** "<boot>/<epoch>" of the view of the last merged history page. */
+  historyViewKey: string | null;
 }
 
 export function createSessionState(sessionId: string, options: { preferView: boolean; verbosity: Verbosity }): SessionState {
@@ -164,6 +168,8 @@ export function createSessionState(sessionId: string, options: { preferView: boo
     projecting: false,
     gapPending: false,
     refetchLastOnIdle: false,
+    pagesLoaded: 0,
+    historyViewKey: null,
 
     meta: null,
     titleOverride: null,

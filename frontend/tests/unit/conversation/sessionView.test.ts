@@ -274,7 +274,7 @@ describe("session view: connection, recovery and confirmation", () => {
 
   it("a failed recovery fails the confirmation, sets the gap flag and retries after 20 s with a full reconcile and a gap sync", async () => {
     const clock = createManualClock();
-    const reconcile = vi.fn(() => Promise.resolve());
+    const reconcile = vi.fn(() => Promise.resolve(true));
     const syncGap = vi.fn(() => Promise.resolve(true));
     const { store } = viewStore(
       { fetchLastPage: () => Promise.reject(new Error("down")), setTimer: clock.setTimer, clearTimer: clock.clearTimer },

@@ -71,7 +71,7 @@ function ownedByView(type: string): boolean {
   return type.startsWith("message.") || type.startsWith("queue.") || type === "session.status";
 }
 
-function stopEpisodeOf(value: unknown): StopEpisode | null {
+export function stopEpisodeOf(value: unknown): StopEpisode | null {
   if (!isRecord(value) || typeof value.epoch !== "number") return null;
   const episode: StopEpisode = {
     epoch: value.epoch,
