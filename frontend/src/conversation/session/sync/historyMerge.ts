@@ -65,7 +65,7 @@ function sameEntries(a: readonly TimelineEntry[], b: readonly TimelineEntry[]): 
 }
 
 /** A record built from a page message, keeping the local fields of the store's own record. */
-function pageRecord(raw: Payload & { id: string }, old: SessionMessage | undefined): SessionMessage {
+export function pageRecord(raw: Payload & { id: string }, old: SessionMessage | undefined): SessionMessage {
   const record = newMessage(raw, raw.id, nonEmptyText(raw.role) ?? "assistant", true);
   delete record.streaming;
   for (const key of ["clientRequestId", "requestKey", "localAttachments"] as const) {

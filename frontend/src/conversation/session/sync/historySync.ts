@@ -6,6 +6,7 @@ import { AgentApiError } from "../../../foundation/engine/errors";
 import { noChanges, type Changes } from "../changes";
 import { isRecord, list, nonEmptyText, type Payload } from "../engineEvent";
 import { setScalar, touchTool, type AskHooks, type ReduceContext } from "../reducer/context";
+import type { TimelineEntry } from "../records";
 import { mergeMessage } from "../reducer/messages";
 import { hasPendingUser } from "../reads";
 import type { ScalarKey, SessionState } from "../state";
@@ -14,7 +15,7 @@ import type { ResolvedStoreOptions } from "../storeOptions";
 import { frameKey, parseViewFrame, type SessionViewFrame, type ViewItem } from "../view/frame";
 import { projectView } from "../view/project";
 import { addHistoryMarkers } from "./historyMarkers";
-import { acceptsPageMessage, mergeHistoryPage, mergeHistorySubagents } from "./historyMerge";
+import { acceptsPageMessage, mergeHistoryPage, mergeHistorySubagents, pageRecord } from "./historyMerge";
 import { historyTools, mergeHistoryTools } from "./historyTools";
 
 export const CURSOR_DID_NOT_ADVANCE = "History pagination cursor did not advance";
@@ -208,15 +209,18 @@ export function createHistorySync(deps: HistorySyncDeps) {
       return;
     }
     const added: string[] = [];
+    let lastUserKey: string | null = null;
     for (const raw of list(page.messages)) {
-      if (!isRecord(raw) || state.messages.has(String(raw.id)) || !acceptsPageMessage(state, raw, since)) continue;
-      const before = state.timeline.length;
-      const message = mergeMessage(ctx, raw, true);
-      if (!message || state.timeline.length === before) continue;
-      state.timeline.pop();
-      added.push(message.id);
+      if (!isRecord(raw) || typeof raw.id !== "string" || state.messages.has(raw.id) || !acceptsPageMessage(state, raw, since)) continue;
+      const record = pageRecord(raw as Payload & { id: string }, undefined);
+      if (record.role === "user") lastUserKey = record.requestKey = `message:${record.id}`;
+      else if (lastUserKey !== null) record.requestKey = lastUserKey;
+      state.messages.set(record.id, record);
+      ctx.changes.messages.add(record.id);
+      added.push(record.id);
     }
-    state.timeline = [...added.map((id) => ({ type: "message" as const, id })), ...state.timeline];
+    // concat copies the (long) timeline in one block; a spread walks it entry by entry.
+    state.timeline = added.map((id): TimelineEntry => ({ type: "message", id })).concat(state.timeline);
     for (const id of addHistoryMarkers(state.markers, page)) {
       ctx.changes.markers.add(id);
       const marker = state.markers.get(id)!;
