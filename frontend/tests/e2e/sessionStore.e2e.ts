@@ -45,4 +45,30 @@ describe("session store inspector", () => {
     await saveScreenshot(page, "session-store-inspector");
     await page.close();
   });
+
+  it("shows, after the initial load, the projection of a view-mode turn that ended before the page opened", async () => {
+    const page = await bed.newPage();
+    await presetFakeShell(page, bed.serviceShellAnswers());
+    await bed.openHarness(page);
+    const prompt = { text: "修一下登录页" };
+    const session = await page.evaluate(async ({ urls, prompt }) => {
+      const { conversation } = window.__harness;
+      await conversation.pointAtFakes(urls);
+      const created = await conversation.createSession({ workspace: "/work/登录页", script: "turn-view", view: true });
+      await conversation.runScript(created.id, "turn-view", { prompt, pace: false });
+      return created;
+    }, { urls: bed.serviceUrls() as { engineUrl: string }, prompt });
+    await expect
+      .poll(() => page.evaluate((id) => window.__harness.conversation.scriptState(id), session.id))
+      .toMatchObject({ running: false, error: null });
+    await page.evaluate((target) => void window.__harness.sessionStore.mountStoreInspector({ ...target, load: true }), {
+      sessionId: session.id,
+      workspace: session.workspace,
+    });
+    const expected = projectEvents(session.id, expandedEvents(expandEngineScript("turn-view", { sessionId: session.id, workspace: session.workspace, prompt, answer: SCRIPT_ANSWERS })));
+    const projection = async () => JSON.parse((await page.getByTestId("store-projection").textContent()) ?? "null");
+    await expect.poll(projection).toEqual(expected);
+    expect(expected.timeline).toHaveLength(2);
+    await page.close();
+  });
 });

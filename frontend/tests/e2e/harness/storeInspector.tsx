@@ -25,13 +25,15 @@ function Inspector(props: { store: SessionRuntimeStore }) {
   );
 }
 
-export function mountStoreInspector(target: { sessionId: string; workspace?: string }): StoreInspector {
+/** `load`: fill the store from history first (a session opened after its turn ran). */
+export function mountStoreInspector(target: { sessionId: string; workspace?: string; load?: boolean }): StoreInspector {
   const store = createSessionRuntimeStore(target.sessionId);
   const subscriber: AgentEventSubscriber = Object.assign(() => {}, {
     // The hub hands over parsed envelopes; the store reads their fields one by one.
     eventSinks: (event: Parameters<AgentEventSubscriber>[0]) => store.eventApplicationSinks(event as unknown as EngineEvent),
   });
-  const unsubscribe = subscribeSessionAgentEvents(target, subscriber);
+  const unsubscribe = subscribeSessionAgentEvents({ sessionId: target.sessionId, ...(target.workspace ? { workspace: target.workspace } : {}) }, subscriber);
+  if (target.load) void store.loadInitial();
   retainAgentEventHub();
   const unmount = render(() => <Inspector store={store} />, document.getElementById("root")!);
   return {
