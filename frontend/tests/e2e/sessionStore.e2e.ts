@@ -71,4 +71,35 @@ describe("session store inspector", () => {
     expect(expected.timeline).toHaveLength(2);
     await page.close();
   });
+
+  it("opened while its turn waits at the permission, shows the permission and then streams the rest", async () => {
+    const page = await bed.newPage();
+    await presetFakeShell(page, bed.serviceShellAnswers());
+    await bed.openHarness(page);
+    const prompt = { text: "修一下登录页" };
+    const session = await page.evaluate(async ({ urls, prompt }) => {
+      const { conversation } = window.__harness;
+      await conversation.pointAtFakes(urls);
+      const created = await conversation.createSession({ workspace: "/work/登录页", script: "turn-basic" });
+      await conversation.runScript(created.id, "turn-basic", { prompt, pace: false });
+      return created;
+    }, { urls: bed.serviceUrls() as { engineUrl: string }, prompt });
+    const waitingFor = async () =>
+      ((await page.evaluate((id) => window.__harness.conversation.scriptState(id), session.id)) as { waiting: { for: string } | null }).waiting?.for;
+    await expect.poll(waitingFor).toBe("permission");
+    await page.evaluate((target) => void window.__harness.sessionStore.mountStoreInspector({ ...target, load: true }), {
+      sessionId: session.id,
+      workspace: session.workspace,
+    });
+    const projection = async () => JSON.parse((await page.getByTestId("store-projection").textContent()) ?? "null");
+    await expect.poll(async () => (await projection()).timeline).toContainEqual({ marker: "mp_perm_1", kind: "permission" });
+    expect((await projection()).busy).toBe(true);
+    await page.evaluate(() => window.__harness.engine.agentApi.answerPermission!("perm_1", "allow"));
+    await expect.poll(async () => (await projection()).timeline).toContainEqual({ marker: "mq_q_1", kind: "question" });
+    await page.evaluate(() => window.__harness.engine.agentApi.answerQuestion!("q_1", [["手机验证码"]]));
+    const expected = projectEvents(session.id, expandedEvents(expandEngineScript("turn-basic", { sessionId: session.id, workspace: session.workspace, prompt, answer: SCRIPT_ANSWERS })));
+    await expect.poll(projection).toEqual(expected);
+    await saveScreenshot(page, "session-store-loaded-at-permission");
+    await page.close();
+  });
 });
