@@ -7,7 +7,7 @@ import {
   type AgentEventConnection,
   type AgentEventConnectionDependencies,
 } from "../../../src/foundation/engine";
-import { createSseReconnectBackoff, type EventEnvelope } from "../../../src/foundation/sse";
+import { createSseReconnectBackoff, openFetchEventStream, type EventEnvelope } from "../../../src/foundation/sse";
 import { createManualClock, until, type ManualClock } from "../../support/manualClock";
 import { startFakeServices, type FakeServices } from "../../support/fakeServices";
 
@@ -84,15 +84,24 @@ describe("engine event connection", () => {
 
   it("reconnects after 40 s of silence at about 1 s, then 2 s", async () => {
     const states: string[] = [];
-    connection = connectAgentEvents({ eventSinks: () => [], onStateChange: (s) => states.push(s) }, deps());
-    await until(() => connection!.state() === "open");
+    // Every frame restarts the silence watch, and each stream opens with a baseline frame: wait
+    // until a stream's first frame has arrived before moving the clock, or a late baseline would
+    // restart the watch after the clock moved.
+    const framesPerStream: number[] = [];
+    const createSource: AgentEventConnectionDependencies["createSource"] = (url, handlers, init) => {
+      const stream = framesPerStream.push(0) - 1;
+      return openFetchEventStream(url, { ...handlers, onFrame: (frame) => (framesPerStream[stream]!++, handlers.onFrame(frame)) }, init);
+    };
+    const streamHasFrame = (stream: number) => (framesPerStream[stream] ?? 0) > 0;
+    connection = connectAgentEvents({ eventSinks: () => [], onStateChange: (s) => states.push(s) }, deps({ createSource }));
+    await until(() => connection!.state() === "open" && streamHasFrame(0));
     await clock.advance(39_999);
     expect(connection.state()).toBe("open");
     await clock.advance(1);
     expect(connection.diagnostics()).toMatchObject({ closeReason: "heartbeat_timeout", state: "reconnecting" });
     expect(clock.pendingDelays()).toContain(1000);
     await clock.advance(1000);
-    await until(async () => (await streamRequests()).length === 2 && connection!.state() === "open");
+    await until(async () => (await streamRequests()).length === 2 && connection!.state() === "open" && streamHasFrame(1));
     await clock.advance(40_000);
     expect(clock.pendingDelays()).toContain(2000);
     expect(states).toEqual(["open", "reconnecting", "open", "reconnecting"]);
