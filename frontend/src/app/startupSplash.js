@@ -82,6 +82,20 @@
       frame = 0;
     }
 
+    // Once faded out, the clip's media player (its decoders and buffered frames) is let go at
+    // once: an element that keeps its source holds the player until it is collected, which a
+    // quiet page may not do for a long time.
+    function releaseMedia() {
+      if (!video) return;
+      try {
+        video.pause();
+        video.removeAttribute("src");
+        video.load();
+      } catch (error) {
+        // Nothing more to release.
+      }
+    }
+
     function finish() {
       if (finished) return;
       finished = true;
@@ -97,6 +111,7 @@
       write(SEEN_KEY, "1");
       if (splash) splash.classList.add("is-exiting");
       win.setTimeout(function () {
+        releaseMedia();
         if (memoryUrl) win.URL.revokeObjectURL(memoryUrl);
         resolve();
       }, FADE_OUT_MS);

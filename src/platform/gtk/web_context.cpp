@@ -22,7 +22,9 @@ WebContext::WebContext(const Options& options) {
   const auto cookies = (options.data_dir / kCookieDatabase).string();
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data_manager_.get()),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+  // A single-page app served from memory: no back-forward page cache, no memory cache of
+  // resources the page already holds (a browser's cache model keeps both, tens of MB).
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   scheme_ = std::make_unique<AppScheme>(options.scheme, options.host, options.assets);
   scheme_->install(context_.get());
 }

@@ -88,6 +88,19 @@ export function playSplash(
     frame = null;
   };
 
+  // The clip's media player (decoders, buffered frames) is let go as soon as the splash has
+  // faded out or left the page, instead of whenever the element happens to be collected.
+  function releaseMedia(): void {
+    if (!video || typeof video.removeAttribute !== "function") return;
+    try {
+      video.pause();
+      video.removeAttribute("src");
+      video.load();
+    } catch {
+      // Nothing more to release.
+    }
+  }
+
   function finish(): void {
     if (finished || stopped) return;
     finished = true;
@@ -98,6 +111,7 @@ export function playSplash(
     hooks.onExiting();
     fadeOut = timers.setTimeout(() => {
       fadeOut = null;
+      releaseMedia();
       if (!stopped) hooks.onDone();
     }, SPLASH_FADE_OUT_MS);
   }
@@ -135,5 +149,6 @@ export function playSplash(
     stopFade();
     if (limit !== null) timers.clearTimeout(limit);
     if (fadeOut !== null) timers.clearTimeout(fadeOut);
+    releaseMedia();
   };
 }

@@ -159,6 +159,23 @@ describe("start-up splash", () => {
     expect(run.isSettled()).toBe(true);
   });
 
+  it("lets the clip's media player go once faded out, not while the splash still shows", async () => {
+    const video = new FakeVideo();
+    const calls: string[] = [];
+    Object.assign(video, {
+      pause: () => calls.push("pause"),
+      removeAttribute: (name: string) => calls.push(`remove ${name}`),
+      load: () => calls.push("load"),
+    });
+    const run = runSplash({ video });
+    run.video!.fire("ended");
+    await vi.advanceTimersByTimeAsync(649);
+    expect(calls).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(calls).toEqual(["pause", "remove src", "load"]);
+    expect(run.isSettled()).toBe(true);
+  });
+
   it.each([
     ["plays", [true], [false], 10_000],
     ["retries muted once refused", [false, true], [false, true], 10_000],
