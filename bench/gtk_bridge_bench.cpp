@@ -22,6 +22,7 @@
 #include <arpa/inet.h>
 #include <gtk/gtk.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,8 +93,18 @@ void print_memory(const char* tag) {
   std::fflush(stdout);
 }
 
+// CPU time this process (every thread) has used, in ms.
+double own_cpu_ms() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 // Runs `call` (an expression giving a promise) in sequential batches, each one script call
-// timed from here; prints "invoke <mean> <p99>" of the per-call batch means (ms), then `done`.
+// timed from here; prints "invoke <mean> <p99> <cpu>": the mean and p99 of the per-call batch
+// means (ms) and this process's CPU time per call over the measured batches (µs), which a
+// loaded machine disturbs far less than wall time. Then calls `done`.
 class InvokeBatches {
 public:
   InvokeBatches(WebKitWebView* view, const std::string& call, std::function<void()> done)
@@ -117,12 +128,14 @@ private:
     if (!value) fail(std::string("invoke batch failed: ") + (error ? error->message : "?"));
     g_object_unref(value);
     if (++self->batch_ > kWarmupBatches) self->means_.push_back(per_call);
+    if (self->batch_ == kWarmupBatches) self->cpu_start_ms_ = own_cpu_ms();
     if (self->batch_ < kWarmupBatches + kBatches) return self->next();
+    const double cpu_us = (own_cpu_ms() - self->cpu_start_ms_) * 1e3 / (kBatches * kBatchCalls);
     double sum = 0;
     for (double mean : self->means_) sum += mean;
     std::sort(self->means_.begin(), self->means_.end());
     const auto p99 = self->means_[std::min(self->means_.size() - 1, self->means_.size() * 99 / 100)];
-    std::printf("invoke %.6f %.6f\n", sum / static_cast<double>(self->means_.size()), p99);
+    std::printf("invoke %.6f %.6f %.3f\n", sum / static_cast<double>(self->means_.size()), p99, cpu_us);
     std::fflush(stdout);
     self->done_();
   }
@@ -132,6 +145,7 @@ private:
   std::string body_;
   Clock::time_point started_;
   int batch_ = 0;
+  double cpu_start_ms_ = 0;
   std::vector<double> means_;
 };
 
@@ -534,14 +548,14 @@ int main(int argc, char** argv) {
     bare_paints.push_back(run_child(argv[0], "bare-paint"));
     backend_paints.push_back(run_child(argv[0], "backend-paint"));
   }
-  const auto bare_invoke = medians(bare_runs, "invoke", 2);
-  const auto app_invoke = medians(app_runs, "invoke", 2);
+  const auto bare_invoke = medians(bare_runs, "invoke", 3);
+  const auto app_invoke = medians(app_runs, "invoke", 3);
   const auto bare_memory = medians(bare_runs, "memory-bare", 6);
   const auto gate_memory = medians(app_runs, "memory-gate", 6);
   const auto workspace_memory = medians(app_runs, "memory-workspace", 6);
   const auto bare_paint = medians(bare_paints, "paint", 1);
   const auto backend_paint_ms = medians(backend_paints, "paint", 1);
-  if (!usable(bare_invoke, 2) || !usable(app_invoke, 2) || !usable(bare_memory, 6) || !usable(gate_memory, 6) ||
+  if (!usable(bare_invoke, 3) || !usable(app_invoke, 3) || !usable(bare_memory, 6) || !usable(gate_memory, 6) ||
       !usable(workspace_memory, 6) || !usable(bare_paint, 1) || !usable(backend_paint_ms, 1)) {
     std::fprintf(stderr, "a measurement did not finish or gave an impossible figure\n");
     return 1;
@@ -552,6 +566,8 @@ int main(int argc, char** argv) {
               app_invoke[0], app_invoke[0] / bare_invoke[0]);
   std::printf("  p99 of batch means                                   %8.4f %8.4f %6.2f\n", bare_invoke[1],
               app_invoke[1], app_invoke[1] / bare_invoke[1]);
+  std::printf("  UI process CPU per call (us, every thread)           %8.1f %8.1f %6.2f\n", bare_invoke[2],
+              app_invoke[2], app_invoke[2] / bare_invoke[2]);
   std::printf("resident memory %llds after the page settled, MB (median of %d runs)\n",
               static_cast<long long>(kSettle.count()), runs);
   print_memory_table("PSS", bare_memory, gate_memory, workspace_memory, 0);
