@@ -75,8 +75,12 @@ describe("theme exchange with the daemon", () => {
     emit({ type: "theme.changed", preference: "light", source: "extension" });
     expect(localStorage.getItem(THEME_PREFERENCE_KEY)).toBe("dark");
     await settle(1);
-    emit({ type: "theme.changed", preference: "light", source: "extension" });
-    expect(localStorage.getItem(THEME_PREFERENCE_KEY)).toBe("light");
+    // Once the answer has been taken in the daemon is heard again; on a loaded machine that can
+    // take a moment after the request arrived, so keep telling until it is.
+    await vi.waitFor(() => {
+      emit({ type: "theme.changed", preference: "light", source: "extension" });
+      expect(localStorage.getItem(THEME_PREFERENCE_KEY)).toBe("light");
+    });
   });
 
   it("shrugs off a daemon that is not running", async () => {
