@@ -3,6 +3,7 @@
 // spread between windows and the browser popup hand-back.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
+import { accessTokenSubject } from "../support/fakeServices";
 import { until } from "../support/manualClock";
 import { announceServices, presetFakeShell, skipStartupSplash, useTestBed } from "./support/browser";
 
@@ -52,7 +53,7 @@ describe("sign-in gate in the browser", () => {
     );
     expect(await page.locator(".zuvi-auth-guard.zuvi-auth-checking .zuvi-auth-spinner").count()).toBe(1);
     await page.waitForSelector("#gate-children", { timeout: 8_000 });
-    expect(await page.evaluate(() => window.__harness.auth.sessionTokens.get())).toBe("fixture-access-token");
+    expect(accessTokenSubject(await page.evaluate(() => window.__harness.auth.sessionTokens.get()))).toBe("10001");
     const paths = (await bed.fakes.requests("daemon")).map((r) => `${r.method} ${r.path}`);
     expect(paths).toContain("POST /auth/token");
     await page.close();
@@ -86,8 +87,9 @@ describe("sign-in gate in the browser", () => {
     await page.waitForSelector("#gate-children", { timeout: 5_000 });
     const stored = await page.evaluate(() => JSON.stringify({ ...localStorage }));
     expect(stored).not.toContain("session-from-login");
-    expect(stored).not.toContain("fixture-access-token");
-    expect(await page.evaluate(() => window.__harness.auth.sessionTokens.get())).toBe("fixture-access-token");
+    const accessToken = await page.evaluate(() => window.__harness.auth.sessionTokens.get());
+    expect(accessTokenSubject(accessToken)).toBe("10001");
+    expect(stored).not.toContain(accessToken);
     // The daemon keeps the backup of the session token instead.
     const backup = (await bed.fakes.requests("daemon")).find((r) => r.method === "PUT" && r.path === "/auth/desktop-session");
     expect(backup?.body).toEqual({ sessionToken: "session-from-login" });

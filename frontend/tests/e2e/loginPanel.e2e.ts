@@ -2,6 +2,7 @@
 // browser inside the (fake) shell, with rate limiting, and the popup sign-in outside the shell.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
+import { accessTokenSubject } from "../support/fakeServices";
 import { presetFakeShell, useTestBed } from "./support/browser";
 
 const bed = useTestBed({ serve: "harness", services: ["daemon"], resetDaemonEachTest: true });
@@ -67,10 +68,11 @@ describe("login panel", () => {
     expect(calls.at(-1)).toBe("desktop_focus_main_window");
     const opened = await page.evaluate(() => (window as unknown as Win).__ZUVI_FAKE_SHELL__.calls.find((c) => c.cmd === "desktop_open_url")?.args);
     expect(String(opened?.url)).toContain(state!);
-    expect(await page.evaluate(() => window.__harness.auth.sessionTokens.get())).toBe("fixture-access-token");
+    const accessToken = await page.evaluate(() => window.__harness.auth.sessionTokens.get());
+    expect(accessTokenSubject(accessToken)).toBe("10001");
     const backup = (await bed.fakes.requests("daemon")).find((r) => r.method === "PUT" && r.path === "/auth/desktop-session");
     expect(backup?.body).toEqual({ sessionToken: "sess-e2e" });
-    await expectNoTokenInStorage(page, ["sess-e2e", "fixture-access-token"]);
+    await expectNoTokenInStorage(page, ["sess-e2e", String(accessToken)]);
     await page.close();
   });
 

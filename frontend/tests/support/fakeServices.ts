@@ -39,6 +39,17 @@ export interface FakeServices {
   stop(): Promise<void>;
 }
 
+/** The account id (`sub`) of an access token the fake daemon issued, or null. */
+export function accessTokenSubject(token: unknown): string | null {
+  if (typeof token !== "string") return null;
+  try {
+    const payload = JSON.parse(Buffer.from(token.split(".")[1] ?? "", "base64url").toString("utf8")) as { sub?: unknown };
+    return typeof payload.sub === "string" ? payload.sub : null;
+  } catch {
+    return null;
+  }
+}
+
 export async function startFakeServices(args: string[] = []): Promise<FakeServices> {
   const child: ChildProcess = spawn(process.execPath, [FAKE_SERVICES_COMMAND, ...args], {
     stdio: ["pipe", "pipe", "inherit"],
