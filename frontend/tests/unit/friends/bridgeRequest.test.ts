@@ -170,6 +170,26 @@ describe("friendBridgeRequest against the fake daemon", () => {
   });
 });
 
+describe("the fake daemon's command model", () => {
+  it("de-duplicates sends by idempotency key and counts them in the conversation list", async () => {
+    await fakes.control("daemon", "friends/seed", { friends: [{ userId: "10002", nickname: "Ann", remark: "", avatar: "", zuviId: "ann" }] });
+    const send = () => friendCommand("send", { to: "10002", text: "你好", idempotencyKey: "key-1" }) as Promise<{ requestId: string; seq: number }>;
+    const [first, again] = [await send(), await send()];
+    expect(again).toEqual(first);
+    const list = (await friendCommand("conversations.list", { limit: 100 })) as { items: Array<{ conversation: string; seq: number; clientRequestKey: string }>; through: number };
+    expect(list.items).toMatchObject([{ conversation: "person:10002", seq: 1, clientRequestKey: "key-1" }]);
+    expect(list.through).toBe(1);
+    expect(await failure(friendCommand("send", { to: "10003", text: "x" }))).toEqual(["friend_not_friends", 403]);
+  });
+
+  it("hands out a 320 × 120 PNG puzzle", async () => {
+    const puzzle = (await friendCommand("human.begin", { purpose: "friend.phone", target: "13800138000" })) as Record<string, unknown>;
+    expect(puzzle).toMatchObject({ width: 320, height: 120, pieceWidth: 48 });
+    const png = Buffer.from(String(puzzle.image).replace("data:image/png;base64,", ""), "base64");
+    expect([png.subarray(1, 4).toString("ascii"), png.readUInt32BE(16), png.readUInt32BE(20)]).toEqual(["PNG", 320, 120]);
+  });
+});
+
 describe("bounded readers", () => {
   const stream = () =>
     friendBridgeRequest({ operation: "file-stream", path: "/frends/reception/files/content", method: "POST", body: { id: "f" }, mode: "stream" });
