@@ -7,6 +7,7 @@ import { conversation } from "./conversationHarness";
 import "./linksHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
+import * as friendsBridge from "../../../src/friends/bridge";
 import * as localToken from "../../../src/foundation/daemon/localToken";
 import * as sse from "../../../src/foundation/sse";
 import { render } from "solid-js/web";
@@ -32,8 +33,9 @@ declare global {
       auth: typeof auth;
       conversation: typeof conversation;
       sessionStore: { mountStoreInspector: typeof mountStoreInspector };
+      friends: { bridge: typeof friendsBridge };
     };
   }
 }
 
-window.__harness = { bridge, daemon, engine, localToken, sse, auth, conversation, sessionStore: { mountStoreInspector } };
+window.__harness = { bridge, daemon, engine, localToken, sse, auth, conversation, sessionStore: { mountStoreInspector }, friends: { bridge: friendsBridge } };
