@@ -180,6 +180,13 @@ describe("the fake daemon's command model", () => {
     expect(list.items).toMatchObject([{ conversation: "person:10002", seq: 1, clientRequestKey: "key-1" }]);
     expect(list.through).toBe(1);
     expect(await failure(friendCommand("send", { to: "10003", text: "x" }))).toEqual(["friend_not_friends", 403]);
+
+    await fakes.control("daemon", "friends/move", { requestId: first.requestId, state: "rejected" });
+    await fakes.control("daemon", "friends/receive", { peer: "10002", text: "在吗" });
+    expect(await friendCommand("status", { request: first.requestId })).toMatchObject({ state: "rejected" });
+    const after = (await friendCommand("conversations.list", {})) as { unreadCount: number; items: Array<{ seq: number; unread: number }> };
+    expect([after.unreadCount, after.items[0]]).toMatchObject([1, { seq: 2, unread: 1 }]);
+    expect(await friendCommand("messages.read", { conversation: "person:10002", throughSeq: 2 })).toEqual({ unreadCount: 0 });
   });
 
   it("hands out a 320 × 120 PNG puzzle", async () => {
