@@ -2,7 +2,8 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { resetDesktopRuntimeForTests } from "../../../src/foundation/bridge";
 import { invalidateDaemonLocalToken } from "../../../src/foundation/daemon";
 import { setAccessTokenSource } from "../../../src/foundation/engine/accessToken";
-import { friendBridgeRequest, friendChat, friendCommand, friendReception, ownerSnapshot } from "../../../src/friends/bridge";
+import { ownerGeneration } from "../../../src/foundation/engine/owner";
+import { friendBridgeRequest, friendChat, friendCommand, friendReception, ownerSnapshot, readBoundedStream } from "../../../src/friends/bridge";
 import { FriendBridgeError } from "../../../src/friends/protocol";
 import { startFakeServices, type FakeServices } from "../../support/fakeServices";
 import { installFakeShell, type FakeShell } from "../support/fakeShell";
@@ -83,6 +84,9 @@ describe("friendBridgeRequest against the fake daemon", () => {
 
   it("refuses without an owner and before sending a request its policy refuses", async () => {
     expect(await failure(friendCommand("list", { limit: 500 }))).toEqual(["invalid_request", 400]);
+    const started = ownerGeneration() - 1;
+    const late = friendBridgeRequest({ operation: "chat", path: "/frends/chat/me", method: "GET", mode: "json", ownerRevision: started });
+    expect(await failure(late)).toEqual(["stale_owner_context", 403]);
     setToken(null);
     expect(await failure(friendCommand("list"))).toEqual(["not_logged_in", 401]);
     expect(() => ownerSnapshot()).toThrow("not_logged_in");
@@ -219,6 +223,12 @@ describe("bounded readers", () => {
   ])("stream: %s", async (_label, answer, expected) => {
     await script({ path: "/frends/reception/files/content", ...answer });
     expect(await failure(stream())).toEqual(expected);
+  });
+
+  it("stream: more bytes than announced are a changed source within the limit, too large past it", async () => {
+    const twelve = () => new Response("abcdefghijkl", { headers: { "content-length": "10" } });
+    expect(await failure(readBoundedStream(twelve(), 16 * MIB, () => undefined))).toEqual(["friend_attachment_source_changed", 409]);
+    expect(await failure(readBoundedStream(twelve(), 11, () => undefined))).toEqual(["friend_attachment_preview_too_large", 409]);
   });
 
   it("stream: answers a typed blob of exactly the announced bytes", async () => {
