@@ -1,4 +1,4 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { resetDesktopRuntimeForTests } from "../../../src/foundation/bridge";
 import { invalidateDaemonLocalToken } from "../../../src/foundation/daemon";
 import { setAccessTokenSource } from "../../../src/foundation/engine/accessToken";
@@ -143,6 +143,23 @@ describe("friendBridgeRequest against the fake daemon", () => {
     await signIn("10002");
     expect(await failure(hung)).toEqual(["stale_owner_context", 403]);
     expect(Date.now() - started).toBeLessThan(2_000);
+  });
+
+  it("gives up on a hung request after the family's time-out", async () => {
+    await script({ path: "/frends/chat/me", hang: true });
+    // Fake time also runs on by itself, so the fixture's own polling keeps working.
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"], shouldAdvanceTime: true });
+    try {
+      let settled = false;
+      const pending = friendChat("me").catch((error: unknown) => error).finally(() => (settled = true));
+      await fakes.requestsSeen("daemon", "GET", "/frends/chat/me");
+      await vi.advanceTimersByTimeAsync(19_000);
+      expect(settled).toBe(false);
+      await vi.advanceTimersByTimeAsync(1_100);
+      expect(await pending).toMatchObject({ name: "TimeoutError" });
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("surfaces the caller's abort reason", async () => {
