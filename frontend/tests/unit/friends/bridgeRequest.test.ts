@@ -87,7 +87,11 @@ describe("friendBridgeRequest against the fake daemon", () => {
     const started = ownerGeneration() - 1;
     const late = friendBridgeRequest({ operation: "chat", path: "/frends/chat/me", method: "GET", mode: "json", ownerRevision: started });
     expect(await failure(late)).toEqual(["stale_owner_context", 403]);
+    const snapshot = ownerSnapshot();
+    expect(snapshot.accountId).toBe("10001");
+    snapshot.current();
     setToken(null);
+    expect(() => snapshot.current()).toThrow("stale_owner_context");
     expect(await failure(friendCommand("list"))).toEqual(["not_logged_in", 401]);
     expect(() => ownerSnapshot()).toThrow("not_logged_in");
     expect(await friendsLog()).toEqual([]);
