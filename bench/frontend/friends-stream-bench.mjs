@@ -6,7 +6,7 @@
 import { createFakeDaemon } from "../../tests/fixtures/fake-services/daemon.mjs";
 import { loadFrontendModule } from "./bench-support.mjs";
 
-const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 7);
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 15);
 const BYTES = 16 * 1024 * 1024;
 const PATH = "/frends/reception/files/content";
 
@@ -18,21 +18,27 @@ daemon.state.scripts.push({ method: "POST", path: PATH, fillBytes: BYTES, header
 
 const fetchContent = () => fetch(`${base}${PATH}`, { method: "POST" });
 
-async function best(read) {
-  let fastest = Infinity;
-  let size = 0;
+/** The fastest of ROUNDS reads with each reader, the two taking turns so that load and a
+ * warming connection weigh on both alike. */
+async function bestOfBoth(readers) {
+  const results = readers.map(() => ({ ms: Infinity, size: 0 }));
   for (let round = 0; round < ROUNDS; round += 1) {
-    const start = process.hrtime.bigint();
-    const blob = await read(await fetchContent());
-    fastest = Math.min(fastest, Number(process.hrtime.bigint() - start) / 1e6);
-    size = blob.size;
+    for (const [index, read] of readers.entries()) {
+      const response = await fetchContent();
+      const start = process.hrtime.bigint();
+      const blob = await read(response);
+      results[index].ms = Math.min(results[index].ms, Number(process.hrtime.bigint() - start) / 1e6);
+      results[index].size = blob.size;
+    }
   }
-  return { ms: fastest, size };
+  return results;
 }
 
 try {
-  const bounded = await best((response) => readBoundedStream(response, FRIEND_STREAM_LIMIT_BYTES, () => undefined));
-  const baseline = await best((response) => response.blob());
+  const [bounded, baseline] = await bestOfBoth([
+    (response) => readBoundedStream(response, FRIEND_STREAM_LIMIT_BYTES, () => undefined),
+    (response) => response.blob(),
+  ]);
   if (bounded.size !== BYTES || baseline.size !== BYTES) throw new Error(`read ${bounded.size} and ${baseline.size} bytes, expected ${BYTES}`);
   if (!(bounded.ms > 0 && baseline.ms > 0)) throw new Error("timer resolution too coarse for a figure");
   const mib = BYTES / (1024 * 1024);
