@@ -50,7 +50,9 @@ void* build_context_thread(void* raw) {
   return nullptr;
 }
 
-// Step 1: the context is built on a thread with an 8 MiB stack and joined at once.
+// The generated context is built on a thread of its own with an 8 MiB stack and joined at once,
+// so that how deep its construction may go does not depend on the main thread's stack limit.
+// An exception or a failed build is reported and ends start-up with kContextPanicExitCode.
 std::variant<context::AppContext, int> build_context(std::function<framework::Result<context::AppContext>()> build) {
   ContextBuild job{std::move(build), std::nullopt, false};
   pthread_attr_t attributes;
@@ -120,13 +122,15 @@ std::filesystem::path data_home() {
 }  // namespace
 
 int run(StartupOptions options) {
-  // 1. The built-in context.
+  // The context compiled into the executable (configuration, windows, assets, icon): everything
+  // below reads it, so nothing starts without it.
   auto built = build_context(options.build_context);
   if (std::holds_alternative<int>(built)) return std::get<int>(built);
   context::AppContext context = std::move(std::get<context::AppContext>(built));
   const std::string identifier = context.config.identity.identifier;
 
-  // 2-5. System proxy, profile URLs, proxy bypass, browser arguments.
+  // The web views' switches, fixed before any web view exists: the system proxy as stored in the
+  // registry, and the profile's cloud hosts that answer directly, which then bypass a local proxy.
   framework::RegistryStore registry(options.registry_file.empty() ? framework::RegistryStore::default_path(identifier)
                                                                   : options.registry_file);
   const SystemProxySettings proxy = read_system_proxy(registry);
@@ -139,12 +143,15 @@ int run(StartupOptions options) {
       build_proxy_arguments(proxy, endpoints, options.prober ? options.prober : tcp_prober());
   const auto browser_arguments = compose_browser_arguments(proxy_arguments, context.config.windows);
 
-  // 6. Single instance: a later launch hands its arguments over and ends here.
+  // The launch's working directory travels with its arguments when this turns out to be a later
+  // launch (the hand-over message carries both); unreadable, it travels empty.
   std::string cwd;
   std::error_code cwd_error;
   cwd = std::filesystem::current_path(cwd_error).string();
 
-  // 7-9. The application with its shared state and hooks.
+  // The application backend, the shared state the commands read, the command table and the
+  // subsystems' hooks. The backend comes first: the single-instance check below listens on its
+  // event loop.
   auto backend = options.make_backend(context);
   if (!backend) {
     print(stderr, fmt::format("error while building Zuvi desktop application: {}\n", backend.error().message));
@@ -172,6 +179,8 @@ int run(StartupOptions options) {
 
   const std::filesystem::path socket_path =
       options.socket_path.empty() ? framework::SingleInstance::default_socket_path(identifier) : options.socket_path;
+  // Only one instance runs: a later launch hands its arguments to the running one and ends here,
+  // before it opens a window or starts a service.
   auto instance = framework::SingleInstance::acquire(
       socket_path, {options.args, cwd}, app.loop(), [&app, &shell](framework::InstanceLaunch launch) {
         on_second_instance(app, shell.pending_links(), launch.args);
@@ -182,6 +191,8 @@ int run(StartupOptions options) {
   }
   if (std::holds_alternative<framework::SingleInstance::Forwarded>(*instance)) return 0;
 
+  // Pages reach the command table only through the router, which checks the invoke key and the
+  // page's access first.
   framework::ipc::IpcRouter router(app.loop(), app.invoke_key(), context.app_origins(), context.grant);
   router.set_dispatcher(InvokeDispatcher::hook(
       std::make_shared<InvokeDispatcher>(table, CommandContext{&app, &states, &tasks})));
@@ -191,12 +202,14 @@ int run(StartupOptions options) {
   });
   shell.install_hooks();
 
-  // 10. The quit switch on a first launch: no window, no tray, no service.
+  // The quit switch on a first launch (no instance was running to hand it to): nothing to quit,
+  // so no window, no tray, no service.
   for (const auto& arg : options.args) {
     if (arg == kQuitSwitch) return 0;
   }
 
-  // 11. Windows and the setup hook once the loop runs, then the loop until exit.
+  // Windows and the setup hook run once the event loop runs, so that everything they post
+  // finds a loop to run on; then the loop runs until the application exits.
   const std::vector<std::string> initial_links = own_scheme_links(options.args);
   app.loop().post([&app, &context, &shell, initial_links] {
     for (const auto& config : context.config.windows) {
