@@ -1,44 +1,68 @@
 #!/usr/bin/env bash
-# Makes the seven start-up clips of the splash (frontend/public/startup/startup-{1..7}.mp4) from
-# ffmpeg's own generated sources: 2.5 s each, 480x270 at 24 fps, H.264 (yuv420p, main profile,
-# fast start) with a soft AAC chime, so that both WebKitGTK (GStreamer) and Chromium play them.
-# The clips are committed; run this only to change them. Needs ffmpeg; the word mark uses
-# DejaVu Sans Bold (fonts-dejavu-core) when it is installed and is left out otherwise.
+# Makes the seven start-up clips of the splash (frontend/public/startup/startup-{1..7}.mp4): the
+# logo mark and name (frontend/public/zuvi-logo-horizontal.svg) on the splash's background, with
+# a soft glow behind them in one of the brand's accents per clip. The logo fades in while it
+# settles from a slightly smaller size; the clip ends fading back to the bare background, which
+# the splash then fades away. 2.5 s each, 480x270 at 24 fps, H.264 (yuv420p, main profile, fast
+# start) with a soft AAC chime, so that both WebKitGTK (GStreamer) and Chromium play them.
+# The clips are committed; run this only to change them. Needs ffmpeg, rsvg-convert
+# (librsvg2-bin) and ImageMagick; the name is drawn in the font fontconfig picks for the logo's sans-serif
+# stack (DejaVu Sans Bold on Debian).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 out="$here/frontend/public/startup"
+logo="$here/frontend/public/zuvi-logo-horizontal.svg"
 mkdir -p "$out"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
 
-size=480x270
 rate=24
 seconds=2.5
-font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+background=0x030306 # the splash's own background (frontend/index.html)
+# Composed at twice the clip's size and scaled down at the end, so the growing logo moves in
+# half-pixel steps instead of jittering by whole pixels.
+width=960
+height=540
+# The logo's width in the composed frame once settled, and the share of it it starts from.
+logo_width=520
+start_scale=0.9
+settle_seconds=1.4
 
-# One generated background per clip; each is cut to the clip's length below.
-backgrounds=(
-  "gradients=s=$size:r=$rate:c0=0x07070a:c1=0x45ddbb:c2=0x0e639c:n=3:speed=0.02:seed=11"
-  "mandelbrot=s=$size:r=$rate:start_scale=2.2:end_scale=0.9:inner=black"
-  "gradients=s=$size:r=$rate:c0=0x030306:c1=0xa855f7:c2=0x45ddbb:n=3:type=radial:speed=0.03:seed=7"
-  "life=s=120x68:r=$rate:mold=12:life_color=0x45ddbb:death_color=0x030306:mold_color=0x0e639c:seed=5,scale=$size:flags=neighbor"
-  "gradients=s=$size:r=$rate:c0=0x101018:c1=0xfbbf24:c2=0xa855f7:n=3:type=circular:speed=0.02:seed=3"
-  "cellauto=s=120x68:r=$rate:rule=110:seed=9,scale=$size:flags=neighbor,colorchannelmixer=rr=0.10:gg=0.45:bb=0.40"
-  "gradients=s=$size:r=$rate:c0=0x030306:c1=0x0e639c:c2=0x34d399:n=3:type=spiral:speed=0.02:seed=21"
-)
+# One glow colour (r g b) and chime tone per clip: the brand's accents.
+glows=("168 85 247" "182 104 255" "124 58 237" "139 92 246" "76 155 255" "196 181 253" "69 221 187")
 tones=(523.25 587.33 659.25 698.46 783.99 880.00 987.77)
 
-for i in "${!backgrounds[@]}"; do
+# The logo, rendered large once and cropped to its drawing so that it centres on its own middle.
+rsvg-convert --width 1344 --keep-aspect-ratio "$logo" -o "$work/logo-page.png"
+convert "$work/logo-page.png" -trim +repage "$work/logo.png"
+
+# Eased scale of the logo: from start_scale to 1 over settle_seconds (cubic ease-out), then still.
+ease="(1-pow(1-min(t/$settle_seconds\,1)\,3))"
+scale_w="trunc($logo_width*($start_scale+(1-$start_scale)*$ease)/2)*2"
+
+for i in "${!glows[@]}"; do
   n=$((i + 1))
-  video="${backgrounds[$i]},format=yuv420p"
-  if [[ -f "$font" ]]; then
-    video+=",drawtext=fontfile=$font:text=Zuvi:fontsize=54:fontcolor=white@0.92:x=(w-tw)/2:y=(h-th)/2:shadowcolor=black@0.6:shadowx=2:shadowy=2"
-  fi
-  video+=",fade=t=in:st=0:d=0.4,fade=t=out:st=2.0:d=0.5"
+  read -r gr gg gb <<<"${glows[$i]}"
+  # A wide elliptical glow, an eighth of the accent at its centre, falling off to the
+  # background, drawn at the clip's own size. A light static grain keeps its dark shades from
+  # banding into rings once they are quantised to 8-bit YUV.
+  glow="exp(-(pow((X-W/2)/(W*0.36)\,2)+pow((Y-H/2)/(H*0.46)\,2)))*0.13"
+  grain="random(1)*3"
+  ffmpeg -hide_banner -loglevel error -y -f lavfi \
+    -i "color=c=$background:s=480x270:d=1,format=rgb24,geq=r='3+($gr-3)*$glow+$grain':g='3+($gg-3)*$glow+$grain':b='6+($gb-6)*$glow+$grain'" \
+    -frames:v 1 "$work/glow-$n.png"
+
+  video="[0:v]scale=${width}:${height}:flags=neighbor[glow];"
+  video+="[1:v]format=rgba,scale=w='$scale_w':h=-2:eval=frame:flags=lanczos,fade=t=in:st=0:d=0.7:alpha=1[mark];"
+  video+="[glow][mark]overlay=x='(W-w)/2':y='(H-h)/2':eval=frame:format=auto,"
+  video+="scale=480:270:flags=area,format=yuv420p,fade=t=out:st=2.0:d=0.5:color=$background[v]"
   audio="sine=frequency=${tones[$i]}:sample_rate=44100,volume=0.25,afade=t=in:d=0.2,afade=t=out:st=1.2:d=1.3"
   ffmpeg -hide_banner -loglevel error -y \
-    -f lavfi -t "$seconds" -i "$video" \
+    -loop 1 -framerate "$rate" -t "$seconds" -i "$work/glow-$n.png" \
+    -loop 1 -framerate "$rate" -t "$seconds" -i "$work/logo.png" \
     -f lavfi -t "$seconds" -i "$audio" \
-    -map 0:v -map 1:a -shortest \
-    -c:v libx264 -profile:v main -pix_fmt yuv420p -preset veryslow -crf 32 -g 48 \
+    -filter_complex "$video" -map "[v]" -map 2:a -shortest -r "$rate" \
+    -c:v libx264 -profile:v main -pix_fmt yuv420p -preset veryslow -crf 22 -tune grain -x264-params aq-mode=3 -g 48 \
     -c:a aac -b:a 32k -ac 1 \
     -movflags +faststart -map_metadata -1 -fflags +bitexact -flags:v +bitexact -flags:a +bitexact \
     "$out/startup-$n.mp4"
