@@ -1,6 +1,8 @@
 #include "platform/gtk/app_scheme.h"
 
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "platform/gtk/glib_handles.h"
 
@@ -53,8 +55,11 @@ void AppScheme::answer(WebKitURISchemeRequest* request) const {
     respond(request, 404, "text/plain", "not found");
     return;
   }
-  std::string request_path = path.str();
-  if (request_path.empty() || request_path.front() != '/') request_path.insert(0, "/");
+  // Built by appending rather than inserting the leading slash: GCC 12 at -O2 reports a false
+  // -Wrestrict overlap inside std::string::insert(0, ...).
+  const std::string_view unescaped = path.get();
+  std::string request_path = unescaped.starts_with('/') ? std::string() : std::string("/");
+  request_path += unescaped;
   auto asset = assets_ ? assets_->load(request_path)
                        : framework::Result<framework::Asset>(
                              framework::fail(framework::Error::unavailable("no assets")));
