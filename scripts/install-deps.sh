@@ -12,11 +12,12 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   xvfb xauth dbus dbus-x11 util-linux iproute2 procps
   nodejs chromium webkit2gtk-driver
-  minisign openssl ffmpeg imagemagick python3
+  minisign openssl ffmpeg imagemagick librsvg2-bin python3
+  # Chinese is the default language: without a CJK font every Chinese text, in the app and in
+  # the pages the browser tests render and screenshot, is drawn as boxes.
+  fonts-noto-cjk
   # WebKitGTK plays the splash clips (MP4, H.264, AAC) through these GStreamer plugins.
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
-  # Chinese glyphs for the pages the browser tests render and screenshot.
-  fonts-noto-cjk
 )
 
 missing=()

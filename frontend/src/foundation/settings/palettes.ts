@@ -24,8 +24,11 @@ export interface PaletteTokens {
 }
 
 export const PALETTE_RADIUS = "8px";
-export const PALETTE_FONT_UI = "system-ui, 'PingFang SC', 'Microsoft YaHei', sans-serif";
-export const PALETTE_FONT_MONO = "'JetBrains Mono', ui-monospace, 'Cascadia Code', Consolas, monospace";
+// The CJK families come before the generic one so that Chinese text (the default language)
+// gets a Simplified Chinese face by name rather than whatever the system's fallback finds, if
+// anything: PingFang and YaHei where they exist, Noto CJK (Debian's fonts-noto-cjk) elsewhere.
+export const PALETTE_FONT_UI = "system-ui, 'PingFang SC', 'Microsoft YaHei', 'Noto Sans CJK SC', sans-serif";
+export const PALETTE_FONT_MONO = "'JetBrains Mono', ui-monospace, 'Cascadia Code', Consolas, 'Noto Sans Mono CJK SC', monospace";
 
 // Column order of the rows below.
 type Row = [string, string, string, string, string, string, string, string, string, string, string, string, string, string, string];
