@@ -3,7 +3,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-deps.sh"
-"$here/scripts/build.sh" release
+# The app alone (the executable and the services placed beside it), not the test suites.
+"$here/scripts/build.sh" release zuvi-desktop
 app="$here/build/release/src/app/zuvi-desktop"
 if [[ ! -x "$app" ]]; then
   echo "zuvi-desktop was not built" >&2

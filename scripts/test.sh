@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with sanitizers, and runs every test:
-# C++ unit and slow tests, GTK tests under Xvfb, Vitest, and Playwright against headless Chromium.
-# Exits non-zero when anything fails.
+# Installs what is missing, builds everything with sanitizers, builds the release app (what the
+# run command builds and users start), and runs every test: C++ unit and slow tests and GTK tests
+# under Xvfb in the sanitizer build, the end-to-end run against the release app, Vitest, and
+# Playwright against headless Chromium. Exits non-zero when anything fails.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -13,6 +14,10 @@ rm -f "$logs"/*.log
 
 "$here/scripts/install-deps.sh" || exit 1
 "$here/scripts/build.sh" test || exit 1
+# Only the executable, the services placed beside it and the end-to-end run's folder: the
+# release build of every test suite would double the build time for nothing the test build
+# does not already check. The frontend was just built for the test build.
+ZUVI_SKIP_FRONTEND_BUILD=1 "$here/scripts/build.sh" release zuvi-desktop app_e2e_folder || exit 1
 jobs="${ZUVI_TEST_JOBS:-$(nproc)}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
@@ -28,6 +33,16 @@ if ctest --test-dir build/test -N -L gtk | grep -q 'Total Tests: [1-9]'; then
   ASAN_OPTIONS="detect_leaks=0" xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
     ctest --test-dir build/test -L gtk -j 2 --output-on-failure --timeout 300 2>&1 | tee "$logs/ctest-gtk.log"
   ((PIPESTATUS[0] == 0)) || failed+=("ctest gtk")
+fi
+
+if ctest --test-dir build/release -N -L e2e | grep -q 'Total Tests: [1-9]'; then
+  echo "== End to end: the release zuvi-desktop (Xvfb)"
+  xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- \
+    ctest --test-dir build/release -L e2e --output-on-failure --timeout 300 2>&1 | tee "$logs/ctest-e2e.log"
+  ((PIPESTATUS[0] == 0)) || failed+=("end to end")
+else
+  echo "== End to end: not configured (node or WebKitWebDriver missing)"
+  failed+=("end to end")
 fi
 
 if [[ -f frontend/package.json ]]; then

@@ -174,6 +174,60 @@ const PROBE = `
     desktop: window.__ZUVI_DESKTOP__ ?? null,
   };
 `;
+// Whether an element's text is drawn with real glyphs: its text is drawn on a canvas in the
+// element's own font, and so is a stand-in of as many unassigned code points (spaces kept),
+// which every font draws as its missing-glyph box. Without a font that holds the text's
+// characters, both drawings are the same boxes.
+const GLYPH_PROBE = `
+  const element = document.querySelector(arguments[0]);
+  if (!element) return { error: "no element matches " + arguments[0] };
+  const style = getComputedStyle(element);
+  const font = style.fontStyle + " " + style.fontWeight + " 40px " + style.fontFamily;
+  const text = element.textContent.trim();
+  const standIn = [...text].map((character) => (/\\s/.test(character) ? character : "\\u0378")).join("");
+  const draw = (line) => {
+    const canvas = document.createElement("canvas");
+    canvas.width = 400;
+    canvas.height = 80;
+    const context = canvas.getContext("2d");
+    context.font = font;
+    context.textBaseline = "middle";
+    context.fillText(line, 8, 40);
+    const alpha = [];
+    const pixels = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    for (let i = 3; i < pixels.length; i += 4) alpha.push(pixels[i]);
+    return alpha;
+  };
+  const drawn = draw(text);
+  const boxes = draw(standIn);
+  return {
+    text,
+    font,
+    inked: drawn.filter((value) => value > 0).length,
+    differing: drawn.filter((value, i) => Math.abs(value - boxes[i]) > 32).length,
+  };
+`;
+// Holds the splash's clip still once it has played `arguments[0]` seconds (the logo is in full
+// view by then), so that the screenshot catches the clip however long taking it lasts on a
+// loaded machine; RESUME_SPLASH lets it play on to its end.
+const HOLD_SPLASH = `
+  const video = document.getElementById("zuvi-preload-video") ?? document.querySelector(".zuvi-startup-video");
+  if (!video) return { error: "no splash video" };
+  return new Promise((resolve) => {
+    const hold = () => {
+      if (video.currentTime < arguments[0] && !video.ended) return;
+      video.removeEventListener("timeupdate", hold);
+      video.pause();
+      resolve({ time: video.currentTime, ended: video.ended });
+    };
+    video.addEventListener("timeupdate", hold);
+    hold();
+  });
+`;
+const RESUME_SPLASH = `
+  const video = document.getElementById("zuvi-preload-video") ?? document.querySelector(".zuvi-startup-video");
+  return video ? video.play().then(() => true) : false;
+`;
 const NEXT_FRAMES = `return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));`;
 const SIGN_IN_BUTTON = ".zuvi-auth-login .zuvi-login-btn:not(.zuvi-login-btn-secondary)";
 
@@ -258,6 +312,15 @@ async function run({ app, driver, out }) {
     assert.match(gate.url, /\/agent/, "the main window did not end on the agent route");
     assert.deepEqual(gate.brokenImages, [], "images of the sign-in gate do not load");
     assert.match(gate.text, /登 录/);
+    // Chinese is the default language: the sign-in button's label must not be missing-glyph boxes.
+    const glyphs = await session.execute(GLYPH_PROBE, [SIGN_IN_BUTTON]);
+    log(`sign-in label ${JSON.stringify(glyphs)}`);
+    assert.ok(glyphs.inked > 0, `the sign-in label draws nothing: ${JSON.stringify(glyphs)}`);
+    assert.ok(
+      glyphs.differing > glyphs.inked / 10,
+      `the sign-in label is drawn as missing-glyph boxes (no font for its characters): ${JSON.stringify(glyphs)}`,
+    );
+    facts.signInGlyphs = glyphs;
     facts.steps.push({ step: "sign-in gate", probe: gate, screenshot: await checkedScreenshot(session, out, "02-sign-in") });
 
     // 3. Once means once: a reload goes straight to the gate without a clip.
@@ -283,10 +346,13 @@ async function run({ app, driver, out }) {
     assert.equal(splash.splash, "showing", `the replayed splash ended before its clip played (${JSON.stringify(splash.videoState)})`);
     assert.match(splash.splashClip ?? "", /^\/startup\/startup-[1-7]\.mp4$/);
     assert.notEqual(splash.splashClip, gate.splashClip, "the replay chose the last clip again");
+    const held = await session.execute(HOLD_SPLASH, [1.2]);
+    assert.equal(held.ended, false, `the clip ended before it could be held for the screenshot (${JSON.stringify(held)})`);
     const shot = await checkedScreenshot(session, out, "01-splash");
     const after = await session.execute(PROBE);
-    facts.steps.push({ step: "splash", probe: splash, after, screenshot: shot });
+    facts.steps.push({ step: "splash", probe: splash, held, after, screenshot: shot });
     assert.equal(after.splash, "showing", "the splash left the screen while its screenshot was taken");
+    await session.execute(RESUME_SPLASH);
     await waitFor("the gate after the replayed splash", () => session.execute(PROBE), (probe) => atGate(probe) && probe.splashSeen === "1");
 
     // 5. Signing in: the panel asks the daemon for a sign-in, hands its page to the system
