@@ -210,8 +210,9 @@ const GLYPH_PROBE = `
 // Holds the splash's clip still once it has played `arguments[0]` seconds (the logo is in full
 // view by then), so that the screenshot catches the clip however long taking it lasts on a
 // loaded machine; RESUME_SPLASH lets it play on to its end.
+const SPLASH_VIDEO = `document.getElementById("zuvi-preload-video") ?? document.querySelector(".zuvi-startup-video")`;
 const HOLD_SPLASH = `
-  const video = document.getElementById("zuvi-preload-video") ?? document.querySelector(".zuvi-startup-video");
+  const video = ${SPLASH_VIDEO};
   if (!video) return { error: "no splash video" };
   return new Promise((resolve) => {
     const hold = () => {
@@ -225,7 +226,7 @@ const HOLD_SPLASH = `
   });
 `;
 const RESUME_SPLASH = `
-  const video = document.getElementById("zuvi-preload-video") ?? document.querySelector(".zuvi-startup-video");
+  const video = ${SPLASH_VIDEO};
   return video ? video.play().then(() => true) : false;
 `;
 const NEXT_FRAMES = `return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));`;
