@@ -1,5 +1,7 @@
 // The window's access token: renewed before it expires, retried with back-off when renewal fails
 // for a passing reason, cleared (and the window signed out) when it fails for good.
+import { decodeJwtPayload } from "../cloud/jwtPayload";
+
 export const RENEW_BEFORE_EXPIRY_MS = 60_000;
 export const MIN_RENEW_DELAY_MS = 1_000;
 /** Timers fire at once for larger delays, so a huge lifetime is clamped to this. */
@@ -49,20 +51,10 @@ export function retryDelayMs(retry: number): number {
 }
 
 export function getSessionSubject(token: string | null): string | null {
-  const payload = token?.split(".")[1];
-  if (!payload) return null;
-  try {
-    const text = atob(payload.replace(/-/g, "+").replace(/_/g, "/"));
-    const claims = JSON.parse(new TextDecoder().decode(Uint8Array.from(text, (c) => c.charCodeAt(0)))) as {
-      iss?: unknown;
-      sub?: unknown;
-    };
-    const sub = claims?.sub;
-    if (!((typeof sub === "string" && sub !== "") || typeof sub === "number")) return null;
-    return JSON.stringify([typeof claims.iss === "string" ? claims.iss : "", String(sub)]);
-  } catch {
-    return null;
-  }
+  const claims = decodeJwtPayload(token);
+  const sub = claims?.sub;
+  if (!claims || !((typeof sub === "string" && sub !== "") || typeof sub === "number")) return null;
+  return JSON.stringify([typeof claims.iss === "string" ? claims.iss : "", String(sub)]);
 }
 
 export type SessionTokenStore = ReturnType<typeof createSessionTokenStore>;
