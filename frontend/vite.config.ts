@@ -1,26 +1,48 @@
 import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
+import { rolldown } from "rolldown";
 import { defineConfig, type Plugin } from "vite";
 import solid from "vite-plugin-solid";
 import tailwindcss from "@tailwindcss/vite";
 
+/** A TypeScript entry bundled into one classic script (an IIFE) with everything it imports. */
+async function classicScript(path: string): Promise<string> {
+  const bundle = await rolldown({ input: fileURLToPath(new URL(`./${path}`, import.meta.url)), platform: "browser" });
+  try {
+    const { output } = await bundle.generate({ format: "iife", minify: true });
+    return output[0].code;
+  } finally {
+    await bundle.close();
+  }
+}
+
 /**
- * Inlines `<script data-zuvi-inline src="/src/...">` into the page as a classic inline script,
- * so the splash runs before the entry module without a request of its own. The source stays a
- * file of its own so that unit tests can run it.
+ * Inlines `<script data-zuvi-inline src="/src/...ts">` (bundled into a classic script) and
+ * `<link data-zuvi-inline rel="stylesheet" href="/src/...css">` into the page, so the splash
+ * runs and is styled before the entry module loads, without requests of their own. The sources
+ * stay modules of their own: unit tests import them and the app reuses their rules.
  */
 function inlinePageScripts(): Plugin {
-  const tag = /<script data-zuvi-inline src="\/([^"]+)"><\/script>/g;
+  const script = /<script data-zuvi-inline src="\/([^"]+)"><\/script>/g;
+  const style = /<link data-zuvi-inline rel="stylesheet" href="\/([^"]+)">/g;
   return {
     name: "zuvi-inline-page-scripts",
     transformIndexHtml: {
       order: "pre",
-      handler(html) {
-        return html.replace(tag, (_whole, path: string) => {
-          const code = readFileSync(fileURLToPath(new URL(`./${path}`, import.meta.url)), "utf8");
+      async handler(html) {
+        const scripts = new Map<string, string>();
+        for (const [, path] of html.matchAll(script)) {
+          const code = await classicScript(path!);
           if (/<\/script/i.test(code)) throw new Error(`${path} cannot be inlined: it contains a closing script tag`);
-          return `<script>\n${code}</script>`;
-        });
+          scripts.set(path!, code);
+        }
+        return html
+          .replace(script, (_whole, path: string) => `<script>\n${scripts.get(path)}</script>`)
+          .replace(style, (_whole, path: string) => {
+            const css = readFileSync(fileURLToPath(new URL(`./${path}`, import.meta.url)), "utf8");
+            if (/<\/style/i.test(css)) throw new Error(`${path} cannot be inlined: it contains a closing style tag`);
+            return `<style>\n${css}</style>`;
+          });
       },
     },
   };

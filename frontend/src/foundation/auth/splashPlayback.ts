@@ -1,7 +1,8 @@
-// The start-up splash rules, for a window whose start-up page did not play it: the video choice
-// (never the same one twice in a row), the time limit, the muted retry, the audio fade at the end
-// and the fade-out. The same rules the start-up page's own script follows.
-import { readStoredString, writeStoredString } from "../bridge";
+// The start-up splash rules, written once: the start-up page's inline script (built from
+// app/startupSplash.ts) and a window whose page did not play it both follow them. The video
+// choice (never the same one twice in a row), the time limit, the muted retry, the retry from
+// memory, the audio fade at the end and the fade-out.
+import { readStoredString, writeStoredString } from "../bridge/storage";
 
 export const STARTUP_VIDEOS = Array.from({ length: 7 }, (_, index) => `/startup/startup-${index + 1}.mp4`);
 export const SPLASH_SEEN_KEY = "zuvi:startup-splash-seen";
@@ -18,21 +19,39 @@ declare global {
   }
 }
 
+/** Where the splash keeps what it remembers; failures read as nothing and write nothing. */
+export interface SplashStorage {
+  read(key: string): string | null;
+  write(key: string, value: string): void;
+}
+
+const browserStorage: SplashStorage = {
+  read: (key) => readStoredString(key),
+  write: (key, value) => writeStoredString(key, value),
+};
+
 function randomIndex(count: number): number {
-  const crypto = globalThis.crypto;
-  if (crypto && typeof crypto.getRandomValues === "function") {
-    return crypto.getRandomValues(new Uint32Array(1))[0]! % count;
+  try {
+    const crypto = globalThis.crypto;
+    if (crypto && typeof crypto.getRandomValues === "function") {
+      return crypto.getRandomValues(new Uint32Array(1))[0]! % count;
+    }
+  } catch {
+    // Fall through to the pseudo-random index.
   }
   return Math.floor(Math.random() * count);
 }
 
 /** Picks a video other than the last one shown and remembers it. */
-export function chooseStartupVideo(pick: (count: number) => number = randomIndex): string {
-  const last = readStoredString(LAST_STARTUP_VIDEO_KEY) ?? "";
+export function chooseStartupVideo(
+  pick: (count: number) => number = randomIndex,
+  storage: SplashStorage = browserStorage,
+): string {
+  const last = storage.read(LAST_STARTUP_VIDEO_KEY) ?? "";
   const others = STARTUP_VIDEOS.filter((path) => path !== last);
   const candidates = others.length > 0 ? others : STARTUP_VIDEOS;
   const choice = candidates[pick(candidates.length)] ?? STARTUP_VIDEOS[0]!;
-  writeStoredString(LAST_STARTUP_VIDEO_KEY, choice);
+  storage.write(LAST_STARTUP_VIDEO_KEY, choice);
   return choice;
 }
 
@@ -60,6 +79,18 @@ export interface SplashTimers {
   cancelFrame(handle: unknown): void;
 }
 
+/** What the retry from memory needs; without it a failing source ends the splash. */
+export interface SplashClipLoader {
+  fetchClip(url: string): Promise<Blob>;
+  objectUrl(blob: Blob): string;
+  revokeObjectUrl(url: string): void;
+}
+
+export interface SplashEnvironment extends SplashTimers {
+  storage?: SplashStorage;
+  clips?: SplashClipLoader | null;
+}
+
 const browserTimers: SplashTimers = {
   setTimeout: (run, ms) => setTimeout(run, ms),
   clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
@@ -70,18 +101,36 @@ const browserTimers: SplashTimers = {
       : clearTimeout(handle as ReturnType<typeof setTimeout>),
 };
 
+function browserClips(): SplashClipLoader | null {
+  if (typeof fetch !== "function" || typeof URL === "undefined" || typeof URL.createObjectURL !== "function") return null;
+  return {
+    fetchClip: async (url) => {
+      const response = await fetch(url);
+      if (!response.ok) throw new Error(`startup clip ${response.status}`);
+      return response.blob();
+    },
+    objectUrl: (blob) => URL.createObjectURL(blob),
+    revokeObjectUrl: (url) => URL.revokeObjectURL(url),
+  };
+}
+
 /** Plays the splash video; returns a function that stops everything (on unmount). */
 export function playSplash(
   video: HTMLVideoElement | null,
   src: string,
   hooks: SplashHooks,
-  timers: SplashTimers = browserTimers,
+  environment: SplashEnvironment = browserTimers,
 ): () => void {
+  const timers = environment;
+  const storage = environment.storage ?? browserStorage;
+  const clips = environment.clips === undefined ? browserClips() : environment.clips;
   let finished = false;
   let stopped = false;
   let frame: unknown = null;
   let limit: unknown = null;
   let fadeOut: unknown = null;
+  let retriedFromMemory = false;
+  let memoryUrl = "";
 
   const stopFade = () => {
     if (frame !== null) timers.cancelFrame(frame);
@@ -106,16 +155,30 @@ export function playSplash(
     finished = true;
     stopFade();
     if (limit !== null) timers.clearTimeout(limit);
-    if (video) video.volume = 0;
-    writeStoredString(SPLASH_SEEN_KEY, "1");
+    if (video) {
+      try {
+        video.volume = 0;
+      } catch {
+        // A video without volume control has nothing to silence.
+      }
+    }
+    storage.write(SPLASH_SEEN_KEY, "1");
     hooks.onExiting();
     fadeOut = timers.setTimeout(() => {
       fadeOut = null;
       releaseMedia();
+      if (memoryUrl) clips?.revokeObjectUrl(memoryUrl);
       if (!stopped) hooks.onDone();
     }, SPLASH_FADE_OUT_MS);
   }
 
+  limit = timers.setTimeout(finish, SPLASH_LIMIT_MS);
+  if (!video) {
+    finish();
+    return stop;
+  }
+
+  // Full volume until the last stretch, then down to silence as the clip ends.
   function fade(): void {
     frame = null;
     if (!video || finished || stopped || video.paused || video.ended) return;
@@ -124,31 +187,60 @@ export function playSplash(
     frame = timers.requestFrame(fade);
   }
 
-  limit = timers.setTimeout(finish, SPLASH_LIMIT_MS);
-  if (!video) {
-    finish();
-  } else {
-    video.addEventListener("loadeddata", () => hooks.onReady(), { once: true });
-    video.addEventListener("ended", finish);
-    video.addEventListener("error", finish);
-    video.addEventListener("play", () => {
-      stopFade();
-      frame = timers.requestFrame(fade);
-    });
-    video.src = src;
-    const start = () => Promise.resolve().then(() => video.play());
-    start().catch(() => {
-      if (finished || stopped) return;
-      video.muted = true;
-      start().catch(finish);
+  const play = (): Promise<void> => {
+    try {
+      return Promise.resolve(video.play());
+    } catch (error) {
+      return Promise.reject(error);
+    }
+  };
+
+  // Autoplay with sound may be refused; a muted clip is allowed almost everywhere. A play()
+  // refused because the source failed is left to the error handler below.
+  function startPlayback(): void {
+    play().catch(() => {
+      if (finished || stopped || video!.error) return;
+      video!.muted = true;
+      return play().catch(() => {
+        if (!video!.error) finish();
+      });
     });
   }
 
-  return () => {
+  video.addEventListener("loadeddata", () => hooks.onReady(), { once: true });
+  video.addEventListener("ended", finish);
+  video.addEventListener("playing", () => {
+    if (frame === null && !finished) frame = timers.requestFrame(fade);
+  });
+  // Some media stacks cannot stream from the app's own URL scheme (WebKitGTK hands such URLs to
+  // GStreamer, which knows no source for them). The page itself can still fetch the clip, so a
+  // source that fails is tried once more from memory; a second failure ends the splash.
+  video.addEventListener("error", () => {
+    if (finished || stopped) return;
+    if (retriedFromMemory || !clips) {
+      finish();
+      return;
+    }
+    retriedFromMemory = true;
+    clips
+      .fetchClip(src)
+      .then((blob) => {
+        if (finished || stopped) return;
+        memoryUrl = clips.objectUrl(blob);
+        video.src = memoryUrl;
+        startPlayback();
+      })
+      .catch(finish);
+  });
+  video.src = src;
+  startPlayback();
+  return stop;
+
+  function stop(): void {
     stopped = true;
     stopFade();
     if (limit !== null) timers.clearTimeout(limit);
     if (fadeOut !== null) timers.clearTimeout(fadeOut);
     releaseMedia();
-  };
+  }
 }

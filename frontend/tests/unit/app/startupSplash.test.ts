@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import splashScript from "../../../src/app/startupSplash.js?raw";
+import { startPageSplash } from "../../../src/app/startupSplash";
 
 const SEEN = "zuvi:startup-splash-seen";
 const LAST = "zuvi:last-startup-video";
@@ -90,7 +90,7 @@ function runSplash(options: SplashOptions = {}) {
     URL: { createObjectURL: () => "blob:clip", revokeObjectURL: (url: string) => revoked.push(url) },
   };
   const doc = { getElementById: (id: string) => elements[id] ?? null };
-  new Function("window", "document", splashScript)(win, doc);
+  startPageSplash(win as unknown as Window & typeof globalThis, doc as unknown as Document);
   let settled = false;
   void win.__ZUVI_STARTUP_VIDEO_PROMISE__?.then(() => (settled = true));
   const runFrame = () => frames.shift()?.();
