@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcurl4-openssl-dev libsodium-dev libbrotli-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+  # The desktop proxy settings schema the shell reads through GIO (and its tests write).
+  gsettings-desktop-schemas
   xvfb xauth dbus dbus-x11 util-linux iproute2 procps
   nodejs chromium webkit2gtk-driver
   minisign openssl ffmpeg imagemagick librsvg2-bin python3

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "files/files_commands.h"
-#include "framework/registry_store.h"
+#include "framework/xdg_dirs.h"
 #include "services/bootstrap.h"
 #include "services/endpoints.h"
 #include "services/process_tree.h"
@@ -50,26 +50,24 @@ void wire_files(core::ShellRuntime& runtime, core::CommandTable& table, core::Su
   files::register_files_commands(table, {.diagnostics = diagnostics_sources()});
 }
 
-// The local services: their commands, the start-up bootstrap and the stop at exit. The host and
-// its settings store live as long as the hooks and commands that hold them.
+// The local services: their commands, the start-up bootstrap and the stop at exit. The host lives
+// as long as the hooks and commands that hold it.
 std::shared_ptr<services::ServiceHost> wire_services(core::ShellRuntime& runtime, core::CommandTable& table,
                                                      core::SubsystemHooks& hooks) {
   const std::string identifier = runtime.context.config.identity.identifier;
-  auto registry = std::make_shared<framework::RegistryStore>(framework::RegistryStore::default_path(identifier));
   auto host = services::make_process_host();
   host->state = &runtime.states.state<state::DesktopRuntimeState>();
   host->tasks = &runtime.tasks;
   host->identifier = identifier;
-  host->registry = registry.get();
-  if (const auto data_dir = registry->file().parent_path(); !data_dir.empty()) host->app_data_dir = data_dir;
+  if (const auto data_home = framework::xdg_data_home()) host->app_data_dir = *data_home / identifier;
   framework::Application& app = runtime.app;
   host->emit = [&app](const std::string& event, const nlohmann::ordered_json& payload) {
     (void)app.events().emit(event, payload);
   };
   services::register_service_commands(table, host);
   // The shell hands over the profile it has already read and checked.
-  hooks.bootstrap_local_services = [host, registry](const state::EnvProfile& profile) {
-    services::bootstrap_local_services(*host, services::service_profile_of(profile));
+  hooks.start_local_services = [host](const state::EnvProfile& profile) {
+    services::start_runtime_startup_thread(*host, services::service_profile_of(profile));
   };
   hooks.stop_local_services = [host] { services::stop_local_services(*host); };
   return host;
@@ -107,8 +105,8 @@ void wire_updates(core::ShellRuntime& runtime, core::CommandTable& table, core::
 void wire_native_views(core::ShellRuntime& runtime, core::CommandTable& table, core::SubsystemHooks& hooks) {
   auto* gtk = dynamic_cast<platform::gtk::GtkBackend*>(&runtime.app);
   if (gtk == nullptr) return;
-  const auto data_folder =
-      framework::RegistryStore::default_path(runtime.context.config.identity.identifier).parent_path();
+  const auto data_folder = framework::xdg_data_home().value_or(std::filesystem::temp_directory_path()) /
+                           runtime.context.config.identity.identifier;
   hooks.invalidate_owner_views = native_views::install_native_views(
       table, runtime.app, std::make_shared<platform::gtk::GtkNativeViewHost>(gtk->gtk_windows(), data_folder));
 }

@@ -33,8 +33,8 @@ std::string AppContext::page_origin() const {
 
 framework::Result<AppContext> build_app_context(AppConfig config, std::span<const std::string_view> window_patterns) {
   AppContext context;
-  auto version = parse_version(config.identity.version);
-  if (!version) return fail(Error::invalid("built-in context: " + version.error().message));
+  const auto version = framework::SemVer::parse(config.identity.version);
+  if (!version) return fail(Error::invalid(fmt::format("built-in context: invalid version: \"{}\"", config.identity.version)));
   auto grant = CapabilityGrant::build(window_patterns);
   if (!grant) return fail(Error::invalid("built-in context: " + grant.error().message));
   auto dev_origin = parse_dev_url(config.frontend.dev_url);

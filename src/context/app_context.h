@@ -9,7 +9,7 @@
 #include "context/app_config.h"
 #include "context/asset_table.h"
 #include "context/capability_grant.h"
-#include "context/semver.h"
+#include "framework/semver.h"
 #include "context/window_icon.h"
 #include "framework/result.h"
 
@@ -23,7 +23,7 @@ inline constexpr std::string_view kAppOrigin = "zuvi-desktop://localhost";
 // except that start-up fills `main_window().additional_browser_args` before windows exist.
 struct AppContext {
   AppConfig config;
-  Version version;  // parsed from the configuration's version
+  framework::SemVer version;  // parsed from the configuration's version
   std::shared_ptr<const CapabilityGrant> grant;
   const AssetTable* assets = nullptr;
   const WindowIcon* icon = nullptr;

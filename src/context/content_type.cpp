@@ -5,6 +5,8 @@
 #include <cctype>
 #include <utility>
 
+#include "framework/ascii_text.h"
+
 namespace zuvi::context {
 namespace {
 
@@ -52,11 +54,7 @@ constexpr std::array<Signature, 9> kSignatures{{
     {"<!DOCTYPE html", "text/html"},
 }};
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
+std::string lower(std::string_view text) { return framework::ascii_lower(text); }
 
 std::string_view extension_of(std::string_view path) {
   const auto slash = path.rfind('/');

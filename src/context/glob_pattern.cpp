@@ -1,5 +1,7 @@
 #include "context/glob_pattern.h"
 
+#include <fnmatch.h>
+
 #include <fmt/format.h>
 
 namespace zuvi::context {
@@ -13,24 +15,8 @@ framework::Result<GlobPattern> GlobPattern::parse(std::string_view text) {
 }
 
 bool GlobPattern::matches(std::string_view label) const {
-  // Iterative wildcard match with one back-tracking point: linear in practice, no recursion.
-  std::size_t p = 0, s = 0, star = std::string::npos, resume = 0;
-  while (s < label.size()) {
-    if (p < text_.size() && (text_[p] == '?' || text_[p] == label[s])) {
-      ++p;
-      ++s;
-    } else if (p < text_.size() && text_[p] == '*') {
-      star = p++;
-      resume = s;
-    } else if (star != std::string::npos) {
-      p = star + 1;
-      s = ++resume;
-    } else {
-      return false;
-    }
-  }
-  while (p < text_.size() && text_[p] == '*') ++p;
-  return p == text_.size();
+  // Without flags "*" also spans "/" and a leading "." is an ordinary character, as labels need.
+  return ::fnmatch(text_.c_str(), std::string(label).c_str(), 0) == 0;
 }
 
 }  // namespace zuvi::context

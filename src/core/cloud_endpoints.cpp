@@ -3,30 +3,15 @@
 #include <algorithm>
 #include <charconv>
 
+#include "framework/ascii_text.h"
 #include "state/unicode_text.h"
 
 namespace zuvi::core {
 
+using framework::ascii_lower;
+using framework::parse_port;
+
 namespace {
-
-// A decimal 16-bit number with an optional leading '+'.
-std::optional<std::uint16_t> parse_port(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  std::uint16_t port = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), port);
-  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return port;
-}
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
-  return out;
-}
 
 std::string_view trim(std::string_view text) { return state::trim_unicode_whitespace(text); }
 

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "framework/tcp_connect.h"
+
 namespace zuvi::core {
 
 namespace {
@@ -61,23 +63,8 @@ bool probe_endpoint_reachable(const std::string& host, std::uint16_t port,
     return false;
   std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, ::freeaddrinfo);
 
-  const addrinfo& first = *addresses;
-  const int fd = ::socket(first.ai_family, first.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
-                          first.ai_protocol);
-  if (fd < 0) return false;
-  bool connected = false;
-  if (::connect(fd, first.ai_addr, first.ai_addrlen) == 0) {
-    connected = true;
-  } else if (errno == EINPROGRESS) {
-    pollfd waiting{fd, POLLOUT, 0};
-    if (::poll(&waiting, 1, static_cast<int>(timeout.count())) == 1) {
-      int error = 0;
-      socklen_t length = sizeof(error);
-      connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
-    }
-  }
-  ::close(fd);
-  return connected;
+  // Only the first address is tried; the socket closes as soon as the answer is known.
+  return framework::connect_within(addresses->ai_addr, addresses->ai_addrlen, static_cast<int>(timeout.count())).valid();
 }
 
 std::shared_ptr<EndpointProber> tcp_prober() { return std::make_shared<TcpProber>(); }

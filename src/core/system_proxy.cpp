@@ -1,43 +1,19 @@
 #include "core/system_proxy.h"
 
+#include <gio/gio.h>
+
 #include <cstdlib>
+#include <memory>
 #include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
 
 #include "state/unicode_text.h"
 
 namespace zuvi::core {
 
-using framework::RegistryType;
-using framework::RegistryValue;
-
 namespace {
-
-// A 32-bit number that is not 0; every other type gives false.
-bool read_enable(const std::optional<RegistryValue>& value) {
-  if (!value) return false;
-  if (value->type == RegistryType::Dword || value->type == RegistryType::DwordBigEndian)
-    return value->number != 0;
-  return false;
-}
-
-std::optional<std::string> read_text(const std::optional<RegistryValue>& value) {
-  if (!value) return std::nullopt;
-  std::string text;
-  switch (value->type) {
-    case RegistryType::String:
-    case RegistryType::ExpandString: text = value->text; break;
-    case RegistryType::MultiString:
-      for (std::size_t i = 0; i < value->strings.size(); ++i) {
-        if (i > 0) text += '\n';
-        text += value->strings[i];
-      }
-      break;
-    default: return std::nullopt;
-  }
-  while (!text.empty() && text.back() == '\0') text.pop_back();
-  if (state::trim_unicode_whitespace(text).empty()) return std::nullopt;
-  return text;
-}
 
 std::optional<std::string> first_env(const char* lower, const char* upper) {
   for (const char* name : {lower, upper}) {
@@ -58,16 +34,6 @@ std::string proxy_address(std::string_view url) {
 }
 
 }  // namespace
-
-SystemProxySettings read_registry_proxy(const framework::RegistryStore& store) {
-  SystemProxySettings settings;
-  if (!store.has_key(kInternetSettingsKey)) return settings;
-  settings.enabled = read_enable(store.get(kInternetSettingsKey, "ProxyEnable"));
-  settings.proxy_server = read_text(store.get(kInternetSettingsKey, "ProxyServer"));
-  settings.auto_config_url = read_text(store.get(kInternetSettingsKey, "AutoConfigURL"));
-  settings.proxy_override = read_text(store.get(kInternetSettingsKey, "ProxyOverride"));
-  return settings;
-}
 
 SystemProxySettings proxy_from_environment() {
   SystemProxySettings settings;
@@ -93,8 +59,79 @@ SystemProxySettings proxy_from_environment() {
   return settings;
 }
 
-SystemProxySettings read_system_proxy(const framework::RegistryStore& store) {
-  if (store.has_key(kInternetSettingsKey)) return read_registry_proxy(store);
+namespace {
+
+using SettingsPtr = std::unique_ptr<GSettings, decltype(&g_object_unref)>;
+
+SettingsPtr child_settings(const char* schema_id) {
+  return SettingsPtr(G_SETTINGS(g_settings_new(schema_id)), &g_object_unref);
+}
+
+std::string owned_string(gchar* text) {
+  std::string out = text ? text : "";
+  g_free(text);
+  return out;
+}
+
+// "host:port" of one manual child, or nothing when its host is blank or its port unusable.
+std::optional<std::string> manual_address(const char* schema_id) {
+  auto settings = child_settings(schema_id);
+  const std::string host = owned_string(g_settings_get_string(settings.get(), "host"));
+  const int port = g_settings_get_int(settings.get(), "port");
+  if (state::trim_unicode_whitespace(host).empty() || port <= 0 || port > 65535) return std::nullopt;
+  const std::string trimmed(state::trim_unicode_whitespace(host));
+  // An IPv6 literal is bracketed so that the port stays separable.
+  const bool ipv6 = trimmed.find(':') != std::string::npos && trimmed.front() != '[';
+  return fmt::format("{}{}{}:{}", ipv6 ? "[" : "", trimmed, ipv6 ? "]" : "", port);
+}
+
+}  // namespace
+
+std::optional<SystemProxySettings> proxy_from_desktop_settings() {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gnome.system.proxy", TRUE) : nullptr;
+  if (!schema) return std::nullopt;  // g_settings_new would abort on a missing schema
+  g_settings_schema_unref(schema);
+  auto proxy = child_settings("org.gnome.system.proxy");
+  if (GVariant* chosen = g_settings_get_user_value(proxy.get(), "mode")) {
+    g_variant_unref(chosen);
+  } else {
+    return std::nullopt;
+  }
+
+  SystemProxySettings settings;
+  const std::string mode = owned_string(g_settings_get_string(proxy.get(), "mode"));
+  if (mode == "auto") {
+    settings.enabled = true;
+    const std::string url = owned_string(g_settings_get_string(proxy.get(), "autoconfig-url"));
+    settings.auto_config_url = state::trim_unicode_whitespace(url).empty() ? std::string("wpad://") : url;
+  } else if (mode == "manual") {
+    settings.enabled = true;
+    std::string server;
+    for (const auto& [scheme, schema_id] : {std::pair{"http", "org.gnome.system.proxy.http"},
+                                            std::pair{"https", "org.gnome.system.proxy.https"},
+                                            std::pair{"socks", "org.gnome.system.proxy.socks"}}) {
+      if (auto address = manual_address(schema_id)) {
+        if (!server.empty()) server += ';';
+        server += fmt::format("{}={}", scheme, *address);
+      }
+    }
+    if (!server.empty()) settings.proxy_server = server;
+    gchar** hosts = g_settings_get_strv(proxy.get(), "ignore-hosts");
+    std::string bypass;
+    for (gchar** host = hosts; host && *host; ++host) {
+      if (state::trim_unicode_whitespace(*host).empty()) continue;
+      if (!bypass.empty()) bypass += ';';
+      bypass += *host;
+    }
+    g_strfreev(hosts);
+    if (!bypass.empty()) settings.proxy_override = bypass;
+  }
+  return settings;
+}
+
+SystemProxySettings read_system_proxy() {
+  if (auto desktop = proxy_from_desktop_settings()) return *desktop;
   return proxy_from_environment();
 }
 

@@ -3,32 +3,31 @@
 #include <optional>
 #include <string>
 
-#include "framework/registry_store.h"
-
 namespace zuvi::core {
 
 // The user's system proxy as read once at start-up. Texts are kept as read (untrimmed); every
 // use trims again. A text is present only when it is not blank.
 struct SystemProxySettings {
   bool enabled = false;
-  std::optional<std::string> proxy_server;
+  std::optional<std::string> proxy_server;     // "scheme=host:port;…" or "host:port"
   std::optional<std::string> auto_config_url;
-  std::optional<std::string> proxy_override;
+  std::optional<std::string> proxy_override;   // bypass entries joined with ";"
 };
 
-// The key the proxy values live under.
-inline constexpr const char* kInternetSettingsKey =
-    "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+// The desktop's proxy settings when the user has chosen a mode, else the proxy variables.
+SystemProxySettings read_system_proxy();
 
-// ProxyEnable, ProxyServer, AutoConfigURL and ProxyOverride of the Internet Settings key.
-// When the store has no such key, the conventional variables of this platform stand in:
-// http_proxy / https_proxy (lower case first) become "http=…;https=…" and no_proxy becomes the
-// bypass list.
-SystemProxySettings read_system_proxy(const framework::RegistryStore& store);
+// The desktop's settings (GSettings "org.gnome.system.proxy" and its http, https and socks
+// children), read the way GIO's own resolver reads them:
+//   mode "none"   -> disabled;
+//   mode "auto"   -> the auto-configuration URL ("wpad://" when blank: GIO then looks one up);
+//   mode "manual" -> "http=h:p;https=h:p;socks=h:p" of the children whose host is not blank,
+//                    and "ignore-hosts" as the bypass list.
+// None when the schema is not installed or the user never chose a mode.
+std::optional<SystemProxySettings> proxy_from_desktop_settings();
 
-// The same from the store alone (every field absent when the key cannot be opened).
-SystemProxySettings read_registry_proxy(const framework::RegistryStore& store);
-// The same from http_proxy / https_proxy / no_proxy alone.
+// http_proxy / https_proxy (lower case first) become "http=…;https=…" and no_proxy the bypass
+// list; nothing set means disabled.
 SystemProxySettings proxy_from_environment();
 
 }  // namespace zuvi::core

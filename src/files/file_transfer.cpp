@@ -12,10 +12,10 @@
 
 #include <fmt/format.h>
 
-#include "files/base64.h"
-#include "framework/durable_file.h"
 #include "files/local_path.h"
-#include "files/text_util.h"
+#include "files/report_text.h"
+#include "framework/base64.h"
+#include "framework/durable_file.h"
 
 namespace zuvi::files {
 namespace {
@@ -25,7 +25,7 @@ namespace {
 void log_in_place_failure(const std::string& path, const framework::ReplaceFailure& failure) {
   if (!failure.in_place) return;
   std::fprintf(stderr, "[zuvi-desktop] %s was written in place (its folder allows no temporary file) and may be "
-                       "incomplete: %s\n", lossy_utf8(path).c_str(), os_error_text(failure.error).c_str());
+                       "incomplete: %s\n", utf8_lossy(path).c_str(), os_error_text(failure.error).c_str());
 }
 
 std::optional<std::string> canonical(const std::string& path) {
@@ -45,7 +45,7 @@ nlohmann::ordered_json to_json(const FileReadResult& result) {
 }
 
 std::expected<FileReadResult, std::string> read_file_blocking(const std::string& path) {
-  const std::string shown = lossy_utf8(path);
+  const std::string shown = utf8_lossy(path);
   struct stat info {};
   if (::stat(path.c_str(), &info) != 0) {
     return std::unexpected(fmt::format("读取文件元数据失败 {}: {}", shown, os_error_text(errno)));
@@ -63,19 +63,19 @@ std::expected<FileReadResult, std::string> read_file_blocking(const std::string&
     const std::uint64_t grown = ::stat(path.c_str(), &now) == 0 ? static_cast<std::uint64_t>(now.st_size) : 0;
     return std::unexpected(too_large(std::max<std::uint64_t>(grown, bytes->size())));
   }
-  return FileReadResult{last_component_text(path), size, base64_encode(*bytes)};
+  return FileReadResult{last_component_text(path), size, framework::base64_encode(*bytes)};
 }
 
 std::expected<std::uint64_t, std::string> write_file_blocking(const std::string& path,
                                                               const std::string& content_base64) {
   // Validate and measure before decoding, so oversized content is refused without allocating
   // for it; the messages stay those of a full decode.
-  const auto length = base64_decoded_length(content_base64);
+  const auto length = framework::base64_decoded_length(content_base64);
   if (!length) return std::unexpected("base64 解码失败: " + length.error());
   if (*length > kTransferBound) {
     return std::unexpected(fmt::format("内容超过 32MB（{} 字节）——请走 daemon 文件通道", *length));
   }
-  const auto bytes = base64_decode(content_base64);
+  const auto bytes = framework::base64_decode(content_base64);
   if (!bytes) return std::unexpected("base64 解码失败: " + bytes.error());
 
   const PathParts parts = split_path(path);
@@ -84,13 +84,13 @@ std::expected<std::uint64_t, std::string> write_file_blocking(const std::string&
     std::filesystem::create_directories(*parts.parent, error);
     if (error) {
       return std::unexpected(
-          fmt::format("创建目录失败 {}: {}", lossy_utf8(*parts.parent), os_error_text(error.value())));
+          fmt::format("创建目录失败 {}: {}", utf8_lossy(*parts.parent), os_error_text(error.value())));
     }
   }
   auto written = framework::replace_file_with(path, *bytes, {.in_place_fallback = true});
   if (!written) {
     log_in_place_failure(path, written.error());
-    return std::unexpected(fmt::format("写入文件失败 {}: {}", lossy_utf8(path), os_error_text(written.error().error)));
+    return std::unexpected(fmt::format("写入文件失败 {}: {}", utf8_lossy(path), os_error_text(written.error().error)));
   }
   return *written;
 }
@@ -109,13 +109,13 @@ std::expected<std::uint64_t, std::string> copy_local_file(const std::string& sou
     // Copying a file onto itself would truncate it: answer its size and leave it alone.
     struct stat info {};
     if (::stat(from.c_str(), &info) != 0) {
-      return std::unexpected(fmt::format("读取文件信息失败 {}: {}", lossy_utf8(from), os_error_text(errno)));
+      return std::unexpected(fmt::format("读取文件信息失败 {}: {}", utf8_lossy(from), os_error_text(errno)));
     }
     return static_cast<std::uint64_t>(info.st_size);
   }
 
   const auto copy_failed = [&](int error) {
-    return std::unexpected(fmt::format("复制失败 {}: {}", lossy_utf8(to), os_error_text(error)));
+    return std::unexpected(fmt::format("复制失败 {}: {}", utf8_lossy(to), os_error_text(error)));
   };
   const int source_fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (source_fd < 0) return copy_failed(errno);

@@ -1,44 +1,15 @@
 #include "files/file_url.h"
 
 #include <algorithm>
-#include <cctype>
 
-#include "files/text_util.h"
+#include "files/report_text.h"
+#include "framework/ascii_text.h"
 
 namespace zuvi::files {
 namespace {
 
-bool equals_ignoring_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // Percent-decodes one segment; a "%" not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view segment) {
-  std::string out;
-  out.reserve(segment.size());
-  for (std::size_t i = 0; i < segment.size(); ++i) {
-    if (segment[i] == '%' && i + 2 < segment.size()) {
-      const int high = hex_value(segment[i + 1]);
-      const int low = hex_value(segment[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += segment[i];
-  }
-  return out;
-}
+std::string percent_decode(std::string_view segment) { return *framework::percent_decode(segment); }
 
 }  // namespace
 
@@ -61,7 +32,7 @@ std::optional<std::string> file_url_to_local_path(std::string_view url) {
     }
     host = authority;
   }
-  if (!host.empty() && !equals_ignoring_case(host, "localhost")) return std::nullopt;
+  if (!host.empty() && !framework::ascii_iequals(host, "localhost")) return std::nullopt;
   if (!rest.starts_with("/")) return std::nullopt;
 
   std::string path;
@@ -81,7 +52,7 @@ std::optional<std::string> file_url_to_local_path(std::string_view url) {
 }
 
 std::optional<std::string> picked_item_text(const framework::PickedItem& item) {
-  if (item.kind == framework::PickedItem::Kind::Path) return lossy_utf8(item.text);
+  if (item.kind == framework::PickedItem::Kind::Path) return utf8_lossy(item.text);
   return file_url_to_local_path(item.text);
 }
 

@@ -4,7 +4,7 @@
 
 #include "files/file_url.h"
 #include "files/local_path.h"
-#include "files/text_util.h"
+#include "files/report_text.h"
 
 namespace zuvi::files {
 namespace {
@@ -46,7 +46,7 @@ std::optional<framework::FileDialogRequest> fs_dialog_request(const FsDialogArgs
       // A save path is split: its folder is where the dialog starts, its last part the name.
       const PathParts parts = split_path(*start);
       if (parts.parent && !parts.parent->empty()) request.start_folder = *parts.parent;
-      if (parts.name) request.file_name = lossy_utf8(*parts.name);
+      if (parts.name) request.file_name = utf8_lossy(*parts.name);
     } else {
       request.start_folder = *start;
     }

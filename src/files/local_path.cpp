@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "files/text_util.h"
+#include "files/report_text.h"
 
 namespace zuvi::files {
 namespace {
@@ -59,7 +59,7 @@ PathParts split_path(std::string_view path) {
 
 std::string last_component_text(std::string_view path) {
   auto parts = split_path(path);
-  return parts.name ? lossy_utf8(*parts.name) : std::string();
+  return parts.name ? utf8_lossy(*parts.name) : std::string();
 }
 
 std::expected<std::string, std::string> resolve_local_file(std::string_view text,
@@ -67,21 +67,21 @@ std::expected<std::string, std::string> resolve_local_file(std::string_view text
   const std::string trimmed = trim_unicode_whitespace(text);
   std::string candidate = trimmed;
   if (trimmed == "~" || (trimmed.size() > 1 && trimmed[0] == '~' && is_separator(trimmed[1]))) {
-    if (!home) return std::unexpected("not_found: " + lossy_utf8(trimmed));
+    if (!home) return std::unexpected("not_found: " + utf8_lossy(trimmed));
     std::size_t rest = 1;
     while (rest < trimmed.size() && is_separator(trimmed[rest])) ++rest;
     candidate = join_home(*home, std::string_view(trimmed).substr(rest));
   }
   if (candidate.empty() || candidate.front() != '/') {
-    return std::unexpected("需要绝对路径: " + lossy_utf8(trimmed));
+    return std::unexpected("需要绝对路径: " + utf8_lossy(trimmed));
   }
   struct stat info {};
   if (::stat(candidate.c_str(), &info) != 0) {
     const int error = errno;
-    if (error == ENOENT) return std::unexpected("not_found: " + lossy_utf8(candidate));
-    return std::unexpected(fmt::format("读取文件信息失败 {}: {}", lossy_utf8(candidate), os_error_text(error)));
+    if (error == ENOENT) return std::unexpected("not_found: " + utf8_lossy(candidate));
+    return std::unexpected(fmt::format("读取文件信息失败 {}: {}", utf8_lossy(candidate), os_error_text(error)));
   }
-  if (!S_ISREG(info.st_mode)) return std::unexpected("不是文件: " + lossy_utf8(candidate));
+  if (!S_ISREG(info.st_mode)) return std::unexpected("不是文件: " + utf8_lossy(candidate));
   return candidate;
 }
 

@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "files/report_text.h"
 #include "framework/durable_file.h"
-#include "files/text_util.h"
+#include "framework/xdg_dirs.h"
 
 namespace zuvi::files {
 namespace {
@@ -21,15 +22,9 @@ bool allowed_name_character(char c) {
 }  // namespace
 
 std::expected<std::filesystem::path, std::string> default_app_data_dir() {
-  std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-    base = xdg;
-  } else if (const char* home = std::getenv("HOME"); home && home[0] != '\0') {
-    base = std::filesystem::path(home) / ".local" / "share";
-  } else {
-    return std::unexpected(std::string("no home folder: neither XDG_DATA_HOME nor HOME is set"));
-  }
-  return base / "com.tovu.desktop";
+  const auto base = framework::xdg_data_home();
+  if (!base) return std::unexpected(std::string("no home folder: neither XDG_DATA_HOME nor HOME is set"));
+  return *base / "com.tovu.desktop";
 }
 
 std::expected<std::filesystem::path, std::string> prompt_config_path(const AppDataDirResolver& app_data_dir,

@@ -6,7 +6,7 @@
 
 #include "files/file_url.h"
 #include "files/fs_dialog.h"
-#include "files/text_util.h"
+#include "files/report_text.h"
 
 namespace zuvi::files {
 namespace {

@@ -2,17 +2,13 @@
 
 #include <cctype>
 
+#include "framework/ascii_text.h"
+
 namespace zuvi::framework {
 
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-  }
-  return true;
-}
+using framework::ascii_iequals;
 
 // "scheme:" where the scheme is a letter followed by letters, digits, "+", "-" or ".".
 bool has_scheme(std::string_view text) {
@@ -30,7 +26,7 @@ bool has_scheme(std::string_view text) {
 
 bool is_on_origin(std::string_view url, std::string_view origin) {
   if (origin.empty() || url.size() < origin.size()) return false;
-  if (!iequals(url.substr(0, origin.size()), origin)) return false;
+  if (!ascii_iequals(url.substr(0, origin.size()), origin)) return false;
   if (url.size() == origin.size()) return true;
   const char next = url[origin.size()];
   return next == '/' || next == '?' || next == '#';

@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "framework/ascii_text.h"
+
 namespace zuvi::native_views {
 
 namespace {
@@ -14,7 +16,6 @@ bool is_ascii_alnum(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 bool is_ascii_alpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // What URL parsers drop before parsing: leading and trailing controls and spaces, and every
 // tab and line break inside.
@@ -84,17 +85,15 @@ std::expected<ParsedUrl, std::string> parse_http_url(const std::string& scheme, 
 
   std::string port_text;
   if (!port.empty()) {
-    if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos)
-      return std::unexpected("invalid_url");
-    const int number = std::stoi(std::string(port));
-    if (number > 65535) return std::unexpected("invalid_url");
+    const auto number = port.find_first_not_of("0123456789") == std::string_view::npos ? framework::parse_port(port)
+                                                                                      : std::nullopt;
+    if (!number) return std::unexpected("invalid_url");
     const int default_port = scheme == "http" ? 80 : 443;
-    if (number != default_port) port_text = fmt::format(":{}", number);
+    if (*number != default_port) port_text = fmt::format(":{}", *number);
   }
   if (has_credentials) return std::unexpected("unsupported_url");
 
-  std::string host_text;
-  for (char c : host) host_text.push_back(lower(c));
+  const std::string host_text = framework::ascii_lower(host);
   std::string path;
   if (tail.empty() || tail.front() == '?' || tail.front() == '#') path = "/";
   std::string rest_text(tail);
@@ -127,11 +126,10 @@ std::expected<ParsedUrl, std::string> check_native_view_url(std::string_view tex
   const auto colon = input.find(':');
   if (colon == std::string::npos || colon == 0 || !is_ascii_alpha(static_cast<unsigned char>(input[0])))
     return std::unexpected("invalid_url");
-  std::string scheme;
-  for (char c : std::string_view(input).substr(0, colon)) {
+  const std::string scheme = framework::ascii_lower(std::string_view(input).substr(0, colon));
+  for (char c : scheme) {
     if (!is_ascii_alnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.')
       return std::unexpected("invalid_url");
-    scheme.push_back(lower(c));
   }
   if (scheme == "http" || scheme == "https") return parse_http_url(scheme, std::string_view(input).substr(colon + 1));
   if (text == "about:blank") return ParsedUrl{"about", "about:blank"};

@@ -17,7 +17,8 @@
 #include "services/service_spawn.h"
 #include "services/service_status.h"
 #include "services/start_routines.h"
-#include "services/text_util.h"
+#include "services/user_bin_link.h"
+#include "state/unicode_text.h"
 
 namespace zuvi::services {
 namespace {
@@ -25,15 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using framework::Error;
 using framework::fail;
-
-constexpr std::string_view kPathKey = "HKCU\\Environment";
-constexpr std::string_view kPathName = "Path";
-
-std::string strip_trailing_separators(std::string_view text) {
-  std::string out(text);
-  while (!out.empty() && (out.back() == '/' || out.back() == '\\')) out.pop_back();
-  return out;
-}
 
 // Newer by last-write time, compared as signed counts.
 bool needs_refresh(const fs::path& shipped, const fs::path& installed) {
@@ -113,7 +105,7 @@ void start_dev_service(ServiceHost& host, const DevService& service) {
 }  // namespace
 
 std::string service_config_path(const ServiceHost& host, const char* variable, std::string_view relative) {
-  if (auto value = host.env_text(variable); value && !trim_ws(*value).empty()) return *value;
+  if (auto value = host.env_text(variable); value && !state::trim_unicode_whitespace(*value).empty()) return *value;
   const fs::path candidate = host.dev_source_dir / std::string(relative);
   std::error_code error;
   (void)fs::status(candidate, error);
@@ -123,56 +115,6 @@ std::string service_config_path(const ServiceHost& host, const char* variable, s
 
 fs::path dev_service_dir(const ServiceHost& host, std::string_view folder) {
   return host.dev_source_dir / ".." / ".." / ".." / std::string(folder);
-}
-
-void register_user_path(ServiceHost& host, const fs::path& folder) {
-  if (host.registry == nullptr) {
-    host.err("[zuvi-desktop] HKCU\\Environment open failed — skip persistent PATH registration\n");
-    return;
-  }
-  const std::string folder_text = utf8_lossy(folder.string());
-  std::string current;
-  bool expand = false;
-  if (host.registry->has_value(kPathKey, kPathName)) {
-    auto value = host.registry->get(kPathKey, kPathName);
-    if (!value || (value->type != framework::RegistryType::String && value->type != framework::RegistryType::ExpandString)) {
-      // Not plain text: leave the user's value exactly as it is.
-      host.err("[zuvi-desktop] user PATH is not a text value — skip persistent PATH registration\n");
-      return;
-    }
-    current = value->text;
-    while (!current.empty() && current.back() == '\0') current.pop_back();
-    expand = value->type == framework::RegistryType::ExpandString;
-  }
-  const std::string entry = strip_trailing_separators(trim_ws(folder_text));
-  if (entry.empty()) return;
-  const std::string key = ascii_lower(strip_trailing_separators(trim_ws(entry)));
-  // The store's entries are split at ';' as the user's value is on the system that defines it.
-  std::vector<std::string> entries;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t end = current.find(';', start);
-    const std::string piece(trim_ws(std::string_view(current).substr(start, end == std::string::npos ? std::string::npos : end - start)));
-    if (!piece.empty()) entries.push_back(piece);
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  for (const auto& existing : entries) {
-    if (ascii_lower(strip_trailing_separators(trim_ws(existing))) == key) return;
-  }
-  entries.push_back(entry);
-  std::string joined;
-  for (const auto& piece : entries) {
-    if (!joined.empty()) joined += ';';
-    joined += piece;
-  }
-  framework::RegistryValue value = framework::RegistryValue::string(joined);
-  if (expand) value.type = framework::RegistryType::ExpandString;
-  if (auto written = host.registry->set(kPathKey, kPathName, value); !written) {
-    host.err(fmt::format("[zuvi-desktop] user PATH registration failed: {}\n", written.error().message));
-    return;
-  }
-  host.out(fmt::format("[zuvi-desktop] added {} to user PATH (HKCU)\n", folder_text));
 }
 
 framework::Result<fs::path> install_cli(ServiceHost& host) {
@@ -204,7 +146,7 @@ framework::Result<fs::path> install_cli(ServiceHost& host) {
   // Children get <home>/bin first on their PATH through their own environment; the shell's own
   // environment is never changed while other threads may read it.
   host.out(fmt::format("[zuvi-desktop] Zuvi CLI available: {}\n", installed.string()));
-  register_user_path(host, bin);
+  link_cli_into_user_bin(host, installed);
   return installed;
 }
 

@@ -21,13 +21,9 @@ void bootstrap_local_services(ServiceHost& host, const ServiceProfile& profile);
 void start_runtime_startup_thread(ServiceHost& host, ServiceProfile profile);
 
 // Copies <shell>/zuvi to <home>/bin/zuvi when missing, of another size or older (through a
-// temporary name and a rename, mode 0755), removes the retired alias, and registers the folder
-// in the user's PATH. The error text is the failed step's.
+// temporary name and a rename, mode 0755), removes the retired alias, and links the tool into
+// the user's bin folder (`link_cli_into_user_bin`). The error text is the failed step's.
 framework::Result<std::filesystem::path> install_cli(ServiceHost& host);
-
-// Appends `folder` to the user's PATH value unless an equal entry is there. A value of another
-// type, or unreadable, is never replaced.
-void register_user_path(ServiceHost& host, const std::filesystem::path& folder);
 
 std::string service_config_path(const ServiceHost& host, const char* variable, std::string_view relative);
 std::filesystem::path dev_service_dir(const ServiceHost& host, std::string_view folder);

@@ -2,19 +2,15 @@
 
 #include <netdb.h>
 
+#include "framework/ascii_text.h"
 #include "services/health_probe.h"
-#include "services/text_util.h"
+#include "state/unicode_text.h"
 
 namespace zuvi::services {
 namespace {
 
 constexpr int kConnectTimeoutMs = 500;
 
-std::optional<std::uint16_t> read_port(std::string_view text) {
-  unsigned long long value = 0;
-  if (!parse_decimal(text, 65535, value)) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
-}
 
 }  // namespace
 
@@ -31,13 +27,13 @@ nlohmann::ordered_json to_json(const DesktopEndpointStatus& status) {
 std::uint16_t local_port_of(std::string_view url, std::uint16_t fallback) {
   const auto colon = url.rfind(':');
   const std::string_view tail = colon == std::string_view::npos ? url : url.substr(colon + 1);
-  return read_port(tail).value_or(fallback);
+  return framework::parse_port(tail).value_or(fallback);
 }
 
 bool check_local_reachable(std::uint16_t port) { return port_accepts_within(port, kConnectTimeoutMs); }
 
 HostPort endpoint_host_port(std::string_view url) {
-  std::string_view text = trim_ws(url);
+  std::string_view text = state::trim_unicode_whitespace(url);
   HostPort out;
   out.port = text.starts_with("https://") ? 443 : 80;
   if (const auto scheme = text.find("://"); scheme != std::string_view::npos) text = text.substr(scheme + 3);
@@ -54,12 +50,12 @@ HostPort endpoint_host_port(std::string_view url) {
     out.host = std::string(host);
     const std::string_view rest = text.substr(close + 1);
     if (rest.starts_with(':')) {
-      if (auto port = read_port(rest.substr(1))) out.port = *port;
+      if (auto port = framework::parse_port(rest.substr(1))) out.port = *port;
     }
     return out;
   }
   if (const auto colon = text.rfind(':'); colon != std::string_view::npos) {
-    if (auto port = read_port(text.substr(colon + 1))) {
+    if (auto port = framework::parse_port(text.substr(colon + 1))) {
       out.host = std::string(text.substr(0, colon));
       out.port = *port;
       return out;

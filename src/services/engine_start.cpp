@@ -10,27 +10,22 @@
 #include "services/service_spawn.h"
 #include "services/service_status.h"
 #include "services/start_routines.h"
-#include "services/text_util.h"
+#include "services/supervised_start.h"
+#include "state/unicode_text.h"
 
 namespace zuvi::services {
 namespace {
-
-struct FlagRelease {
-  std::atomic<bool>& flag;
-  ~FlagRelease() { flag.store(false); }
-};
 
 // A runtime variable is added only when the shell's own value is absent, not text, or blank,
 // so an operator's setting reaches the engine unchanged.
 void add_guarded(const ServiceHost& host, EnvPairs& env, const char* name, const std::optional<fs::path>& value) {
   if (!value) return;
-  if (auto own = host.env_text(name); own && !trim_ws(*own).empty()) return;
-  env.emplace_back(name, utf8_lossy(value->string()));
+  if (auto own = host.env_text(name); own && !state::trim_unicode_whitespace(*own).empty()) return;
+  env.emplace_back(name, state::utf8_lossy(value->string()));
 }
 
-std::expected<void, std::string> start_engine_locked(ServiceHost& host) {
+std::expected<PreparedSpawn, std::string> prepare_engine(ServiceHost& host) {
   auto& state = *host.state;
-  mark_service_starting(host, "zuvi-engine");
   const auto choice = choose_service_port(host, kEnginePorts, previous_engine_port(host));
   if (!choice) {
     mark_service_error(host, "zuvi-engine", choice.error());
@@ -49,63 +44,34 @@ std::expected<void, std::string> start_engine_locked(ServiceHost& host) {
   env.emplace_back("ZUVI_ENGINE_PORT", std::to_string(port));
   env.emplace_back("ZUVI_ENGINE_PUBLIC_URL", public_url);
   env.emplace_back("ZUVI_ENGINE_CORS_ORIGINS", std::string(kAllowedFrontendOrigins));
-  if (auto home = host.home_dir()) env.emplace_back("ZUVI_HOME", utf8_lossy(home->string()));
-  if (auto token = daemon_local_token_path(host)) env.emplace_back("ZUVI_DAEMON_LOCAL_TOKEN_PATH", utf8_lossy(token->string()));
+  if (auto home = host.home_dir()) env.emplace_back("ZUVI_HOME", state::utf8_lossy(home->string()));
+  if (auto token = daemon_local_token_path(host)) env.emplace_back("ZUVI_DAEMON_LOCAL_TOKEN_PATH", state::utf8_lossy(token->string()));
   if (auto path = path_env_with_home_bin(host)) env.emplace_back("PATH", *path);
   add_guarded(host, env, "ZUVI_NODE_RUNTIME_DIR", node_runtime_current_dir(host));
-  if (auto bash = installed_git_bash(host)) env.emplace_back("ZUVI_GIT_BASH", utf8_lossy(bash->string()));
+  if (auto bash = installed_git_bash(host)) env.emplace_back("ZUVI_GIT_BASH", state::utf8_lossy(bash->string()));
   add_guarded(host, env, "ZUVI_ENGINE_ROOT", installed_engine_assets_dir(host));
   add_guarded(host, env, "ZUVI_ENGINE_ASSETS_ROOT", installed_engine_assets_dir(host));
   add_guarded(host, env, "ZUVI_ZAD_BUN_BIN", installed_bun_runtime(host));
 
-  auto spawned = spawn_service(host, "zuvi-engine", *work_dir, env);
-  if (!spawned) return std::unexpected(spawned.error().message);
-  const auto pid = static_cast<std::uint32_t>(spawned->process->pid());
-  auto events = spawned->events;
-  // The handle and pid are recorded before the new instance number is published, so whoever
-  // sees the new instance can also stop it.
-  store_child(state.engine_child, to_sidecar(*spawned));
-  (void)state.engine_pid.set(pid);
-  // A stop that began while this start was spawning has already emptied the slots it saw: the
-  // child just recorded would outlive the shell, so it is stopped here instead.
-  if (state.quitting.load()) {
-    kill_engine_by_pid(host);
-    return {};
-  }
-  const std::uint64_t instance = state.engine_instance.fetch_add(1) + 1;
-  mark_service_running(host, "zuvi-engine", pid);
-  run_on_blocking_pool(host, [instance, port](ServiceHost& h) { watch_engine_readiness(h, instance, port); });
-  start_output_runner(host, std::move(events), RunnerService::Engine, instance, verbose_logs_enabled(host));
-  return {};
+  return PreparedSpawn{std::move(*work_dir), std::move(env), port};
+}
+
+// The engine as the shared start and restart see it.
+const SupervisedService& engine_service() {
+  using S = state::DesktopRuntimeState;
+  static const SupervisedService service{
+      "zuvi-engine", "start_engine", RunnerService::Engine,
+      {&S::engine_start_in_flight, &S::engine_child, &S::engine_pid, &S::engine_instance, &S::engine_crash_history},
+      prepare_engine, watch_engine_readiness, kill_engine_by_pid};
+  return service;
 }
 
 }  // namespace
 
-std::expected<void, std::string> start_engine(ServiceHost& host) {
-  auto& state = *host.state;
-  if (state.quitting.load()) {
-    host.out("[zuvi-desktop] start_engine skipped — local services are stopping\n");
-    return {};
-  }
-  bool expected = false;
-  if (!state.engine_start_in_flight.compare_exchange_strong(expected, true)) {
-    host.out("[zuvi-desktop] start_engine already in flight — skip duplicate trigger\n");
-    return {};
-  }
-  FlagRelease release{state.engine_start_in_flight};
-  return start_engine_locked(host);
-}
+std::expected<void, std::string> start_engine(ServiceHost& host) { return start_supervised(host, engine_service()); }
 
 std::expected<nlohmann::ordered_json, std::string> restart_engine(ServiceHost& host) {
-  auto& state = *host.state;
-  (void)state.engine_crash_history.set({});
-  auto held = state.engine_child.with([](std::optional<state::SidecarChild>& value) { return value.has_value(); });
-  if (held && *held) {
-    kill_engine_by_pid(host);
-    return nlohmann::ordered_json(nullptr);
-  }
-  if (auto started = start_engine(host); !started) return std::unexpected(started.error());
-  return nlohmann::ordered_json(nullptr);
+  return restart_supervised(host, engine_service());
 }
 
 }  // namespace zuvi::services

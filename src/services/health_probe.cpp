@@ -13,13 +13,15 @@
 #include <fmt/format.h>
 
 #include "framework/process/unique_fd.h"
+#include "framework/tcp_connect.h"
 #include "services/process_tree.h"
 #include "services/service_status.h"
-#include "services/text_util.h"
+#include "state/unicode_text.h"
 
 namespace zuvi::services {
 namespace {
 
+using framework::connect_within;
 using framework::UniqueFd;
 
 sockaddr_in loopback(std::uint16_t port) {
@@ -41,23 +43,6 @@ UniqueFd connect_with_timeout(std::uint16_t port, int timeout_ms) {
 int clamp_ms(std::uint64_t ms) { return ms > 2'000'000'000ULL ? 2'000'000'000 : static_cast<int>(ms); }
 
 }  // namespace
-
-UniqueFd connect_within(const sockaddr* address, socklen_t length, int timeout_ms) {
-  UniqueFd fd(::socket(address->sa_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-  if (!fd.valid()) return {};
-  if (::connect(fd.get(), address, length) == 0) return fd;
-  if (errno != EINPROGRESS) return {};
-  pollfd wait{fd.get(), POLLOUT, 0};
-  int ready;
-  do {
-    ready = ::poll(&wait, 1, timeout_ms);
-  } while (ready < 0 && errno == EINTR);
-  if (ready <= 0) return {};
-  int error = 0;
-  socklen_t size = sizeof error;
-  if (::getsockopt(fd.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) return {};
-  return fd;
-}
 
 bool port_accepts_within(std::uint16_t port, int timeout_ms) {
   const auto address = loopback(port);
@@ -93,7 +78,7 @@ HealthProbeResult probe_health(std::uint16_t port, std::uint64_t timeout_ms) {
     if (got == 0) break;
     buffer.append(chunk, static_cast<std::size_t>(got));
   }
-  const std::string text = utf8_lossy(buffer);
+  const std::string text = state::utf8_lossy(buffer);
   result.http_reply = text.size() >= 5 && text.starts_with("HTTP/");
   result.status_200 = text.find(" 200 ") != std::string::npos;
   if (const auto separator = text.find("\r\n\r\n"); separator != std::string::npos) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/process/unique_fd.h"
+#include "framework/tcp_connect.h"
 #include "framework/result.h"
 #include "services/service_host.h"
 
@@ -36,9 +37,7 @@ bool port_accepts(std::uint16_t port);
 // The same within `timeout_ms`.
 bool port_accepts_within(std::uint16_t port, int timeout_ms);
 
-// Non-blocking TCP connect to `address`, waiting at most `timeout_ms` for it; the connected
-// socket (still non-blocking) or an invalid one.
-framework::UniqueFd connect_within(const sockaddr* address, socklen_t length, int timeout_ms);
+using framework::connect_within;
 
 // Waits until the port accepts connections ("{name} did not start on port {port}" otherwise).
 framework::Result<void> wait_for_port(ServiceHost& host, std::uint16_t port, std::string_view name);

@@ -1,20 +1,21 @@
 #include "services/install_roots.h"
 
-#include "services/text_util.h"
+#include "framework/ascii_text.h"
+#include "state/unicode_text.h"
 
 namespace zuvi::services {
 
 std::vector<std::string> install_roots(const ServiceHost& host) {
   std::vector<std::string> roots;
-  if (host.shell_dir) roots.push_back(utf8_lossy(host.shell_dir->string()));
+  if (host.shell_dir) roots.push_back(state::utf8_lossy(host.shell_dir->string()));
   if (host.home_dir) {
-    if (auto home = host.home_dir()) roots.push_back(utf8_lossy(home->string()));
+    if (auto home = host.home_dir()) roots.push_back(state::utf8_lossy(home->string()));
   }
   return roots;
 }
 
 std::string normalize_path_text(std::string_view text) {
-  std::string out(trim_ws(text));
+  std::string out(state::trim_unicode_whitespace(text));
   for (char& c : out) {
     if (c == '\\') c = '/';
   }
@@ -25,7 +26,7 @@ std::string normalize_path_text(std::string_view text) {
   }
   // Paths on this platform are case-sensitive bytes, but the comparison is kept
   // case-insensitive (ASCII) as the product defines it.
-  return ascii_lower(collapsed);
+  return framework::ascii_lower(collapsed);
 }
 
 bool path_inside_roots(std::string_view path, const std::vector<std::string>& roots) {

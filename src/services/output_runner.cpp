@@ -6,11 +6,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "framework/ascii_text.h"
 #include "services/daemon_start.h"
 #include "services/engine_start.h"
 #include "services/health_probe.h"
+#include "services/option_display.h"
 #include "services/service_status.h"
-#include "services/text_util.h"
+#include "state/unicode_text.h"
 
 namespace zuvi::services {
 namespace {
@@ -104,7 +106,7 @@ bool sleep_nominal(ServiceHost& host, std::uint64_t delay_ms) {
 }  // namespace
 
 std::string classify_line_level(std::string_view line, std::string_view default_level) {
-  const std::string u = ascii_upper(trim_ws_start(line));
+  const std::string u = framework::ascii_upper(state::trim_unicode_whitespace_start(line));
   auto has = [&](std::string_view needle) { return u.find(needle) != std::string::npos; };
   auto starts = [&](std::string_view prefix) { return u.starts_with(prefix); };
   if (has("PROVIDER DOES NOT EXIST IN MODEL LIST")) return "warn";
@@ -139,7 +141,7 @@ void classify_service_line(ServiceHost& host, std::string_view service, std::str
 bool verbose_logs_enabled(const ServiceHost& host) {
   auto value = host.env_text ? host.env_text("ZUVI_DESKTOP_VERBOSE_LOGS") : std::nullopt;
   if (!value) return false;
-  const std::string lower = ascii_lower(*value);
+  const std::string lower = framework::ascii_lower(*value);
   return lower == "1" || lower == "on" || lower == "yes" || lower == "true";
 }
 
@@ -165,16 +167,16 @@ framework::Task<void> output_runner(std::shared_ptr<ServiceHost> host, std::shar
     if (!event) co_return;
     if (!current_instance(*host, service, instance)) co_return;
     if (auto* out = std::get_if<framework::StdoutLine>(&*event)) {
-      const std::string decoded = utf8_lossy(out->bytes);
-      const std::string line(trim_ws(decoded));
+      const std::string decoded = state::utf8_lossy(out->bytes);
+      const std::string line(state::trim_unicode_whitespace(decoded));
       classify_service_line(*host, rules.name, "info", line);
       if (service == RunnerService::Daemon) {
         if (auto url = parse_daemon_ready_line(line)) (void)host->state->daemon_url.set(*url);
       }
       if (verbose) host->out(fmt::format("{}{}\n", rules.prefix, line));
     } else if (auto* err = std::get_if<framework::StderrLine>(&*event)) {
-      const std::string decoded = utf8_lossy(err->bytes);
-      const std::string line(trim_ws(decoded));
+      const std::string decoded = state::utf8_lossy(err->bytes);
+      const std::string line(state::trim_unicode_whitespace(decoded));
       classify_service_line(*host, rules.name, "error", line);
       if (verbose) host->err(fmt::format("{}{}\n", rules.prefix, line));
     } else if (auto* error = std::get_if<framework::ProcessError>(&*event)) {

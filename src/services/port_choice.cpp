@@ -12,13 +12,13 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "framework/ascii_text.h"
 #include "framework/process/unique_fd.h"
 #include "services/health_probe.h"
 #include "services/install_roots.h"
 #include "services/port_occupant.h"
 #include "services/process_tree.h"
 #include "services/service_status.h"
-#include "services/text_util.h"
 
 namespace zuvi::services {
 namespace {
@@ -159,9 +159,7 @@ std::optional<std::uint16_t> port_of_engine_url(std::string_view url) {
   if (const auto again = rest.find("://"); again != std::string_view::npos) rest = rest.substr(0, again);
   rest = rest.substr(0, rest.find('/'));
   if (const auto colon = rest.rfind(':'); colon != std::string_view::npos) rest = rest.substr(colon + 1);
-  unsigned long long value = 0;
-  if (!parse_decimal(rest, 65535, value)) return std::nullopt;
-  return static_cast<std::uint16_t>(value);
+  return framework::parse_port(rest);
 }
 
 std::optional<std::uint16_t> previous_engine_port(ServiceHost& host) {

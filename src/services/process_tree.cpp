@@ -11,11 +11,12 @@
 
 #include <fmt/format.h>
 
+#include "framework/ascii_text.h"
 #include "framework/process/child_process.h"
 #include "framework/process/pinned_process.h"
 #include "framework/process/proc_snapshot.h"
 #include "services/install_roots.h"
-#include "services/text_util.h"
+#include "state/unicode_text.h"
 
 namespace zuvi::services {
 namespace {
@@ -195,7 +196,7 @@ void kill_stale_service_processes(ServiceHost& host) {
 
   std::vector<pid_t> kill_list;
   for (const auto& entry : snapshot) {
-    const std::string lower = ascii_lower(entry.name);
+    const std::string lower = framework::ascii_lower(entry.name);
     if (std::find(kNames.begin(), kNames.end(), lower) == kNames.end() || !ours(entry.pid)) continue;
     for (pid_t pid : collect_process_tree(pairs, entry.pid)) {
       if (ours(pid) && std::find(kill_list.begin(), kill_list.end(), pid) == kill_list.end()) kill_list.push_back(pid);

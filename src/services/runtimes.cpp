@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "services/text_util.h"
+#include "state/unicode_text.h"
 
 namespace zuvi::services {
 namespace {
@@ -142,8 +142,8 @@ framework::Result<std::string> read_runtime_manifest(const fs::path& folder) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return fail(system_error(path, std::error_code(errno, std::generic_category())));
   const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (utf8_lossy(text) != text) return fail(Error::invalid(fmt::format("{}: stream did not contain valid UTF-8", path.string())));
-  if (trim_ws(text).empty()) return fail(Error::invalid(fmt::format("empty runtime manifest: {}", path.string())));
+  if (state::utf8_lossy(text) != text) return fail(Error::invalid(fmt::format("{}: stream did not contain valid UTF-8", path.string())));
+  if (state::trim_unicode_whitespace(text).empty()) return fail(Error::invalid(fmt::format("empty runtime manifest: {}", path.string())));
   return text;
 }
 

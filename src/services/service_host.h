@@ -18,7 +18,6 @@
 
 #include "framework/clock.h"
 #include "framework/process/pinned_process.h"
-#include "framework/registry_store.h"
 #include "framework/task_runtime.h"
 #include "state/env_profile.h"
 #include "state/runtime_state.h"
@@ -97,8 +96,6 @@ public:
   std::function<std::optional<std::filesystem::path>()> home_dir;
   std::function<std::optional<std::filesystem::path>()> working_dir;
   std::function<std::expected<ServiceProfile, std::string>()> profile_from_var;
-  // The per-user settings store holding the user's PATH entry; none skips the registration.
-  framework::RegistryStore* registry = nullptr;
 
   void out(std::string_view text) const;
   void err(std::string_view text) const;

@@ -4,7 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "services/text_util.h"
+#include "services/option_display.h"
+#include "state/unicode_text.h"
 
 namespace zuvi::services {
 namespace {
@@ -138,7 +139,7 @@ void emit_service_fatal(ServiceHost& host, std::string_view service, const std::
     }
   }
   std::string text(message);
-  if (detail && !trim_ws(*detail).empty() && *detail != message) text = fmt::format("{}: {}", message, *detail);
+  if (detail && !state::trim_unicode_whitespace(*detail).empty() && *detail != message) text = fmt::format("{}: {}", message, *detail);
   host.send(event_name, service_fatal_payload(text));
 }
 

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "services/text_util.h"
+#include "state/unicode_text.h"
 
 namespace zuvi::services {
 namespace {
@@ -43,7 +43,7 @@ std::string prepend_path_entry(const std::filesystem::path& dir, const std::opti
       start = end + 1;
     }
   }
-  return utf8_lossy(out);
+  return state::utf8_lossy(out);
 }
 
 std::optional<std::string> path_env_with_home_bin(const ServiceHost& host) {
@@ -67,7 +67,7 @@ std::optional<std::filesystem::path> daemon_local_token_path(const ServiceHost& 
   auto cwd = host.working_dir ? host.working_dir() : std::nullopt;
   if (!cwd) return std::nullopt;
   if (variable) {
-    const std::string_view trimmed = trim_setting(*variable);
+    const std::string_view trimmed = state::trim_setting_text(*variable);
     if (!trimmed.empty()) return (*cwd / std::string(trimmed)).lexically_normal();
   }
   if (!home) return std::nullopt;

@@ -120,8 +120,33 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+std::string utf8_lossy(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    if (auto decoded = decode_at(bytes, pos)) {
+      out.append(bytes.substr(pos, decoded->length));
+      pos += decoded->length;
+    } else {
+      out.append("\xEF\xBF\xBD");
+      ++pos;
+    }
+  }
+  return out;
+}
+
 std::string_view trim_unicode_whitespace(std::string_view text) {
   return trim_with(text, is_white_space);
+}
+
+std::string_view trim_unicode_whitespace_start(std::string_view text) {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    auto decoded = decode_at(text, begin);
+    if (!decoded || !is_white_space(decoded->code)) break;
+    begin += decoded->length;
+  }
+  return text.substr(begin);
 }
 
 std::string_view trim_setting_text(std::string_view text) { return trim_with(text, is_setting_space); }

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "framework/ascii_text.h"
+
 namespace zuvi::update {
 
 using framework::Error;
@@ -37,13 +39,7 @@ void init_curl_once() {
 }
 
 bool iequals_prefix(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const auto a = static_cast<unsigned char>(text[i]);
-    const auto b = static_cast<unsigned char>(prefix[i]);
-    if (std::tolower(a) != std::tolower(b)) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && framework::ascii_iequals(text.substr(0, prefix.size()), prefix);
 }
 
 std::string_view trim_blanks(std::string_view text) {

@@ -12,11 +12,13 @@
 #include <system_error>
 
 #include "framework/durable_file.h"
-#include "update/semver.h"
+#include "framework/semver.h"
 
 extern char** environ;
 
 namespace zuvi::update {
+
+using framework::SemVer;
 
 namespace fs = std::filesystem;
 using framework::Error;
@@ -83,7 +85,7 @@ framework::Result<LinuxInstallLayout> detect_install_layout(const fs::path& exec
 
 framework::Result<void> SymlinkSwapInstaller::install(const state::UpdateRelease& release, const fs::path& package) {
   // The version names a folder, so it must be a plain version text (the feed is not signed).
-  if (!SemVer::parse(release.version) || release.version.find('/') != std::string::npos) {
+  if (!SemVer::parse_release(release.version) || release.version.find('/') != std::string::npos) {
     return fail(Error::invalid(fmt::format("invalid release version: {}", release.version)));
   }
   if (!looks_gzipped(package)) {

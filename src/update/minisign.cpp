@@ -1,5 +1,7 @@
 #include "update/minisign.h"
 
+#include "framework/base64.h"
+
 #include <sodium.h>
 
 #include <cstring>
@@ -63,25 +65,9 @@ std::string key_id_hex(std::span<const std::uint8_t> id) {
 }  // namespace
 
 framework::Result<std::string> decode_base64(std::string_view text) {
-  if (!ensure_sodium()) return fail(Error::internal("crypto library unavailable"));
-  std::string out(text.size() / 4 * 3 + 3, '\0');
-  std::size_t length = 0;
-  const char* end = nullptr;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
-                        &length, &end, sodium_base64_VARIANT_ORIGINAL) != 0 ||
-      end != text.data() + text.size()) {
-    return fail(Error::invalid("invalid base64"));
-  }
-  out.resize(length);
-  return out;
-}
-
-std::string encode_base64(std::span<const std::uint8_t> bytes) {
-  ensure_sodium();
-  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-  out.resize(std::strlen(out.c_str()));
-  return out;
+  auto decoded = framework::base64_decode(text);
+  if (!decoded) return fail(Error::invalid("invalid base64"));
+  return std::move(*decoded);
 }
 
 framework::Result<MinisignPublicKey> MinisignPublicKey::parse(std::string_view text) {

@@ -59,6 +59,5 @@ framework::Result<std::string> verify_minisign(const MinisignPublicKey& key, std
 
 // Standard base64 (padded) decoding; none for malformed input.
 framework::Result<std::string> decode_base64(std::string_view text);
-std::string encode_base64(std::span<const std::uint8_t> bytes);
 
 }  // namespace zuvi::update

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "framework/ascii_text.h"
+
 namespace zuvi::update {
 
 using framework::Error;
@@ -33,15 +35,10 @@ std::string percent_encode(std::string_view text) {
 // Replaces every occurrence of `needle`, comparing ASCII letters case-insensitively (percent
 // escapes may use either case).
 std::string replace_all_icase(std::string text, std::string_view needle, std::string_view value) {
-  auto lower = [](std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-  };
-  const std::string wanted = lower(needle);
+  const std::string wanted = framework::ascii_lower(needle);
   std::size_t from = 0;
   while (true) {
-    const auto at = lower(text).find(wanted, from);
+    const auto at = framework::ascii_lower(text).find(wanted, from);
     if (at == std::string::npos) return text;
     text.replace(at, needle.size(), value);
     from = at + value.size();
@@ -49,8 +46,7 @@ std::string replace_all_icase(std::string text, std::string_view needle, std::st
 }
 
 bool is_http_url(std::string_view url) {
-  auto lower = std::string(url.substr(0, 8));
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string lower = framework::ascii_lower(url.substr(0, 8));
   return lower.starts_with("https://") || lower.starts_with("http://");
 }
 
@@ -74,9 +70,7 @@ HttpRequestSettings request_settings(const UpdaterConfig& config, std::string_vi
   HttpRequestSettings settings = config.request;
   settings.user_agent = fmt::format("{}/{}", kUpdaterName, kUpdaterVersion);
   const bool has_accept = std::any_of(settings.headers.begin(), settings.headers.end(), [](const auto& header) {
-    std::string name = header.first;
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return name == "accept";
+    return framework::ascii_iequals(header.first, "accept");
   });
   if (!has_accept) settings.headers.emplace_back("Accept", std::string(accept));
   return settings;
@@ -137,7 +131,7 @@ framework::Result<state::UpdateRelease> parse_release_feed(std::string_view body
     if (!feed.is_object()) return fail(Error::invalid("release metadata is not a JSON object"));
     state::UpdateRelease release;
     const auto version = optional_text(feed, "version");
-    if (!version || !SemVer::parse(*version)) return fail(Error::invalid("release metadata has no valid version"));
+    if (!version || !SemVer::parse_release(*version)) return fail(Error::invalid("release metadata has no valid version"));
     release.version = *version;
     release.current_version = std::string(current_version);
     release.notes = optional_text(feed, "notes");
@@ -219,7 +213,7 @@ framework::Task<framework::Result<std::optional<state::UpdateRelease>>> Updater:
     if (failed) continue;
     auto release = parse_release_feed(body, platform_key(), config_.current_version);
     if (!release) co_return fail(release.error());
-    if (*SemVer::parse(release->version) > current) co_return std::optional<state::UpdateRelease>(std::move(*release));
+    if (*SemVer::parse_release(release->version) > current) co_return std::optional<state::UpdateRelease>(std::move(*release));
     co_return std::optional<state::UpdateRelease>{};
   }
   co_return fail(last_error);

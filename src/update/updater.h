@@ -13,9 +13,11 @@
 #include "state/update_state.h"
 #include "update/http_stream.h"
 #include "update/minisign.h"
-#include "update/semver.h"
+#include "framework/semver.h"
 
 namespace zuvi::update {
+
+using framework::SemVer;
 
 // The largest package the shell accepts (it is streamed to a file, never held in memory).
 inline constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{1} << 30;

@@ -1,24 +1,19 @@
 #include <gtest/gtest.h>
-#include <sodium.h>
 
 #include <array>
 #include <string>
 
 #include "context/app_context.h"
+#include "framework/base64.h"
 
 namespace {
 
 using namespace zuvi::context;
 
-std::string base64_decode(const std::string& text) {
-  std::string out(text.size(), '\0');
-  std::size_t size = 0;
-  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), "\n", &size,
-                        nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
-    return {};
-  }
-  out.resize(size);
-  return out;
+// The key file is base64 over several lines.
+std::string base64_decode(std::string text) {
+  std::erase(text, '\n');
+  return zuvi::framework::base64_decode(text).value_or("");
 }
 
 TEST(AppContext, BuiltInConfigurationHasTheShellsSettings) {
@@ -29,7 +24,7 @@ TEST(AppContext, BuiltInConfigurationHasTheShellsSettings) {
 
   EXPECT_EQ(config.identity.product_name, "Zuvi");
   EXPECT_EQ(config.identity.identifier, "com.tovu.desktop");
-  EXPECT_EQ(context.version, (Version{1, 1, 7, "", ""}));
+  EXPECT_EQ(context.version, (zuvi::framework::SemVer{1, 1, 7, {}, ""}));
   EXPECT_EQ(config.package.package_name, "tovu-desktop");
   EXPECT_EQ(config.package.description, "Zuvi desktop shell");
 
@@ -107,13 +102,15 @@ TEST(AppContext, ParseFailuresOfBuiltInValuesFailTheBuild) {
   }
 }
 
-TEST(Semver, ParsesStrictly) {
-  EXPECT_EQ(parse_version("1.1.7").value(), (Version{1, 1, 7, "", ""}));
-  EXPECT_EQ(parse_version("10.0.3-beta.2+build-5").value(), (Version{10, 0, 3, "beta.2", "build-5"}));
-  EXPECT_EQ(parse_version("10.0.3-beta.2+build-5").value().to_string(), "10.0.3-beta.2+build-5");
+TEST(Semver, TheShellsVersionParsesStrictly) {
+  using zuvi::framework::SemVer;
+  EXPECT_EQ(SemVer::parse("1.1.7").value(), (SemVer{1, 1, 7, {}, ""}));
+  EXPECT_EQ(SemVer::parse("10.0.3-beta.2+build-5").value(), (SemVer{10, 0, 3, {"beta", "2"}, "build-5"}));
+  EXPECT_EQ(SemVer::parse("10.0.3-beta.2+build-5").value().to_string(), "10.0.3-beta.2+build-5");
+  EXPECT_EQ(SemVer::parse_release("v1.1.7"), SemVer::parse("1.1.7"));  // release feeds may write a "v"
   for (const auto* bad : {"", "1", "1.1", "1.1.7.1", "01.1.7", "1.1.x", "1.1.7-", "1.1.7+", "1..7", "1.1.7-a..b",
-                          " 1.1.7", "99999999999999999999.0.0"}) {
-    EXPECT_FALSE(parse_version(bad).has_value()) << bad;
+                          " 1.1.7", "99999999999999999999.0.0", "v1.1.7"}) {
+    EXPECT_FALSE(SemVer::parse(bad).has_value()) << bad;
   }
 }
 

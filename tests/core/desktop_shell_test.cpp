@@ -30,7 +30,7 @@ struct ShellFixture : DispatcherFixture {
   ShellFixture() {
     std::filesystem::remove_all(data_dir);
     SubsystemHooks hooks;
-    hooks.bootstrap_local_services = [started = started](const zuvi::state::EnvProfile& p) {
+    hooks.start_local_services = [started = started](const zuvi::state::EnvProfile& p) {
       started->set_value(std::string(p.name));
     };
     hooks.register_updater = [this]() -> std::expected<void, std::string> {

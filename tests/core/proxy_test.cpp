@@ -209,38 +209,3 @@ TEST(ProbeEndpointReachable, ConnectsToALoopbackListenerAndGivesUpOnAFullBacklog
   ::close(listener);
 }
 
-TEST(ReadSystemProxy, ReadsTypedValuesAndFallsBackToTheProxyVariables) {
-  namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("zuvi-proxy-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  zuvi::framework::RegistryStore store(dir / "registry.json");
-  using zuvi::framework::RegistryType;
-  using zuvi::framework::RegistryValue;
-
-  ScopedEnv env;
-  env.set("http_proxy", "http://u:p@127.0.0.1:7890/").set("https_proxy", "127.0.0.1:7891")
-      .set("no_proxy", "localhost,.corp").unset("HTTP_PROXY").unset("HTTPS_PROXY").unset("NO_PROXY");
-  auto settings = read_system_proxy(store);  // no key: the variables stand in
-  EXPECT_TRUE(settings.enabled);
-  EXPECT_EQ(settings.proxy_server, "http=127.0.0.1:7890;https=127.0.0.1:7891");
-  EXPECT_EQ(settings.proxy_override, "localhost;.corp");
-
-  ASSERT_TRUE(store.set(kInternetSettingsKey, "ProxyEnable",
-                        RegistryValue{.type = RegistryType::DwordBigEndian, .number = 1}));
-  ASSERT_TRUE(store.set(kInternetSettingsKey, "ProxyServer", RegistryValue::string(" 127.0.0.1:7890\0\0"s)));
-  ASSERT_TRUE(store.set(kInternetSettingsKey, "AutoConfigURL", RegistryValue::string(" \t ")));
-  ASSERT_TRUE(store.set(kInternetSettingsKey, "ProxyOverride",
-                        RegistryValue{.type = RegistryType::MultiString, .strings = {"<local>", "a"}}));
-  settings = read_system_proxy(store);
-  EXPECT_TRUE(settings.enabled);
-  EXPECT_EQ(settings.proxy_server, " 127.0.0.1:7890");
-  EXPECT_EQ(settings.auto_config_url, std::nullopt);
-  EXPECT_EQ(settings.proxy_override, "<local>\na");
-
-  for (const auto& enable : {RegistryValue::dword(0), RegistryValue::string("1"),
-                             RegistryValue{.type = RegistryType::Binary, .bytes = {1, 0, 0, 0}}}) {
-    ASSERT_TRUE(store.set(kInternetSettingsKey, "ProxyEnable", enable));
-    EXPECT_FALSE(read_system_proxy(store).enabled);
-  }
-  fs::remove_all(dir);
-}

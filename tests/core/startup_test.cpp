@@ -35,7 +35,6 @@ struct Launch {
   StartupOptions options(std::vector<std::string> args, bool exit_after_bootstrap) {
     StartupOptions options;
     options.args = std::move(args);
-    options.registry_file = folder / "registry.json";
     options.socket_path = folder / "run" / "instance.sock";
     options.app_data_dir = folder / "data";
     options.prober = std::make_shared<NoNetwork>();
@@ -48,7 +47,7 @@ struct Launch {
     options.wire_subsystems = [this, exit_after_bootstrap](ShellRuntime& runtime, CommandTable&) {
       SubsystemHooks hooks;
       fw::Application* app_handle = &runtime.app;
-      hooks.bootstrap_local_services = [this, app_handle, exit_after_bootstrap](const zuvi::state::EnvProfile&) {
+      hooks.start_local_services = [this, app_handle, exit_after_bootstrap](const zuvi::state::EnvProfile&) {
         ++bootstraps;
         if (!exit_after_bootstrap) return;
         app_handle->loop().post([this, app_handle] {

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "files/file_url.h"
-#include "files/text_util.h"
+#include "files/report_text.h"
 #include "files/fs_dialog.h"
 #include "files/workspace_picker.h"
 #include "files_test_support.h"

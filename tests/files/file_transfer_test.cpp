@@ -7,7 +7,7 @@
 #include <csignal>
 #include <filesystem>
 
-#include "files/base64.h"
+#include "framework/base64.h"
 #include "files/file_transfer.h"
 #include "files/local_path.h"
 #include "files_test_support.h"
@@ -55,13 +55,13 @@ TEST(FileRead, FailsOnMissingPathsAndFolders) {
 
 TEST(FileWrite, WritesUpToTheBoundAndNothingBeyondIt) {
   TempDir dir;
-  const std::string exact = base64_encode(std::string(kTransferBound, 'x'));
+  const std::string exact = framework::base64_encode(std::string(kTransferBound, 'x'));
   auto written = write_file_blocking(dir.str("deep/er/exact.bin"), exact);
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(*written, kTransferBound);
   EXPECT_EQ(fs::file_size(dir.path() / "deep/er/exact.bin"), kTransferBound);
 
-  const std::string over = base64_encode(std::string(kTransferBound + 1, 'x'));
+  const std::string over = framework::base64_encode(std::string(kTransferBound + 1, 'x'));
   EXPECT_EQ(testing::error_of(write_file_blocking(dir.str("new/over.bin"), over)),
             "内容超过 32MB（33554433 字节）——请走 daemon 文件通道");
   EXPECT_FALSE(fs::exists(dir.path() / "new"));  // no folder created for refused content
@@ -82,7 +82,7 @@ TEST(FileWrite, BareNameLandsInTheCurrentFolder) {
   TempDir dir;
   const auto previous = fs::current_path();
   fs::current_path(dir.path());
-  const auto written = write_file_blocking("bare.txt", base64_encode("x"));
+  const auto written = write_file_blocking("bare.txt", framework::base64_encode("x"));
   fs::current_path(previous);
   ASSERT_TRUE(written) << written.error();
   EXPECT_EQ(read_text(dir.path() / "bare.txt"), "x");
@@ -95,7 +95,7 @@ TEST(FileWrite, KeepsModeFollowsLinksAndLeavesNoTemporaryFiles) {
   fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
   fs::create_symlink(target, dir.path() / "link.txt");
 
-  ASSERT_TRUE(write_file_blocking(dir.str("link.txt"), base64_encode("new text")));
+  ASSERT_TRUE(write_file_blocking(dir.str("link.txt"), framework::base64_encode("new text")));
   EXPECT_TRUE(fs::is_symlink(dir.path() / "link.txt"));
   EXPECT_EQ(read_text(target), "new text");
   EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
@@ -115,7 +115,7 @@ TEST(FileWrite, FailureHalfWayLeavesTheOldFileIntact) {
   rlimit limited = previous;
   limited.rlim_cur = 4096;
   ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const auto result = write_file_blocking(dir.str("f.bin"), base64_encode(std::string(10000, 'n')));
+  const auto result = write_file_blocking(dir.str("f.bin"), framework::base64_encode(std::string(10000, 'n')));
   ::setrlimit(RLIMIT_FSIZE, &previous);
   std::signal(SIGXFSZ, previous_handler);
 

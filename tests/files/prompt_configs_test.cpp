@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "files/prompt_configs.h"
-#include "files/text_util.h"
+#include "files/report_text.h"
 #include "files_test_support.h"
 
 namespace zuvi::files {

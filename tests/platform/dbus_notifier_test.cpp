@@ -133,13 +133,13 @@ private:
   guint32 next_id_ = 0;
 };
 
-TEST(DbusNotifier, EscapesTextsReusesTheIdOfATagAndReportsTheFirstOutcomeOnly) {
+TEST(DbusNotifier, EscapesTheBodyOnlyReusesTheIdOfATagAndReportsTheFirstOutcomeOnly) {
   FakeNotificationServer server;
   DbusNotifier notifier("Zuvi", "zuvi-desktop");
   std::vector<std::pair<int, NotificationOutcome>> outcomes;
   auto record = [&](int which) { return [&, which](NotificationOutcome outcome) { outcomes.emplace_back(which, outcome); }; };
 
-  ASSERT_TRUE(notifier.show(Notification{"R&D <1>", std::nullopt, "a \"b\" & 'c'", "session-1"}, record(1)));
+  ASSERT_TRUE(notifier.show(Notification{"A & B <1>", std::nullopt, "a \"b\" & 'c'", "session-1"}, record(1)));
   ASSERT_TRUE(pump_until([&] { return server.calls.size() == 1; }));
   server.wait_until_replies_handled();  // the notifier now knows the tag's id
   ASSERT_TRUE(notifier.show(Notification{"second", "sub", "body", "session-1"}, record(2)));
@@ -148,7 +148,7 @@ TEST(DbusNotifier, EscapesTextsReusesTheIdOfATagAndReportsTheFirstOutcomeOnly) {
   const auto& first = server.calls[0];
   EXPECT_EQ(first.app_name, "Zuvi");
   EXPECT_EQ(first.replaces_id, 0u);
-  EXPECT_EQ(first.summary, "R&amp;D &lt;1&gt;");
+  EXPECT_EQ(first.summary, "A & B <1>");  // a summary is plain text: escaping would show "&amp;"
   EXPECT_EQ(first.body, "a &quot;b&quot; &amp; &apos;c&apos;");
   EXPECT_EQ(first.actions, (std::vector<std::string>{"default", "打开"}));
   EXPECT_EQ(first.desktop_entry, "zuvi-desktop");

@@ -5,12 +5,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "framework/registry_store.h"
 #include "service_test_support.h"
 #include "services/bootstrap.h"
 #include "services/daemon_start.h"
 #include "services/endpoints.h"
 #include "services/output_runner.h"
+#include "services/user_bin_link.h"
 
 using namespace zuvi::services;
 using namespace zuvi::services::testing;
@@ -151,45 +151,75 @@ TEST(Endpoints, ReachabilityOnLoopback) {
   EXPECT_FALSE(check_local_reachable(port));
 }
 
-TEST(UserPath, RegistrationKeepsOtherValuesAndAppendsOnce) {
+TEST(UserBinLink, LinksTheToolReplacingOnlyOurOwnLinks) {
+  enum class Before { Nothing, NoFolder, Current, OurOldLink, ForeignFile, ForeignLink };
   struct Case {
-    std::optional<zuvi::framework::RegistryValue> before;
-    std::optional<std::string> after;  // none: value untouched
-    zuvi::framework::RegistryType type = zuvi::framework::RegistryType::String;
+    Before before;
+    bool folder_on_path;
+    bool linked;          // "zuvi" points at the installed tool afterwards
+    std::string out;      // console lines, with <bin> and <tool> for the paths
+    std::string err;
   };
-  TempDir dir;
-  const fs::path folder = "/home/u/.tovu/bin";
-  using zuvi::framework::RegistryType;
-  using zuvi::framework::RegistryValue;
-  RegistryValue expand{.type = RegistryType::ExpandString, .text = "%HOME%/x"};
+  const std::string linked = "[zuvi-desktop] Zuvi CLI linked: <bin>/zuvi -> <tool>\n";
+  const std::string notice = "[zuvi-desktop] <bin> is not on PATH: add it to your shell's PATH to run zuvi from a terminal\n";
+  const std::string foreign = "[zuvi-desktop] <bin>/zuvi exists and is not a Zuvi CLI link — left alone\n";
   const std::vector<Case> cases = {
-      {std::nullopt, "/home/u/.tovu/bin"},
-      {RegistryValue::string(" /a ;; /b"), "/a;/b;/home/u/.tovu/bin"},
-      {RegistryValue::string("/x;/HOME/u/.tovu/bin/"), std::nullopt},
-      {expand, "%HOME%/x;/home/u/.tovu/bin", RegistryType::ExpandString},
-      {RegistryValue::dword(7), std::nullopt, RegistryType::Dword},
+      {Before::NoFolder, true, true, linked, ""},
+      {Before::Nothing, false, true, linked + notice, ""},
+      {Before::Current, true, true, "", ""},
+      {Before::Current, false, true, notice, ""},
+      {Before::OurOldLink, true, true, linked, ""},
+      {Before::ForeignFile, true, false, "", foreign},
+      {Before::ForeignLink, true, false, "", foreign},
   };
-  int index = 0;
   for (const auto& c : cases) {
     TestHost t;
-    zuvi::framework::RegistryStore store(dir.path() / ("registry" + std::to_string(index++) + ".json"));
-    if (c.before) {
-      ASSERT_TRUE(store.set("HKCU\\Environment", "Path", *c.before));
+    const fs::path bin = t.root.path() / "xdg-bin";
+    const fs::path tool = t.home / "bin" / "zuvi";
+    write_file(tool, "tool");
+    t.env.emplace_back("XDG_BIN_HOME", bin.string());
+    t.env[0].second = c.folder_on_path ? "/usr/bin:" + bin.string() + "/" : "/usr/bin:/bin";
+    if (c.before != Before::NoFolder) fs::create_directories(bin);
+    const fs::path link = bin / "zuvi";
+    switch (c.before) {
+      case Before::Current: fs::create_symlink(tool, link); break;
+      case Before::OurOldLink: fs::create_symlink("/old/home/.tovu/bin/zuvi", link); break;
+      case Before::ForeignFile: write_file(link, "someone else's zuvi"); break;
+      case Before::ForeignLink: fs::create_symlink("/usr/local/bin/other", link); break;
+      default: break;
     }
-    t.host->registry = &store;
-    register_user_path(*t.host, folder);
-    auto value = store.get("HKCU\\Environment", "Path");
-    ASSERT_TRUE(value.has_value());
-    if (c.after) {
-      EXPECT_EQ(value->text, *c.after);
-      EXPECT_EQ(t.out(), "[zuvi-desktop] added /home/u/.tovu/bin to user PATH (HKCU)\n");
-    } else {
-      EXPECT_EQ(value->text, c.before->text);
-      EXPECT_EQ(value->number, c.before->number);
-      EXPECT_EQ(t.out(), "");
+    link_cli_into_user_bin(*t.host, tool);
+    const auto fill = [&](std::string text) {
+      for (const auto& [mark, value] : {std::pair{std::string("<bin>"), bin.string()}, std::pair{std::string("<tool>"), tool.string()}}) {
+        for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.replace(at, mark.size(), value);
+      }
+      return text;
+    };
+    const int index = static_cast<int>(&c - cases.data());
+    EXPECT_EQ(fs::is_symlink(link) && fs::read_symlink(link) == tool, c.linked) << index;
+    EXPECT_EQ(t.out(), fill(c.out)) << index;
+    EXPECT_EQ(t.err(), fill(c.err)) << index;
+    if (c.before == Before::ForeignFile) {
+      EXPECT_EQ(read_file(link), "someone else's zuvi");
     }
-    EXPECT_EQ(value->type, c.type);
   }
+}
+
+TEST(UserBinLink, RetiredAliasGoesOnlyWhenItIsOurs) {
+  TestHost t;
+  const fs::path bin = t.root.path() / "home-dir" / ".local" / "bin";
+  const fs::path tool = t.home / "bin" / "zuvi";
+  write_file(tool, "tool");
+  t.env.emplace_back("HOME", (t.root.path() / "home-dir").string());  // no XDG_BIN_HOME: ~/.local/bin
+  fs::create_directories(bin);
+  fs::create_symlink(t.home / "bin" / "tovu", bin / "tovu");
+  link_cli_into_user_bin(*t.host, tool);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(bin / "tovu")));
+  EXPECT_EQ(fs::read_symlink(bin / "zuvi"), tool);
+
+  write_file(bin / "tovu", "a foreign tovu");
+  link_cli_into_user_bin(*t.host, tool);
+  EXPECT_EQ(read_file(bin / "tovu"), "a foreign tovu");
 }
 
 TEST(CliInstall, CopiesOnlyWhatChangedAndFailsWithoutHome) {

@@ -7,6 +7,7 @@
 
 #include "test_signing.h"
 #include "update/minisign.h"
+#include "framework/base64.h"
 #include "tests/support/test_files.h"
 
 namespace zuvi::update {
@@ -77,7 +78,7 @@ TEST(MinisignToolTest, VerifiesSignaturesOfTheMinisignTool) {
   for (const std::string flag : {"", "-l"}) {
     ASSERT_EQ(run("minisign -S " + flag + " -s " + sec.string() + " -t 'release 1.2.0' -m " + file.string()), 0);
     const auto signature = read_file(file.string() + ".minisig");
-    const auto encoded = encode_base64(bytes_of(signature));
+    const auto encoded = framework::base64_encode(bytes_of(signature));
     EXPECT_TRUE(verify_minisign(*key, bytes_of(content), encoded)) << "flag " << flag;
     EXPECT_FALSE(verify_minisign(*key, bytes_of(content + "x"), encoded)) << "flag " << flag;
   }

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "update/minisign.h"
+#include "framework/base64.h"
 
 namespace zuvi::update::testing {
 
 namespace {
 std::string b64(const void* data, std::size_t size) {
-  return encode_base64({static_cast<const std::uint8_t*>(data), size});
+  return framework::base64_encode({static_cast<const std::uint8_t*>(data), size});
 }
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "update/semver.h"
+#include "framework/semver.h"
 #include "update/updater.h"
 
 namespace zuvi::update {
@@ -16,7 +16,7 @@ TEST(SemVerTest, OrdersByPrecedence) {
     EXPECT_LT(*SemVer::parse(low), *SemVer::parse(high)) << low << " < " << high;
     EXPECT_GT(*SemVer::parse(high), *SemVer::parse(low)) << high << " > " << low;
   }
-  EXPECT_EQ(compare(*SemVer::parse("1.2.0+build.5"), *SemVer::parse("v1.2.0")), std::strong_ordering::equal);
+  EXPECT_EQ(compare(*SemVer::parse("1.2.0+build.5"), *SemVer::parse_release("v1.2.0")), std::strong_ordering::equal);
   for (const char* bad : {"", "1.2", "1.2.3.4", "01.2.3", "1.2.x", "1.2.3-", "1.2.3-be/ta", "../1.2.3"}) {
     EXPECT_FALSE(SemVer::parse(bad)) << bad;
   }

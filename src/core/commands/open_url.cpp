@@ -1,5 +1,7 @@
 #include "core/commands/open_url.h"
 
+#include <gio/gio.h>
+
 #include <fmt/format.h>
 
 #include <filesystem>
@@ -7,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "framework/ascii_text.h"
 #include "framework/system_links.h"
 
 namespace zuvi::core {
@@ -14,47 +17,27 @@ namespace zuvi::core {
 namespace {
 
 bool starts_with_ignore_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && framework::ascii_iequals(text.substr(0, prefix.size()), prefix);
 }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> percent_decode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out.push_back(text[i]);
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    const int high = hex_value(text[i + 1]), low = hex_value(text[i + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out.push_back(static_cast<char>(high * 16 + low));
-    i += 2;
-  }
+// GLib writes and reads file URIs the way the desktop's launchers expect them.
+std::string file_uri(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  std::string out = uri ? uri : "";
+  g_free(uri);
   return out;
 }
 
-std::string file_uri(const std::string& path) {
-  std::string uri = "file://";
-  for (unsigned char c : path) {
-    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                       c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-    if (plain) uri.push_back(static_cast<char>(c));
-    else uri += fmt::format("%{:02X}", c);
-  }
-  return uri;
+// The local path of a file URI on this machine (no host, or "localhost"); none otherwise.
+std::optional<std::string> local_path_of_file_uri(std::string_view uri) {
+  const std::string without_suffix(uri.substr(0, uri.find_first_of("?#")));
+  gchar* host = nullptr;
+  gchar* path = g_filename_from_uri(without_suffix.c_str(), &host, nullptr);
+  std::optional<std::string> out;
+  if (path && (!host || framework::ascii_iequals(host, "localhost"))) out = std::string(path);
+  g_free(path);
+  g_free(host);
+  return out;
 }
 
 std::expected<std::string, std::string> existing_path(const std::string& path) {
@@ -68,11 +51,7 @@ std::expected<std::string, std::string> existing_path(const std::string& path) {
 
 std::expected<std::string, std::string> launchable_uri(const std::string& url) {
   if (starts_with_ignore_case(url, "file://")) {
-    std::string_view rest = std::string_view(url).substr(7);
-    if (starts_with_ignore_case(rest, "localhost/")) rest.remove_prefix(9);
-    if (rest.empty() || rest.front() != '/') return std::unexpected(fmt::format("not a local file: {}", url));
-    rest = rest.substr(0, rest.find_first_of("?#"));
-    auto path = percent_decode(rest);
+    auto path = local_path_of_file_uri(url);
     if (!path) return std::unexpected(fmt::format("not a local file: {}", url));
     return existing_path(*path);
   }

@@ -1,6 +1,7 @@
 #include "core/links/deep_links.h"
 
 #include "core/windows/main_window.h"
+#include "framework/ascii_text.h"
 #include "state/unicode_text.h"
 
 namespace zuvi::core {
@@ -18,34 +19,6 @@ bool is_auth_callback(std::string_view link) {
   return link.size() >= 20 && (link.starts_with("zuvi://auth/callback") || link.starts_with("tovu://auth/callback"));
 }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Valid UTF-8 sequences are kept; every invalid byte becomes U+FFFD.
-std::string utf8_lossy(const std::string& bytes) {
-  std::string out;
-  for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t length = 1;
-    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-    if (lead >= 0xC0 && lead < 0xE0) length = 2;
-    else if (lead >= 0xE0 && lead < 0xF0) length = 3;
-    else if (lead >= 0xF0) length = 4;
-    const std::string_view piece = std::string_view(bytes).substr(i, length);
-    if (piece.size() == length && state::is_valid_utf8(piece)) {
-      out += piece;
-      i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      i += 1;
-    }
-  }
-  return out;
-}
-
 void emit_ignoring_failure(framework::Application& app, const std::string& event, nlohmann::json payload) {
   (void)app.events().emit(event, std::move(payload));
 }
@@ -54,10 +27,7 @@ void emit_ignoring_failure(framework::Application& app, const std::string& event
 std::optional<std::string> normalised_own_link(std::string_view arg) {
   const auto colon = arg.find("://");
   if (colon == std::string_view::npos) return std::nullopt;
-  std::string scheme(arg.substr(0, colon));
-  for (char& c : scheme) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  }
+  const std::string scheme = framework::ascii_lower(arg.substr(0, colon));
   if (scheme != "zuvi" && scheme != "tovu") return std::nullopt;
   return scheme + std::string(arg.substr(colon));
 }
@@ -72,21 +42,7 @@ nlohmann::ordered_json to_json(const PendingAuthDeepLink& link) {
 }
 
 std::string decode_query_component(std::string_view text) {
-  std::string bytes;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '+') {
-      bytes.push_back(' ');
-    } else if (c == '%' && i + 2 < text.size()) {
-      const int high = hex_digit(text[i + 1]), low = hex_digit(text[i + 2]);
-      if (high >= 0 && low >= 0) bytes.push_back(static_cast<char>(high * 16 + low));
-      else bytes.append(text.substr(i, 3));
-      i += 2;
-    } else {
-      bytes.push_back(c);
-    }
-  }
-  return utf8_lossy(bytes);
+  return state::utf8_lossy(*framework::percent_decode(text, {.plus_is_space = true, .keep_bad_escape_whole = true}));
 }
 
 std::optional<std::string> auth_callback_state(std::string_view link) {

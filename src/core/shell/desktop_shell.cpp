@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <fstream>
 #include <system_error>
-#include <thread>
 
 #include "core/toasts/toasts.h"
 #include "core/windows/main_window.h"
@@ -26,19 +25,13 @@ void print(std::FILE* stream, const std::string& line) {
 }  // namespace
 
 DesktopShell::DesktopShell(framework::Application& app, framework::StateRegistry& states, SubsystemHooks hooks,
-                           std::filesystem::path app_data_dir, framework::RgbaImage tray_icon,
-                           framework::RegistryStore* registry, std::string product_name)
+                           std::filesystem::path app_data_dir, framework::RgbaImage tray_icon)
     : app_(app), states_(states), hooks_(std::move(hooks)), app_data_dir_(std::move(app_data_dir)),
-      tray_icon_(std::move(tray_icon)), registry_(registry), product_name_(std::move(product_name)) {
+      tray_icon_(std::move(tray_icon)) {
   states_.manage<PendingDeepLinks>();
 }
 
 std::expected<void, std::string> DesktopShell::setup(const std::vector<std::string>& initial_links) {
-  if (registry_ != nullptr) {
-    std::error_code error;
-    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) register_toast_app_id(*registry_, executable, product_name_);
-  }
   if (auto maximized = maximize_main_window(app_); !maximized)
     print(stderr, fmt::format("[zuvi-desktop] maximize main window skipped: {}\n", maximized.error()));
 
@@ -55,17 +48,7 @@ std::expected<void, std::string> DesktopShell::setup(const std::vector<std::stri
       print(stderr, fmt::format("[zuvi-desktop] updater plugin init failed: {}\n", registered.error()));
   }
 
-  if (hooks_.bootstrap_local_services) {
-    try {
-      std::thread([bootstrap = hooks_.bootstrap_local_services, profile = *profile] {
-        pthread_setname_np(pthread_self(), "zuvi-runtime-st");  // 15 bytes is the platform's limit
-        bootstrap(profile);
-      }).detach();
-    } catch (const std::system_error& error) {
-      if (hooks_.record_service_step_failure)
-        hooks_.record_service_step_failure("zuvi-engine", "start runtime thread", error.what());
-    }
-  }
+  if (hooks_.start_local_services) hooks_.start_local_services(*profile);
 
   framework::TrayOptions tray;
   tray.id = kMainTrayId;

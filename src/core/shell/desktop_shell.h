@@ -10,7 +10,6 @@
 #include "core/links/deep_links.h"
 #include "framework/application.h"
 #include "framework/event_loop.h"
-#include "framework/registry_store.h"
 #include "framework/state_registry.h"
 #include "framework/task_runtime.h"
 #include "state/env_profile.h"
@@ -20,13 +19,11 @@ namespace zuvi::core {
 // What the shell core asks of the other subsystems; start-up fills these in. An empty function
 // means the subsystem is not part of this build and its step is skipped.
 struct SubsystemHooks {
-  // Runs the local-service bootstrap; called on the thread "zuvi-runtime-startup".
-  std::function<void(const state::EnvProfile& profile)> bootstrap_local_services;
+  // Starts the local-service bootstrap on its own thread "zuvi-runtime-startup" and returns at
+  // once; a thread that cannot be started is the subsystem's to record.
+  std::function<void(const state::EnvProfile& profile)> start_local_services;
   // Stops every local service and sets the quitting flag (main thread, at exit).
   std::function<void()> stop_local_services;
-  // Records a failed step on a service's status ("[zuvi-desktop] {} {}" on stderr).
-  std::function<void(const std::string& service, const std::string& step, const std::string& error)>
-      record_service_step_failure;
   // Registers the update facility outside the development profile.
   std::function<std::expected<void, std::string>()> register_updater;
   // Aborts a running update task and forgets a kept download (at exit).
@@ -50,10 +47,10 @@ void set_main_tray_visible(framework::Application& app, bool visible);
 class DesktopShell {
 public:
   DesktopShell(framework::Application& app, framework::StateRegistry& states, SubsystemHooks hooks,
-               std::filesystem::path app_data_dir, framework::RgbaImage tray_icon,
-               framework::RegistryStore* registry = nullptr, std::string product_name = "Zuvi");
+               std::filesystem::path app_data_dir, framework::RgbaImage tray_icon);
 
-  // The setup hook: toast identity, maximise the main
+  // The setup hook (the notification identity is the desktop entry the backend installs):
+  // maximise the main
   // window, wire deep links (`initial_links` are this launch's own links), cache the profile,
   // register the updater, start the local services on "zuvi-runtime-startup", build the tray.
   // Fails with the profile's error text or the tray's error; the application then ends.
@@ -78,8 +75,6 @@ private:
   SubsystemHooks hooks_;
   std::filesystem::path app_data_dir_;
   framework::RgbaImage tray_icon_;
-  framework::RegistryStore* registry_;
-  std::string product_name_;
 };
 
 }  // namespace zuvi::core

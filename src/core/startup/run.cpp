@@ -17,8 +17,8 @@
 #include "core/toasts/toasts.h"
 #include "core/windows/popout_commands.h"
 #include "framework/process/quit_signals.h"
-#include "framework/registry_store.h"
 #include "framework/single_instance.h"
+#include "framework/xdg_dirs.h"
 #include "state/env_profile.h"
 #include "state/runtime_state.h"
 
@@ -112,12 +112,6 @@ framework::RgbaImage tray_icon(const context::AppContext& context) {
   return image;
 }
 
-std::filesystem::path data_home() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return xdg;
-  if (const char* home = std::getenv("HOME"); home && home[0] != '\0')
-    return std::filesystem::path(home) / ".local" / "share";
-  return {};
-}
 
 }  // namespace
 
@@ -129,11 +123,9 @@ int run(StartupOptions options) {
   context::AppContext context = std::move(std::get<context::AppContext>(built));
   const std::string identifier = context.config.identity.identifier;
 
-  // The web views' switches, fixed before any web view exists: the system proxy as stored in the
-  // registry, and the profile's cloud hosts that answer directly, which then bypass a local proxy.
-  framework::RegistryStore registry(options.registry_file.empty() ? framework::RegistryStore::default_path(identifier)
-                                                                  : options.registry_file);
-  const SystemProxySettings proxy = read_system_proxy(registry);
+  // The web views' switches, fixed before any web view exists: the desktop's proxy settings, and
+  // the profile's cloud hosts that answer directly, which then bypass a local proxy.
+  const SystemProxySettings proxy = read_system_proxy();
   std::vector<CloudEndpoint> endpoints;
   if (auto profile = state::env_profile_from_var()) {
     endpoints = cloud_endpoints({state::resolve_account_base_url(*profile), state::resolve_server_base_url(*profile),
@@ -171,11 +163,11 @@ int run(StartupOptions options) {
   ShellRuntime runtime{app, states, tasks, context};
   SubsystemHooks hooks = options.wire_subsystems ? options.wire_subsystems(runtime, *table) : SubsystemHooks{};
 
-  const std::filesystem::path app_data_dir =
-      !options.app_data_dir.empty() ? options.app_data_dir
-                                    : (data_home().empty() ? std::filesystem::path() : data_home() / identifier);
-  DesktopShell shell(app, states, std::move(hooks), app_data_dir, tray_icon(context), &registry,
-                     context.config.identity.product_name);
+  std::filesystem::path app_data_dir = options.app_data_dir;
+  if (app_data_dir.empty()) {
+    if (auto base = framework::xdg_data_home()) app_data_dir = *base / identifier;
+  }
+  DesktopShell shell(app, states, std::move(hooks), app_data_dir, tray_icon(context));
 
   const std::filesystem::path socket_path =
       options.socket_path.empty() ? framework::SingleInstance::default_socket_path(identifier) : options.socket_path;

@@ -37,7 +37,6 @@ struct StartupOptions {
   // Installs the framework's own command groups ("plugin:window|…", "plugin:event|…").
   std::function<void(framework::ipc::IpcRouter& router, framework::Application& app)> install_plugins;
   std::function<framework::Result<context::AppContext>()> build_context = [] { return context::build_app_context(); };
-  std::filesystem::path registry_file;     // empty: RegistryStore::default_path()
   std::filesystem::path socket_path;       // empty: SingleInstance::default_socket_path(identifier)
   std::filesystem::path app_data_dir;      // empty: $XDG_DATA_HOME/<identifier>
   std::shared_ptr<EndpointProber> prober;  // empty: TCP probes

@@ -38,18 +38,6 @@ std::string toast_app_id(std::string_view executable_folder, std::string_view bu
   return std::string(bundle_identifier);
 }
 
-void register_toast_app_id(framework::RegistryStore& registry, const std::filesystem::path& executable,
-                           const std::string& product_name, std::string_view bundle_identifier) {
-  if (executable.empty()) return;
-  const std::string identity = toast_app_id(executable.parent_path().string(), bundle_identifier);
-  const std::string key = "HKCU\\Software\\Classes\\AppUserModelId\\" + identity;
-  const std::string display_name = product_name.empty() ? std::string("Zuvi") : product_name;
-  if (auto written = registry.set(key, "DisplayName", framework::RegistryValue::string(display_name)); !written)
-    std::fputs(fmt::format("[zuvi-desktop] AUMID DisplayName 写入失败: {}\n", written.error().message).c_str(), stderr);
-  if (auto written = registry.set(key, "IconUri", framework::RegistryValue::string(executable.string())); !written)
-    std::fputs(fmt::format("[zuvi-desktop] AUMID IconUri 写入失败: {}\n", written.error().message).c_str(), stderr);
-}
-
 void on_toast_activated(framework::Application& app, const std::optional<std::string>& session_id) {
   if (session_id && !session_id->empty()) {
     (void)app.events().emit("notification-click", nlohmann::json{{"sessionId", *session_id}});

@@ -7,7 +7,6 @@
 
 #include "core/commands/command_table.h"
 #include "framework/application.h"
-#include "framework/registry_store.h"
 #include "framework/xml_text.h"
 
 namespace zuvi::core {
@@ -20,11 +19,6 @@ std::string toast_xml(const std::string& title, const std::optional<std::string>
 // The toast identity: "Zuvi.Dev" for an executable inside a "target/debug" or "target/release"
 // folder (a development build), else the bundle identifier.
 std::string toast_app_id(std::string_view executable_folder, std::string_view bundle_identifier = "com.tovu.desktop");
-
-// Records the toast identity (DisplayName = `product_name` or "Zuvi", IconUri = the executable)
-// under "HKCU\Software\Classes\AppUserModelId\{identity}"; failures are logged, never fatal.
-void register_toast_app_id(framework::RegistryStore& registry, const std::filesystem::path& executable,
-                           const std::string& product_name, std::string_view bundle_identifier = "com.tovu.desktop");
 
 // Builds the toast and hands it to the notifier; answers once it is handed over. The first
 // outcome arrives later on the main thread: a click on a toast with a session id sends

@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cctype>
 
+#include "framework/ascii_text.h"
+
 namespace zuvi::framework::ipc {
 namespace {
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
+std::string lower(std::string_view text) { return framework::ascii_lower(text); }
 
 bool valid_scheme(std::string_view scheme) {
   if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme.front()))) return false;

@@ -81,9 +81,9 @@ framework::Result<void> DbusNotifier::show(const framework::Notification& notifi
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(state_->desktop_entry.c_str()));
-  const auto summary = framework::escape_xml_text(notification.title);
+  // The summary is plain text to every server; only the body may be read as markup.
   const auto escaped_body = framework::escape_xml_text(body);
-  GVariant* parameters = g_variant_new("(susssasa{sv}i)", state_->app_name.c_str(), replaces, "", summary.c_str(),
+  GVariant* parameters = g_variant_new("(susssasa{sv}i)", state_->app_name.c_str(), replaces, "", notification.title.c_str(),
                                        escaped_body.c_str(), &actions, &hints, -1);
 
   auto* call = new NotifyCall{std::weak_ptr<void>(state_), std::move(on_outcome), tag};

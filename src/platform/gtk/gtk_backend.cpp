@@ -8,6 +8,7 @@
 #include "framework/ipc/invoke_key.h"
 #include "framework/system_links.h"
 #include "framework/window_event_forwarding.h"
+#include "framework/xdg_dirs.h"
 #include "platform/gtk/automation.h"
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/gtk_clipboard.h"
@@ -41,7 +42,9 @@ public:
 
 }  // namespace
 
-std::filesystem::path xdg_data_home() { return env_dir("XDG_DATA_HOME", home() / ".local" / "share"); }
+std::filesystem::path xdg_data_home() {
+  return framework::xdg_data_home().value_or(std::filesystem::path(g_get_home_dir()) / ".local" / "share");
+}
 std::filesystem::path xdg_cache_home() { return env_dir("XDG_CACHE_HOME", home() / ".cache"); }
 std::filesystem::path xdg_runtime_dir() { return env_dir("XDG_RUNTIME_DIR", g_get_user_runtime_dir()); }
 

@@ -1,10 +1,12 @@
-#include "files/base64.h"
+#include "framework/base64.h"
+
+#include <sodium.h>
 
 #include <fmt/format.h>
 
 #include <array>
 
-namespace zuvi::files {
+namespace zuvi::framework {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -55,26 +57,15 @@ std::expected<Layout, std::string> check(std::string_view text) {
 
 }  // namespace
 
-std::string base64_encode(std::string_view bytes) {
-  // Written by index into a pre-sized string: up to 32 MiB pass through here per call.
-  std::string out((bytes.size() + 2) / 3 * 4, '=');
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
-  char* cursor = out.data();
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3, cursor += 4) {
-    const std::uint32_t n = std::uint32_t(in[i]) << 16 | std::uint32_t(in[i + 1]) << 8 | in[i + 2];
-    cursor[0] = kAlphabet[n >> 18 & 63];
-    cursor[1] = kAlphabet[n >> 12 & 63];
-    cursor[2] = kAlphabet[n >> 6 & 63];
-    cursor[3] = kAlphabet[n & 63];
-  }
-  if (const std::size_t rest = bytes.size() - i; rest > 0) {
-    const std::uint32_t n = std::uint32_t(in[i]) << 16 | (rest == 2 ? std::uint32_t(in[i + 1]) << 8 : 0);
-    cursor[0] = kAlphabet[n >> 18 & 63];
-    cursor[1] = kAlphabet[n >> 12 & 63];
-    if (rest == 2) cursor[2] = kAlphabet[n >> 6 & 63];
-  }
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  std::string out(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(out.data(), out.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  out.pop_back();  // the terminating NUL
   return out;
+}
+
+std::string base64_encode(std::string_view bytes) {
+  return base64_encode(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 std::expected<std::uint64_t, std::string> base64_decoded_length(std::string_view text) {
@@ -86,23 +77,15 @@ std::expected<std::uint64_t, std::string> base64_decoded_length(std::string_view
 std::expected<std::string, std::string> base64_decode(std::string_view text) {
   auto layout = check(text);
   if (!layout) return std::unexpected(std::move(layout.error()));
-  const std::size_t symbols = layout->symbols;
-  std::string out(symbols * 3 / 4, '\0');
-  const auto value = [&](std::size_t k) -> std::uint32_t { return kTable[static_cast<unsigned char>(text[k])]; };
-  char* cursor = out.data();
-  std::size_t i = 0;
-  for (; i + 4 <= symbols; i += 4, cursor += 3) {
-    const std::uint32_t n = value(i) << 18 | value(i + 1) << 12 | value(i + 2) << 6 | value(i + 3);
-    cursor[0] = static_cast<char>(n >> 16);
-    cursor[1] = static_cast<char>(n >> 8 & 0xFF);
-    cursor[2] = static_cast<char>(n & 0xFF);
+  // The check above gave the precise error; the decoding itself is libsodium's.
+  std::string out(layout->symbols * 3 / 4, '\0');
+  std::size_t length = 0;
+  if (sodium_base642bin(reinterpret_cast<unsigned char*>(out.data()), out.size(), text.data(), text.size(), nullptr,
+                        &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+    return std::unexpected(std::string("Invalid padding"));
   }
-  if (const std::size_t rest = symbols - i; rest >= 2) {
-    const std::uint32_t n = value(i) << 18 | value(i + 1) << 12 | (rest == 3 ? value(i + 2) << 6 : 0);
-    cursor[0] = static_cast<char>(n >> 16);
-    if (rest == 3) cursor[1] = static_cast<char>(n >> 8 & 0xFF);
-  }
+  out.resize(length);
   return out;
 }
 
-}  // namespace zuvi::files
+}  // namespace zuvi::framework

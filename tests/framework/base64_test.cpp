@@ -2,11 +2,15 @@
 
 #include <string>
 
-#include "files/base64.h"
-#include "files_test_support.h"
+#include "framework/base64.h"
 
-namespace zuvi::files {
+namespace zuvi::framework {
 namespace {
+
+template <typename T>
+std::string error_of(const std::expected<T, std::string>& result) {
+  return result ? std::string() : result.error();
+}
 
 TEST(Base64, RoundTripsEveryByteAndEveryTailLength) {
   std::string all;
@@ -43,10 +47,10 @@ TEST(Base64, RefusesNonCanonicalTextWithTheDecodersMessage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(testing::error_of(base64_decoded_length(c.text)), c.message);
-    EXPECT_EQ(testing::error_of(base64_decode(c.text)), c.message);
+    EXPECT_EQ(error_of(base64_decoded_length(c.text)), c.message);
+    EXPECT_EQ(error_of(base64_decode(c.text)), c.message);
   }
 }
 
 }  // namespace
-}  // namespace zuvi::files
+}  // namespace zuvi::framework

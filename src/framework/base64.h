@@ -2,13 +2,15 @@
 
 #include <cstdint>
 #include <expected>
+#include <span>
 #include <string>
 #include <string_view>
 
-namespace zuvi::files {
+namespace zuvi::framework {
 
-// Standard base64 (A-Z, a-z, 0-9, "+", "/") with "=" padding.
+// Standard base64 (A-Z, a-z, 0-9, "+", "/") with "=" padding, through libsodium.
 std::string base64_encode(std::string_view bytes);
+std::string base64_encode(std::span<const std::uint8_t> bytes);
 
 // Checks that `text` is canonical base64 (length a multiple of 4 with exactly the padding the
 // data calls for, unused bits of the last symbol zero, no white space) without decoding it, and
@@ -23,4 +25,4 @@ std::expected<std::uint64_t, std::string> base64_decoded_length(std::string_view
 // Decodes canonical base64; the same errors as `base64_decoded_length`.
 std::expected<std::string, std::string> base64_decode(std::string_view text);
 
-}  // namespace zuvi::files
+}  // namespace zuvi::framework

@@ -8,14 +8,14 @@
 
 namespace zuvi::files {
 
+// Texts the files commands report with.
+
 // Unicode white space trimmed from both ends, as a string of its own.
 inline std::string trim_unicode_whitespace(std::string_view text) {
   return std::string(state::trim_unicode_whitespace(text));
 }
 using state::is_valid_utf8;
-
-// Path bytes as text: every byte sequence that is not valid UTF-8 becomes U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
+using state::utf8_lossy;
 
 // The operating system's message for `error_number` and its code: "{} (os error {})".
 std::string os_error_text(int error_number);

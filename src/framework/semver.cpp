@@ -1,9 +1,9 @@
-#include "update/semver.h"
+#include "framework/semver.h"
 
 #include <algorithm>
 #include <charconv>
 
-namespace zuvi::update {
+namespace zuvi::framework {
 namespace {
 
 bool all_digits(std::string_view text) {
@@ -39,8 +39,12 @@ std::vector<std::string_view> split_dots(std::string_view text) {
 
 }  // namespace
 
-std::optional<SemVer> SemVer::parse(std::string_view text) {
+std::optional<SemVer> SemVer::parse_release(std::string_view text) {
   if (!text.empty() && (text.front() == 'v' || text.front() == 'V')) text.remove_prefix(1);
+  return parse(text);
+}
+
+std::optional<SemVer> SemVer::parse(std::string_view text) {
   SemVer version;
   if (const auto plus = text.find('+'); plus != std::string_view::npos) {
     const auto build = text.substr(plus + 1);
@@ -103,4 +107,4 @@ std::strong_ordering compare(const SemVer& a, const SemVer& b) {
   return a.pre_release.size() <=> b.pre_release.size();
 }
 
-}  // namespace zuvi::update
+}  // namespace zuvi::framework
