@@ -36,16 +36,10 @@ std::expected<PreparedSpawn, std::string> prepare_daemon(ServiceHost& host) {
     node_dir = *prepared;
   }
 
-  const auto choice = choose_service_port(host, kDaemonPorts, previous_daemon_port(host));
-  if (!choice) {
-    mark_service_error(host, "zuvi-daemon", choice.error());
-    emit_service_fatal(host, "zuvi-daemon", "zuvi://daemon-fatal", choice.error());
-    return std::unexpected(choice.error());
-  }
-  const std::uint16_t port = choice->port;
-  (void)state.daemon_port.set(port);
+  const auto chosen = take_service_port(host, kDaemonPorts, previous_daemon_port(host), state.daemon_port);
+  if (!chosen) return std::unexpected(chosen.error());
+  const std::uint16_t port = *chosen;
   (void)state.daemon_url.set(fmt::format("http://127.0.0.1:{}", port));
-  if (choice->occupant) host.send("zuvi://daemon-port-fallback", port_fallback_payload(port, *choice->occupant));
 
   auto realm = profile->friends_realm;
   if (!realm) return std::unexpected(realm.error());

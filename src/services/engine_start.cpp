@@ -26,15 +26,9 @@ void add_guarded(const ServiceHost& host, EnvPairs& env, const char* name, const
 
 std::expected<PreparedSpawn, std::string> prepare_engine(ServiceHost& host) {
   auto& state = *host.state;
-  const auto choice = choose_service_port(host, kEnginePorts, previous_engine_port(host));
-  if (!choice) {
-    mark_service_error(host, "zuvi-engine", choice.error());
-    emit_service_fatal(host, "zuvi-engine", "zuvi://engine-fatal", choice.error());
-    return std::unexpected(choice.error());
-  }
-  const std::uint16_t port = choice->port;
-  (void)state.engine_port.set(port);
-  if (choice->occupant) host.send("zuvi://engine-port-fallback", port_fallback_payload(port, *choice->occupant));
+  const auto chosen = take_service_port(host, kEnginePorts, previous_engine_port(host), state.engine_port);
+  if (!chosen) return std::unexpected(chosen.error());
+  const std::uint16_t port = *chosen;
   const std::string public_url = fmt::format("http://127.0.0.1:{}", port);
   auto work_dir = service_work_dir(host, "zuvi-engine");
   if (!work_dir) return std::unexpected(work_dir.error().message);

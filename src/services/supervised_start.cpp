@@ -46,6 +46,23 @@ std::expected<void, std::string> start_locked(ServiceHost& host, const Supervise
 
 }  // namespace
 
+std::expected<std::uint16_t, std::string> take_service_port(ServiceHost& host, const PortPlan& plan,
+                                                           std::optional<std::uint16_t> previous,
+                                                           state::Guarded<std::optional<std::uint16_t>>& slot) {
+  const std::string_view kind = plan.service.substr(std::string_view("zuvi-").size());  // "daemon", "engine"
+  const auto choice = choose_service_port(host, plan, previous);
+  if (!choice) {
+    mark_service_error(host, plan.service, choice.error());
+    emit_service_fatal(host, plan.service, fmt::format("zuvi://{}-fatal", kind), choice.error());
+    return std::unexpected(choice.error());
+  }
+  (void)slot.set(choice->port);
+  if (choice->occupant) {
+    host.send(fmt::format("zuvi://{}-port-fallback", kind), port_fallback_payload(choice->port, *choice->occupant));
+  }
+  return choice->port;
+}
+
 std::expected<void, std::string> start_supervised(ServiceHost& host, const SupervisedService& service) {
   auto& state = *host.state;
   if (state.quitting.load()) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "services/output_runner.h"
+#include "services/port_choice.h"
 #include "services/service_host.h"
 
 namespace zuvi::services {
@@ -46,6 +47,14 @@ struct SupervisedService {
   std::function<void(ServiceHost& host, std::uint64_t instance, std::uint16_t port)> watch_readiness;
   void (*kill_by_pid)(ServiceHost& host);
 };
+
+// The port choice of a supervised service, made where its preparation needs it: the plan's
+// port (the previous one first) is recorded in `slot` and a fallback is announced with
+// "zuvi://<daemon|engine>-port-fallback"; without a port the status turns "error" and
+// "zuvi://<daemon|engine>-fatal" is sent. The error is the exhausted-scan text.
+std::expected<std::uint16_t, std::string> take_service_port(ServiceHost& host, const PortPlan& plan,
+                                                           std::optional<std::uint16_t> previous,
+                                                           state::Guarded<std::optional<std::uint16_t>>& slot);
 
 // Prepares and spawns the service, one start at a time: a start that finds another running, or
 // the shell quitting, logs and succeeds at once. The child and its pid are recorded before the
