@@ -35,6 +35,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/base64.h"
 #include "framework/task_runtime.h"
 #include "state/runtime_state.h"
 #include "update/minisign.h"
@@ -113,8 +114,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string signature_text = read_text(served / (package_name + ".minisig"));
-  const std::string signature = zuvi::update::encode_base64(
-      {reinterpret_cast<const std::uint8_t*>(signature_text.data()), signature_text.size()});
+  const std::string signature = zuvi::framework::base64_encode(signature_text);
 
   const std::uint16_t port = free_port();
   const std::string base = "http://127.0.0.1:" + std::to_string(port);
