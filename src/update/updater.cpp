@@ -270,7 +270,7 @@ bool name_carries_version(std::string_view name, std::string_view version) {
 }  // namespace
 
 framework::Result<void> check_signed_version(std::string_view trusted_comment, std::string_view version) {
-  const auto wanted = SemVer::parse(version);
+  const auto wanted = SemVer::parse_release(version);
   if (!wanted) return fail(Error::invalid(fmt::format("invalid release version: {}", version)));
   const std::string canonical = wanted->to_string();
   std::optional<std::string_view> signed_version;
@@ -280,7 +280,7 @@ framework::Result<void> check_signed_version(std::string_view trusted_comment, s
     if (field.starts_with("file:")) signed_file = field.substr(5);
   }
   if (signed_version) {
-    const auto parsed = SemVer::parse(*signed_version);
+    const auto parsed = SemVer::parse_release(*signed_version);
     if (!parsed || parsed->to_string() != canonical) {
       return fail(Error::denied(fmt::format("the update package is signed for version {}, not for the offered version {}",
                                             *signed_version, version)));
