@@ -221,13 +221,7 @@ export function createHistorySync(deps: HistorySyncDeps) {
     }
     // concat copies the (long) timeline in one block; a spread walks it entry by entry.
     state.timeline = added.map((id): TimelineEntry => ({ type: "message", id })).concat(state.timeline);
-    for (const id of addHistoryMarkers(state.markers, page)) {
-      ctx.changes.markers.add(id);
-      const marker = state.markers.get(id)!;
-      if (state.timeline.some((entry) => entry.type === "marker" && entry.id === id)) continue;
-      const index = state.timeline.findIndex((entry) => timeOf(entry) > marker.ts);
-      state.timeline.splice(index < 0 ? state.timeline.length : index, 0, { type: "marker", id });
-    }
+    insertHistoryMarkers(ctx, page);
     ctx.changes.structure = true;
     const nextCursor = nonEmptyText(page.nextCursor) ?? null;
     setScalar(ctx, "nextCursor", nextCursor);
@@ -235,6 +229,20 @@ export function createHistorySync(deps: HistorySyncDeps) {
     state.refetchLastOnIdle = page.busy === true && nextCursor !== null;
     for (const id of mergeHistoryTools(state, historyTools(page.tools))) touchTool(ctx, id);
     mergeHistorySubagents(ctx, page.subagents, false);
+  }
+
+  /** Adds the page's history markers and places each new one in the timeline by its time; answers how many were added. */
+  function insertHistoryMarkers(ctx: ReduceContext, page: Payload): number {
+    const added = addHistoryMarkers(state.markers, page);
+    for (const id of added) {
+      ctx.changes.markers.add(id);
+      const marker = state.markers.get(id)!;
+      if (state.timeline.some((entry) => entry.type === "marker" && entry.id === id)) continue;
+      const index = state.timeline.findIndex((entry) => timeOf(entry) > marker.ts);
+      state.timeline.splice(index < 0 ? state.timeline.length : index, 0, { type: "marker", id });
+      ctx.changes.structure = true;
+    }
+    return added.length;
   }
 
   function timeOf(entry: { type: string; id: string }): number {
@@ -313,16 +321,8 @@ export function createHistorySync(deps: HistorySyncDeps) {
     }
     for (const id of mergeHistoryTools(state, historyTools(page.tools))) touchTool(ctx, id);
     mergeHistorySubagents(ctx, page.subagents, false);
-    const added = addHistoryMarkers(state.markers, page);
-    for (const id of added) {
-      ctx.changes.markers.add(id);
-      const marker = state.markers.get(id)!;
-      if (state.timeline.some((entry) => entry.type === "marker" && entry.id === id)) continue;
-      const index = state.timeline.findIndex((entry) => timeOf(entry) > marker.ts);
-      state.timeline.splice(index < 0 ? state.timeline.length : index, 0, { type: "marker", id });
-      ctx.changes.structure = true;
-    }
-    if (state.view.ready && added.length > 0) projectView(ctx, true);
+    const addedMarkers = insertHistoryMarkers(ctx, page);
+    if (state.view.ready && addedMarkers > 0) projectView(ctx, true);
   }
 
   function syncGap(force = false, reason = "unknown"): Promise<boolean> {
