@@ -11,6 +11,36 @@ import { projectEvents } from "../unit/conversation/sessionStoreSupport";
 import { presetFakeShell, saveScreenshot, useTestBed } from "./support/browser";
 
 const bed = useTestBed({ serve: "harness", services: ["engine", "daemon"] });
+const prompt = { text: "修一下登录页" };
+type Page = Awaited<ReturnType<typeof bed.newPage>>;
+type Session = { id: string; workspace: string };
+
+// A harness page whose fake engine has a session playing `script` unpaced, before any store
+// looks at it.
+async function pageWithScriptedSession(script: string, view = false): Promise<{ page: Page; session: Session }> {
+  const page = await bed.newPage();
+  await presetFakeShell(page, bed.serviceShellAnswers());
+  await bed.openHarness(page);
+  const session = await page.evaluate(async ({ urls, prompt, script, view }) => {
+    const { conversation } = window.__harness;
+    await conversation.pointAtFakes(urls);
+    const created = await conversation.createSession({ workspace: "/work/登录页", script, ...(view ? { view: true } : {}) });
+    await conversation.runScript(created.id, script, { prompt, pace: false });
+    return created;
+  }, { urls: bed.serviceUrls() as { engineUrl: string }, prompt, script, view });
+  return { page, session };
+}
+
+const mountLoadedInspector = (page: Page, session: Session) =>
+  page.evaluate((target) => void window.__harness.sessionStore.mountStoreInspector({ ...target, load: true }), {
+    sessionId: session.id,
+    workspace: session.workspace,
+  });
+
+const readProjection = async (page: Page) => JSON.parse((await page.getByTestId("store-projection").textContent()) ?? "null");
+
+const expectedProjection = (script: string, session: Session) =>
+  projectEvents(session.id, expandedEvents(expandEngineScript(script, { sessionId: session.id, workspace: session.workspace, prompt, answer: SCRIPT_ANSWERS })));
 
 describe("session store inspector", () => {
   it("shows the projection of turn-basic streamed by the fake engine", async () => {
@@ -29,17 +59,14 @@ describe("session store inspector", () => {
       await engine.agentApi.prompt!(created.id, { text: "修一下登录页" });
       return created;
     }, bed.serviceUrls() as { engineUrl: string });
-    const projection = async () => JSON.parse((await page.getByTestId("store-projection").textContent()) ?? "null");
+    const projection = () => readProjection(page);
 
     await expect.poll(async () => (await projection()).timeline).toContainEqual({ marker: "mp_perm_1", kind: "permission" });
     await page.evaluate(() => window.__harness.engine.agentApi.answerPermission!("perm_1", "allow"));
     await expect.poll(async () => (await projection()).timeline).toContainEqual({ marker: "mq_q_1", kind: "question" });
     await page.evaluate(() => window.__harness.engine.agentApi.answerQuestion!("q_1", [["手机验证码"]]));
 
-    const events = expandedEvents(
-      expandEngineScript("turn-basic", { sessionId: session.id, workspace: session.workspace, prompt: { text: "修一下登录页" }, answer: SCRIPT_ANSWERS }),
-    );
-    const expected = projectEvents(session.id, events);
+    const expected = expectedProjection("turn-basic", session);
     await expect.poll(projection).toEqual(expected);
     expect(expected.busy).toBe(false);
     await saveScreenshot(page, "session-store-inspector");
@@ -47,58 +74,30 @@ describe("session store inspector", () => {
   });
 
   it("shows, after the initial load, the projection of a view-mode turn that ended before the page opened", async () => {
-    const page = await bed.newPage();
-    await presetFakeShell(page, bed.serviceShellAnswers());
-    await bed.openHarness(page);
-    const prompt = { text: "修一下登录页" };
-    const session = await page.evaluate(async ({ urls, prompt }) => {
-      const { conversation } = window.__harness;
-      await conversation.pointAtFakes(urls);
-      const created = await conversation.createSession({ workspace: "/work/登录页", script: "turn-view", view: true });
-      await conversation.runScript(created.id, "turn-view", { prompt, pace: false });
-      return created;
-    }, { urls: bed.serviceUrls() as { engineUrl: string }, prompt });
+    const { page, session } = await pageWithScriptedSession("turn-view", true);
     await expect
       .poll(() => page.evaluate((id) => window.__harness.conversation.scriptState(id), session.id))
       .toMatchObject({ running: false, error: null });
-    await page.evaluate((target) => void window.__harness.sessionStore.mountStoreInspector({ ...target, load: true }), {
-      sessionId: session.id,
-      workspace: session.workspace,
-    });
-    const expected = projectEvents(session.id, expandedEvents(expandEngineScript("turn-view", { sessionId: session.id, workspace: session.workspace, prompt, answer: SCRIPT_ANSWERS })));
-    const projection = async () => JSON.parse((await page.getByTestId("store-projection").textContent()) ?? "null");
-    await expect.poll(projection).toEqual(expected);
+    await mountLoadedInspector(page, session);
+    const expected = expectedProjection("turn-view", session);
+    await expect.poll(() => readProjection(page)).toEqual(expected);
     expect(expected.timeline).toHaveLength(2);
     await page.close();
   });
 
   it("opened while its turn waits at the permission, shows the permission and then streams the rest", async () => {
-    const page = await bed.newPage();
-    await presetFakeShell(page, bed.serviceShellAnswers());
-    await bed.openHarness(page);
-    const prompt = { text: "修一下登录页" };
-    const session = await page.evaluate(async ({ urls, prompt }) => {
-      const { conversation } = window.__harness;
-      await conversation.pointAtFakes(urls);
-      const created = await conversation.createSession({ workspace: "/work/登录页", script: "turn-basic" });
-      await conversation.runScript(created.id, "turn-basic", { prompt, pace: false });
-      return created;
-    }, { urls: bed.serviceUrls() as { engineUrl: string }, prompt });
+    const { page, session } = await pageWithScriptedSession("turn-basic");
     const waitingFor = async () =>
       ((await page.evaluate((id) => window.__harness.conversation.scriptState(id), session.id)) as { waiting: { for: string } | null }).waiting?.for;
     await expect.poll(waitingFor).toBe("permission");
-    await page.evaluate((target) => void window.__harness.sessionStore.mountStoreInspector({ ...target, load: true }), {
-      sessionId: session.id,
-      workspace: session.workspace,
-    });
-    const projection = async () => JSON.parse((await page.getByTestId("store-projection").textContent()) ?? "null");
+    await mountLoadedInspector(page, session);
+    const projection = () => readProjection(page);
     await expect.poll(async () => (await projection()).timeline).toContainEqual({ marker: "mp_perm_1", kind: "permission" });
     expect((await projection()).busy).toBe(true);
     await page.evaluate(() => window.__harness.engine.agentApi.answerPermission!("perm_1", "allow"));
     await expect.poll(async () => (await projection()).timeline).toContainEqual({ marker: "mq_q_1", kind: "question" });
     await page.evaluate(() => window.__harness.engine.agentApi.answerQuestion!("q_1", [["手机验证码"]]));
-    const expected = projectEvents(session.id, expandedEvents(expandEngineScript("turn-basic", { sessionId: session.id, workspace: session.workspace, prompt, answer: SCRIPT_ANSWERS })));
-    await expect.poll(projection).toEqual(expected);
+    await expect.poll(projection).toEqual(expectedProjection("turn-basic", session));
     await saveScreenshot(page, "session-store-loaded-at-permission");
     await page.close();
   });
