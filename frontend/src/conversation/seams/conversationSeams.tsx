@@ -1,5 +1,6 @@
 // Seams to conversation pieces that land after the views calling them: the subagent card, the
-// model picker, the in-session composer, speech output and the home state's viewed marks; and
+// model picker, the in-session composer, speech output, the home state's viewed marks and the
+// local dependency store; and
 // the link opener, which has landed.
 import type { JSX } from "solid-js";
 import { linkOpener } from "../links/linkOpener";
@@ -102,3 +103,25 @@ export const viewedSeam = createSeam<(sessionId: string, time?: number) => void>
   "the home page's read marks",
   () => {},
 );
+
+// ---- local dependencies ----
+
+export interface MemoryReadinessView {
+  state: "ready" | "downloading" | "pending" | "failed";
+  /** 0…100, or −1 when unknown. */
+  percent: number;
+}
+
+export interface DependencyStoreView {
+  /** Loads the engine's dependency report and keeps it current (later calls do nothing). */
+  startDependencyStore(): void;
+  /** The readiness of the memory feature, or null before the report names its components. */
+  memoryReadiness(): MemoryReadinessView | null;
+}
+
+const DEPENDENCIES_COMING = "the local dependency store";
+export const dependencyStoreSeam = createSeam<DependencyStoreView>("dependencyStore", "functions", DEPENDENCIES_COMING, {
+  // Until the store lands nothing is known about the memory components, so nothing shows as preparing.
+  startDependencyStore: () => {},
+  memoryReadiness: () => null,
+});

@@ -1,4 +1,5 @@
-// Seams to the friends area: the conversation view of a friend session and the reception check.
+// Seams to the friends area: the conversation view of a friend session, the reception check and
+// the user-name cache.
 import type { JSX } from "solid-js";
 import { createSeam, SeamPlaceholder } from "./seam";
 
@@ -22,4 +23,18 @@ export const receptionSeam = createSeam<ReceptionCheck>("reception", "functions"
   // Until reception lands only sessions without a reception count as the user's own.
   isOwnReception: (reception) => reception === undefined || reception === null,
   ReceptionStatus: () => <SeamPlaceholder seam="reception" coming={`Coming here: ${RECEPTION_COMING}.`} />,
+});
+
+export interface UserNameCache {
+  /** The name last seen for a user, or null. */
+  cachedName(userId: string): string | null;
+  /** Fetches the user's current nickname (null when unknown); the cache keeps it. */
+  fetchName(userId: string): Promise<string | null>;
+}
+
+const NAMES_COMING = "the user-name cache";
+export const userNameCacheSeam = createSeam<UserNameCache>("userNameCache", "functions", NAMES_COMING, {
+  // Until the cache lands no name is known, so views show the user id.
+  cachedName: () => null,
+  fetchName: async () => null,
 });

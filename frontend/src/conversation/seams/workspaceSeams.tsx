@@ -11,6 +11,12 @@ export interface WorkspaceStateView {
   /** The notice raised when the system's privacy protection blocks the current folder. */
   permissionNotice(): WorkspacePermissionNotice | null;
   clearPermissionNotice(): void;
+  /** Reads the current workspace and the recents from the engine again. */
+  refreshWorkspaces(): Promise<void>;
+  /** Drops a folder from the engine's recents. */
+  removeRecent(path: string): Promise<void>;
+  /** True when the last read of the workspace information failed. */
+  loadFailed(): boolean;
 }
 
 export interface WorkspacePermissionNotice {
@@ -27,6 +33,9 @@ export const workspaceStoreSeam = createSeam<WorkspaceStateView>("workspaceStore
   switchWorkspace: () => placeholderCall("workspaceStore", WORKSPACE_COMING),
   permissionNotice: () => null,
   clearPermissionNotice: () => {},
+  refreshWorkspaces: async () => {},
+  removeRecent: () => placeholderCall("workspaceStore", WORKSPACE_COMING),
+  loadFailed: () => false,
 });
 
 export interface SessionListMenu {

@@ -1,7 +1,7 @@
 // `createSessionRuntimeStore`: the in-memory model of one engine session. Plain writers change
 // the plain state and report what changed; this file bumps the matching version signals, runs
 // the follow-ups they ask for, buffers streamed text per frame and confirms ledger applications.
-import { readStoredJson, writeStoredJson } from "../../foundation/bridge/storage";
+import { writeStoredJson } from "../../foundation/bridge/storage";
 import { translate } from "../../foundation/i18n";
 import type { EventSink } from "../../foundation/sse";
 import { isEmpty, noChanges as emptyChanges, type Changes, type FollowUp } from "./changes";
@@ -9,8 +9,8 @@ import { isRecord, payloadOf, type EngineEvent } from "./engineEvent";
 import { placeholderWriters, type LaterWriters } from "./laterWriters";
 import { applyEngineEvent, flushBufferedDeltas, type AskHooks } from "./reducer";
 import { driveAnswers, takeSelectionLabel } from "./reducer/interactions";
+import { recordModelSpeed } from "../pickers/modelSpeedStore";
 import { createRequestRunner } from "./requests";
-import { MODEL_SPEED_KEY, foldModelSpeed } from "./speed";
 import { createSessionState, type MultiSelectDrive, type ScalarKey, type SessionState } from "./state";
 import { createStoreReads, type StoreReads } from "./storeReads";
 import { resolveStoreOptions, type ResolvedStoreOptions, type SessionRuntimeStoreOptions } from "./storeOptions";
@@ -155,7 +155,7 @@ export function createSessionRuntimeStore(
       case "answerQuestion": return void writers.interactions.answerSelection(followUp.requestId, followUp.label).catch(ignore);
       case "persistCommands": return writeStoredJson(followUp.key, followUp.commands);
       case "modelSpeed":
-        return writeStoredJson(MODEL_SPEED_KEY, foldModelSpeed(readStoredJson(MODEL_SPEED_KEY), followUp.modelKey, followUp.rate, now()));
+        return recordModelSpeed(followUp.modelKey, followUp.rate, now());
     }
   }
 
