@@ -16,6 +16,10 @@ export interface SpeechPlayback {
   context: AudioContext;
   reader: ReadableStreamDefaultReader<Uint8Array> | null;
   sources: AudioBufferSourceNode[];
+  /** How many scheduled chunks have finished playing. */
+  ended: number;
+  /** The stream has ended; the playback lasts until its chunks have played. */
+  streamDone: boolean;
 }
 
 const [speakingIdSignal, setSpeakingId] = createSignal<string | null>(null);
@@ -107,7 +111,7 @@ export async function toggleSpeech(id: string, text: string, conversation: reado
   stopSpeech();
   if (!text.trim()) throw new Error(NOTHING_TO_READ);
   const context = speechDeps().createAudioContext();
-  const current: SpeechPlayback = { abort: new AbortController(), context, reader: null, sources: [] };
+  const current: SpeechPlayback = { abort: new AbortController(), context, reader: null, sources: [], ended: 0, streamDone: false };
   playback = current;
   setSpeakingId(id);
   await context.resume().catch(() => undefined);
@@ -161,6 +165,10 @@ async function stream(current: SpeechPlayback, script: string, onStarted: () => 
     source.buffer = buffer;
     source.connect(current.context.destination);
     const at = Math.max(current.context.currentTime + SCHEDULE_LEAD_S, nextStart);
+    source.addEventListener("ended", () => {
+      current.ended += 1;
+      settleWhenSilent(current);
+    });
     source.start(at);
     nextStart = at + buffer.duration;
     current.sources.push(source);
@@ -170,11 +178,10 @@ async function stream(current: SpeechPlayback, script: string, onStarted: () => 
 
 /** Keeps the playback current until its last chunk has ended, then clears the speaking id. */
 function finishWhenSilent(current: SpeechPlayback): void {
-  if (playback !== current) return;
-  const last = current.sources[current.sources.length - 1];
-  const done = () => {
-    if (playback === current) stopSpeech();
-  };
-  if (!last) return done();
-  last.addEventListener("ended", done, { once: true });
+  current.streamDone = true;
+  settleWhenSilent(current);
+}
+
+function settleWhenSilent(current: SpeechPlayback): void {
+  if (playback === current && current.streamDone && current.ended >= current.sources.length) stopSpeech();
 }
