@@ -5,6 +5,7 @@ import * as bridge from "../../../src/foundation/bridge";
 import { gate } from "./authHarness";
 import { conversation } from "./conversationHarness";
 import "./linksHarness";
+import { composerLog } from "./composerHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
 import * as friendsBridge from "../../../src/friends/bridge";
@@ -34,8 +35,9 @@ declare global {
       conversation: typeof conversation;
       sessionStore: { mountStoreInspector: typeof mountStoreInspector };
       friends: { bridge: typeof friendsBridge };
+      composerLog: typeof composerLog;
     };
   }
 }
 
-window.__harness = { bridge, daemon, engine, localToken, sse, auth, conversation, sessionStore: { mountStoreInspector }, friends: { bridge: friendsBridge } };
+window.__harness = { bridge, daemon, engine, localToken, sse, auth, conversation, sessionStore: { mountStoreInspector }, friends: { bridge: friendsBridge }, composerLog };
