@@ -38,8 +38,8 @@ export function MicButton(props: { voice: VoiceInput; class?: string; disabled?:
     <span class="inline-flex items-center gap-1.5">
       <button
         type="button"
-        class={`inline-flex h-8 w-8 items-center justify-center rounded-full text-muted hover:bg-panel-2 hover:text-fg disabled:opacity-50 ${
-          props.voice.state() === "recording" ? "text-danger" : ""
+        class={`inline-flex h-8 w-8 items-center justify-center rounded-full hover:bg-panel-2 disabled:opacity-50 ${
+          props.voice.state() === "recording" ? "text-danger" : "text-muted hover:text-fg"
         } ${props.class ?? ""}`}
         title={tip()}
         aria-label={tip()}

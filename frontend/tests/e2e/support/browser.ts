@@ -40,13 +40,28 @@ export interface TestBrowser {
   close(): Promise<void>;
 }
 
+export interface LaunchOptions {
+  /** A WAV file that Chromium's fake microphone plays once (the permission is granted). */
+  fakeAudioCapture?: string;
+}
+
+/** Chromium's switches for a fake microphone that plays `wav` once, granted without a prompt. */
+function fakeMicrophoneArgs(wav: string): string[] {
+  return [
+    "--use-fake-device-for-media-stream",
+    "--use-fake-ui-for-media-stream",
+    `--use-file-for-fake-audio-capture=${wav}%noloop`,
+    "--autoplay-policy=no-user-gesture-required",
+  ];
+}
+
 /** Debian's Chromium, headless, with a fresh profile folder that is removed on close. */
-export async function launchBrowser(): Promise<TestBrowser> {
+export async function launchBrowser(options: LaunchOptions = {}): Promise<TestBrowser> {
   const profile = mkdtempSync(join(tmpdir(), "zuvi-e2e-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
     headless: true,
-    args: ARGS,
+    args: options.fakeAudioCapture ? [...ARGS, ...fakeMicrophoneArgs(options.fakeAudioCapture)] : ARGS,
   });
   return {
     context,
@@ -87,6 +102,8 @@ export interface TestBedOptions {
   signedIn?: boolean;
   /** Resets the fake daemon before each test. */
   resetDaemonEachTest?: boolean;
+  /** Gives the browser a fake microphone playing this WAV file (made before the tests start). */
+  fakeAudioCapture?: () => string;
 }
 
 export interface TestBed {
@@ -115,7 +132,7 @@ export function useTestBed(options: TestBedOptions): TestBed {
   const running = {} as { server: StaticServer; browser: TestBrowser; fakes: FakeServices };
   beforeAll(async () => {
     running.server = await serveStatic(options.serve === "app" ? DIST_DIR : HARNESS_DIR);
-    running.browser = await launchBrowser();
+    running.browser = await launchBrowser(options.fakeAudioCapture ? { fakeAudioCapture: options.fakeAudioCapture() } : {});
     running.fakes = await startFakeServices([...options.services, "--origin", running.server.url]);
     if (options.signedIn) await running.fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
   });

@@ -142,7 +142,7 @@ function fakeMedia() {
     requestFrame: (callback) => ((frameCallback = callback), 1),
     cancelFrame: () => void (frameCallback = null),
     now: () => now,
-    toWav: async (blob) => encodeWav(new Float32Array(Number((await blob.text()).split(":")[1])), 16000),
+    toWav: async (blob) => encodeWav(new Float32Array(Number((await blob.text()).split(":")[1])).fill(0.5), 16000),
   };
 
   return {
