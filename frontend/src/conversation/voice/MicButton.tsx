@@ -3,7 +3,7 @@
 import LoaderCircle from "lucide-solid/icons/loader-circle";
 import Mic from "lucide-solid/icons/mic";
 import Square from "lucide-solid/icons/square";
-import { For, Match, Show, Switch, type JSX } from "solid-js";
+import { For, Match, onCleanup, Show, Switch, type JSX } from "solid-js";
 import { translate } from "../../foundation/i18n";
 import type { VoiceInput } from "./voiceInput";
 
@@ -30,6 +30,8 @@ export function MicLevelBars(props: { level: number }): JSX.Element {
 }
 
 export function MicButton(props: { voice: VoiceInput; class?: string; disabled?: boolean }): JSX.Element {
+  // Leaving the composer drops the recording and any transcription still running.
+  onCleanup(() => props.voice.cancel());
   const tip = () =>
     translate(
       props.voice.state() === "recording" ? "session.micStopTip" : props.voice.state() === "transcribing" ? "session.micTranscribing" : "session.micTip",
