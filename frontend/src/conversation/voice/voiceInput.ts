@@ -194,9 +194,12 @@ export class VoiceInput {
     this.segment = null;
     if (!segment) return;
     const recorded = new Promise<Blob>((resolve) => {
-      segment.recorder.onstop = () => resolve(new Blob(segment.chunks, { type: segment.recorder.mimeType || "audio/webm" }));
+      const collect = () => resolve(new Blob(segment.chunks, { type: segment.recorder.mimeType || "audio/webm" }));
+      // A recorder that already stopped by itself (its track ended) fires no second stop event.
+      if (segment.recorder.state === "inactive") return collect();
+      segment.recorder.onstop = collect;
+      segment.recorder.stop();
     });
-    segment.recorder.stop();
     if (!this.final) this.startSegment();
     const generation = this.generation;
     const live = () => generation === this.generation && !this.cancelled;
