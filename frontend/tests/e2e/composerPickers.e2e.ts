@@ -78,6 +78,16 @@ describe("workspace chip", () => {
     expect(await page.getByTestId("workspace-chip").textContent()).toContain("srv/新目录");
     await page.close();
   });
+
+  it("shows the engine's refusal of a folder in the popover and stays on the current workspace", async () => {
+    const page = await openChip("/srv/坏");
+    await page.getByTestId("workspace-chip").click();
+    await page.getByRole("button", { name: "选择文件夹…" }).click();
+    await expect.poll(() => page.getByTestId("workspace-error").textContent()).toBe("目录不存在或不是文件夹");
+    expect(await switches(page)).toEqual([]);
+    expect(await page.getByTestId("workspace-chip").textContent()).toBe("/home/u");
+    await page.close();
+  });
 });
 
 describe("memory binding", () => {

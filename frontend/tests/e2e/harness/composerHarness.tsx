@@ -7,6 +7,7 @@ import { WorkspaceChip } from "../../../src/conversation/pickers/WorkspaceChip";
 import { workspaceStoreSeam } from "../../../src/conversation/seams";
 import { MicButton, MicErrorHandler, VoiceInput } from "../../../src/conversation/voice";
 import { detectPlatform } from "../../../src/foundation/chrome/platform";
+import { AgentApiError } from "../../../src/foundation/engine";
 import { translate } from "../../../src/foundation/i18n";
 import { showToast } from "../../../src/foundation/ui";
 import { ToastHost } from "../../../src/foundation/ui/ToastHost";
@@ -20,7 +21,9 @@ conversation.registerView("workspaceChip", (props) => {
   workspaceStoreSeam.fill({
     current,
     recents: () => (props.recents as string[]) ?? [],
+    // A folder named "坏" is refused as the engine refuses a missing folder.
     switchWorkspace: async (path) => {
+      if (path.endsWith("坏")) throw new AgentApiError(400, { code: "workspace.invalid", message: "not a directory" });
       composerLog.switches.push(path);
       setCurrent(path);
     },
