@@ -42,11 +42,11 @@ void initializeDesktopRuntime()
     if (kind.kind === "popout") {
       document.body.classList.add("zuvi-popout-window");
       render(() => <PopoutWindowTree label={kind.label} />, mount);
+      // The main window's workspace applies them once its kernel gate opens; a popout window
+      // takes them at once (cached settings when the engine is not reachable).
+      void initLanguage();
+      void initAgentTheme();
     } else {
       render(() => <MainWindowTree />, mount);
     }
-    // Stand-in for the workspace, which takes the language and the agent theme from the engine
-    // once it is reachable; both fall back to the cached settings when it is not.
-    void initLanguage();
-    void initAgentTheme();
   });

@@ -1,6 +1,6 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
-import { announceServices, presetFakeShell, skipStartupSplash, useTestBed } from "./support/browser";
+import { announceServices, presetFakeShell, skipStartupSplash, useTestBed, WORKSPACE_FRAME } from "./support/browser";
 
 interface SplashGlobals {
   ICONS_BASE_URI?: string;
@@ -48,11 +48,11 @@ describe("boot of the built page in Chromium", () => {
     await page.evaluate(() => (window as SplashGlobals).__ZUVI_STARTUP_VIDEO_PROMISE__);
     expect(await page.evaluate(() => localStorage.getItem("zuvi:startup-splash-seen"))).toBe("1");
     expect(await page.evaluate(() => localStorage.getItem("zuvi:last-startup-video"))).toBe(source);
-    await page.getByTestId("workspace-placeholder").waitFor();
+    await page.locator(WORKSPACE_FRAME).waitFor();
 
     await page.reload();
     expect(new URL(page.url()).pathname).toBe("/agent");
-    await page.getByTestId("workspace-placeholder").waitFor();
+    await page.locator(WORKSPACE_FRAME).waitFor();
     expect(await page.locator("#zuvi-preload-splash").count()).toBe(0);
     expect(await page.evaluate(() => (window as SplashGlobals).__ZUVI_STARTUP_VIDEO_SKIPPED__)).toBe(true);
     expect(errors).toEqual([]);
@@ -68,7 +68,7 @@ describe("boot of the built page in Chromium", () => {
     expect([url.pathname, url.search, url.hash]).toEqual(["/index.html", "?popout-window=popout%3Atab-1&x=2", "#/a"]);
     expect(await page.getByTestId("popout-placeholder").textContent()).toContain("popout:tab-1");
     expect(await page.evaluate(() => document.body.classList.contains("zuvi-popout-window"))).toBe(true);
-    expect(await page.getByTestId("workspace-placeholder").count()).toBe(0);
+    expect(await page.locator(WORKSPACE_FRAME).count()).toBe(0);
     expect(requests.filter((path) => path.includes("AgentSplitShell"))).toEqual([]);
     expect(errors).toEqual([]);
     await page.close();
@@ -80,7 +80,7 @@ describe("boot of the built page in Chromium", () => {
     page.on("console", (message) => console.push(message.text()));
     await skipStartupSplash(page);
     await page.goto(bed.server.url + "/agent");
-    await page.getByTestId("workspace-placeholder").waitFor();
+    await page.locator(WORKSPACE_FRAME).waitFor();
     expect(await page.locator(".zuvi-window-chrome").count()).toBe(1);
     await expect.poll(async () => ((await bed.fakes.control("daemon", "state")) as { streams: number }).streams).toBeGreaterThan(0);
     await bed.fakes.control("daemon", "push", { data: { type: "ext.notice", level: "info", text: "plugin loaded" } });

@@ -38,6 +38,24 @@ export const en: Record<MessageKey, string> = {
   "auth.engineFallbackNotice": "The local engine port was taken by \"{occupant}\"; it has automatically switched to backup port {port}. Everything keeps working.",
   "auth.daemonRecovered": "Local service restored",
 
+  "gate.probing": "Connecting to engine…",
+  "gate.unreachable": "Cannot reach the local engine. Make sure the desktop app is running and retry.",
+
+  "invite.loginRequired": "Sign in before claiming an invite",
+  "invite.invalid": "This invite link is invalid or has expired",
+  "invite.failed": "Could not claim the invite. Try again later.",
+  "invite.confirmTitle": "Add friend",
+  "invite.confirmMessage": "Send a friend request through this invite link? Only add people you know.",
+  "invite.confirmAction": "Send request",
+
+  "layout.controls": "Layout controls",
+  "layout.fillApp": "Fill with app",
+  "layout.restoreSplit": "Restore split",
+  "layout.openRightPane": "Open right pane",
+  "layout.closeRightPane": "Close right pane",
+  "layout.divider": "Resize the conversation and app preview panes",
+  "layout.allApps": "All apps",
+
   "nav.openMenu": "Open sidebar",
   "nav.closeMenu": "Close sidebar",
   "nav.exploreZuvi": "Explore Zuvi",

@@ -37,6 +37,24 @@ export const zh = {
   "auth.engineFallbackNotice": "本机引擎端口被「{occupant}」占用，已自动改用备用端口 {port}，功能不受影响。",
   "auth.daemonRecovered": "本机服务已恢复",
 
+  "gate.probing": "正在连接引擎…",
+  "gate.unreachable": "无法连接本机引擎，请确认桌面端已启动后重试。",
+
+  "invite.loginRequired": "请先登录后再领取邀请",
+  "invite.invalid": "邀请链接无效或已过期",
+  "invite.failed": "领取邀请失败，请稍后重试",
+  "invite.confirmTitle": "添加好友",
+  "invite.confirmMessage": "要通过这个邀请链接向对方发送好友申请吗？只添加你认识的人。",
+  "invite.confirmAction": "发送申请",
+
+  "layout.controls": "布局控制",
+  "layout.fillApp": "应用占满",
+  "layout.restoreSplit": "还原分屏",
+  "layout.openRightPane": "打开右侧分屏",
+  "layout.closeRightPane": "关闭右侧分屏",
+  "layout.divider": "调整会话区和应用预览区宽度",
+  "layout.allApps": "全部应用",
+
   "nav.openMenu": "打开侧边栏",
   "nav.closeMenu": "关闭侧边栏",
   "nav.exploreZuvi": "探索 Zuvi",

@@ -35,6 +35,9 @@ export async function saveScreenshot(page: Page, name: string): Promise<string> 
   return path;
 }
 
+/** The workspace frame, shown once both the sign-in gate and the kernel gate let the user in. */
+export const WORKSPACE_FRAME = ".tovu-agent";
+
 export interface TestBrowser {
   context: BrowserContext;
   close(): Promise<void>;
@@ -120,7 +123,7 @@ export interface TestBed {
   signInShellAnswers(): Record<string, unknown>;
   /** Opens the harness page and waits for its modules. */
   openHarness(page: Page): Promise<void>;
-  /** Opens the app's root and waits for the workspace behind the sign-in gate. */
+  /** Opens the app's root and waits for the workspace frame behind the sign-in and kernel gates. */
   openWorkspace(page: Page): Promise<void>;
 }
 
@@ -178,7 +181,7 @@ export function useTestBed(options: TestBedOptions): TestBed {
     },
     async openWorkspace(page) {
       await page.goto(running.server.url + "/");
-      await page.getByTestId("workspace-placeholder").waitFor();
+      await page.locator(WORKSPACE_FRAME).waitFor();
     },
   };
   return bed;

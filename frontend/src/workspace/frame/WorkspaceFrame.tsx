@@ -1,0 +1,175 @@
+// The workspace's frame: sidebar slot, the split of the agent pane and the app pane, the layer of
+// standalone pages over them, and the overlays mounted once. It is the root of the window's
+// router and keeps the agent pane's own router in step with it.
+import { MemoryRouter, useLocation, useNavigate, type RouteSectionProps } from "@solidjs/router";
+import LayoutGrid from "lucide-solid/icons/layout-grid";
+import Menu from "lucide-solid/icons/menu";
+import { createEffect, createMemo, createSignal, on, onCleanup, onMount, Show, untrack, type JSX } from "solid-js";
+import { Dynamic } from "solid-js/web";
+import { FileLinkMenu } from "../../conversation/links";
+import { SeamView } from "../../conversation/seams/seam";
+import { WorkspacePermissionDialog } from "../../conversation/workspacePaths";
+import { isDesktopRuntime } from "../../foundation/bridge";
+import { releaseAgentEventHub, retainAgentEventHub } from "../../foundation/engine";
+import { translate } from "../../foundation/i18n";
+import { ConfirmDialog, showToast } from "../../foundation/ui";
+import { readDeepLink, startDeepLinkListener } from "../deepLinks/deepLinks";
+import { claimInvite } from "../deepLinks/inviteClaim";
+import { isSettingsRoute, isStandaloneRoute, normalizeAgentPath } from "../routes/paths";
+import { createPaneHistory } from "../routes/paneHistory";
+import { initialPanePath, planOuterNavigation, planPaneNavigation, reconcilePaths, type OuterNavigation } from "../routes/routerSync";
+import { appPaneSeam, frameServicesSeam, GLOBAL_OVERLAY_NAMES, globalOverlaySeams, sidebarSeam } from "../seams";
+import { SplitLayout } from "../split/SplitLayout";
+import { PaneRoutes } from "./routes";
+import { prefetchSessionList } from "./sessionListPrefetch";
+import { sidebarState } from "./sidebarState";
+import { registerWorkspaceWindowEvents } from "./windowEvents";
+import "../workspace.css";
+
+export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
+  const location = useLocation();
+  const navigate = useNavigate();
+  const outerPath = createMemo(() => normalizeAgentPath(location.pathname + location.search + location.hash));
+  const standaloneShown = createMemo(() => isStandaloneRoute(outerPath()));
+
+  // The window's router moves a microtask after it is asked; until it arrives, the pane must not
+  // be pulled back to the old address.
+  let outerTarget: string | null = null;
+  const navigateOuter = (target: OuterNavigation) => {
+    if (target.to === untrack(outerPath)) return;
+    outerTarget = target.to;
+    navigate(target.to, { replace: target.replace, scroll: target.scroll, state: target.state });
+  };
+  const navigateFromWindowEvent = (path: string) => navigateOuter(planOuterNavigation(path, untrack(outerPath)));
+
+  const paneHistory = createPaneHistory(initialPanePath(untrack(outerPath)), (change) => {
+    const plan = planPaneNavigation(change.value, change, untrack(outerPath));
+    if (plan.setInner) paneHistory.commit({ ...change, value: plan.target });
+    // The pane's router already shows the target: put it back where its history stands.
+    else queueMicrotask(() => paneHistory.commit({ value: paneHistory.get(), replace: true }));
+    if (plan.outer) navigateOuter(plan.outer);
+  });
+  const [innerPath, setInnerPath] = createSignal(paneHistory.get());
+  onCleanup(paneHistory.listen(setInnerPath));
+
+  createEffect(
+    on([outerPath, innerPath], ([outer, inner]) => {
+      if (outerTarget !== null) {
+        if (outer !== outerTarget) return;
+        outerTarget = null;
+      }
+      const step = reconcilePaths(outer, inner);
+      if (step.kind === "replace-outer") navigateOuter({ to: step.to, replace: true });
+      else if (step.kind === "replace-inner") paneHistory.commit({ value: step.to, replace: true });
+    }),
+  );
+
+  const [pendingInvite, setPendingInvite] = createSignal<string | null>(null);
+  const handleDeepLink = (link: string) => {
+    const action = readDeepLink(link);
+    if (!action) return;
+    if (action.kind === "card") {
+      sidebarState.closeFloat();
+      sidebarState.closeDrawer();
+      navigateFromWindowEvent(action.path);
+    } else {
+      // Any web page can launch an invite link: the user confirms before a request goes out.
+      setPendingInvite(action.token);
+    }
+  };
+
+  onMount(() => {
+    retainAgentEventHub();
+    const services = frameServicesSeam.get();
+    const stopWorkspaceChanges = services.startWorkspaceChanges();
+    prefetchSessionList();
+    const stopTimers = services.startTimerScheduler((text, level) => showToast(text, level));
+    const stopWindowEvents = registerWorkspaceWindowEvents(window, {
+      closeFloat: sidebarState.closeFloat,
+      closeDrawer: sidebarState.closeDrawer,
+      navigate: navigateFromWindowEvent,
+      returnToAgentContent: () => navigateOuter({ to: paneHistory.get(), replace: true }),
+      outerPath: () => untrack(outerPath),
+    });
+    services.checkOnboarding();
+    const stopDeepLinks = startDeepLinkListener(handleDeepLink);
+    onCleanup(() => {
+      stopDeepLinks();
+      stopWindowEvents();
+      stopTimers();
+      stopWorkspaceChanges();
+      releaseAgentEventHub();
+    });
+  });
+
+  const inShell = isDesktopRuntime();
+
+  return (
+    <div class="tovu-agent" data-in-shell={inShell ? "" : undefined}>
+      <Show when={!inShell}>
+        <header class="tovu-agent-topbar">
+          <button
+            type="button"
+            class="tovu-agent-topbar-button"
+            aria-expanded={sidebarState.drawerOpen()}
+            aria-controls="zuvi-agent-sidebar"
+            title={translate(sidebarState.drawerOpen() ? "nav.closeMenu" : "nav.openMenu")}
+            aria-label={translate(sidebarState.drawerOpen() ? "nav.closeMenu" : "nav.openMenu")}
+            onClick={() => sidebarState.toggleDrawer()}
+          >
+            <Menu size={16} aria-hidden="true" />
+          </button>
+          <button
+            type="button"
+            class="tovu-agent-topbar-button tovu-agent-topbar-apps"
+            onClick={() => window.dispatchEvent(new CustomEvent("zuvi:open-apps", { detail: { tab: "all" } }))}
+          >
+            <LayoutGrid size={15} aria-hidden="true" />
+            <span>{translate("layout.allApps")}</span>
+          </button>
+        </header>
+      </Show>
+      <div class="tovu-agent-body">
+        <aside class="tovu-agent-sidebar-slot" id="zuvi-agent-sidebar" data-drawer-open={sidebarState.drawerOpen() ? "" : undefined}>
+          <SeamView seam={sidebarSeam} props={{}} />
+        </aside>
+        <Show when={sidebarState.drawerOpen()}>
+          <div class="tovu-agent-sidebar-backdrop" onClick={() => sidebarState.closeDrawer()} />
+        </Show>
+        <main class="tovu-agent-main">
+          <SplitLayout
+            agentPane={
+              <div class="tovu-agent-content" data-agent-content-route={innerPath()}>
+                <MemoryRouter history={paneHistory} explicitLinks preload={false}>
+                  <PaneRoutes />
+                </MemoryRouter>
+              </div>
+            }
+            appPane={<SeamView seam={appPaneSeam} props={{}} />}
+          />
+          <Show when={standaloneShown()}>
+            <div class="tovu-agent-standalone" data-agent-standalone-route={outerPath()} data-settings-route={isSettingsRoute(outerPath()) ? "" : undefined}>
+              {props.children}
+            </div>
+          </Show>
+        </main>
+      </div>
+      <FileLinkMenu />
+      <WorkspacePermissionDialog />
+      {GLOBAL_OVERLAY_NAMES.map((name) => (
+        <Dynamic component={globalOverlaySeams[name].get()} />
+      ))}
+      <Show when={pendingInvite()}>
+        {(token) => (
+          <ConfirmDialog
+            title={translate("invite.confirmTitle")}
+            message={translate("invite.confirmMessage")}
+            confirmLabel={translate("invite.confirmAction")}
+            onConfirm={() => void claimInvite(token(), (text, level) => showToast(text, level))}
+            onClose={() => setPendingInvite(null)}
+          />
+        )}
+      </Show>
+    </div>
+  );
+}
