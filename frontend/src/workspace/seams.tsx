@@ -1,7 +1,7 @@
 // Where later pieces of the workspace plug in. Each seam shows (or does) something neutral that
 // says what will come, until the owner's module fills it.
 import type { JSX } from "solid-js";
-import { createSeam, SeamPlaceholder } from "../conversation/seams/seam";
+import { createSeam, SeamPlaceholder, type Seam } from "../conversation/seams/seam";
 
 type Page = (props: { path: string }) => JSX.Element;
 
@@ -36,6 +36,11 @@ export const appPaneSeam = createSeam<() => JSX.Element>("AppPane", "component",
   </div>
 ));
 
+/** What every global overlay is told: the sketchpad closes itself when a standalone page shows. */
+export interface GlobalOverlayProps {
+  standaloneRoute: boolean;
+}
+
 /** The overlays mounted once over the workspace; invisible until their owners land. */
 export const GLOBAL_OVERLAY_NAMES = [
   "FriendPickerDialog",
@@ -45,9 +50,10 @@ export const GLOBAL_OVERLAY_NAMES = [
   "OnboardingDialog",
   "SketchpadOverlay",
 ] as const;
+type GlobalOverlay = (props: GlobalOverlayProps) => JSX.Element;
 export const globalOverlaySeams = Object.fromEntries(
-  GLOBAL_OVERLAY_NAMES.map((name) => [name, createSeam<() => JSX.Element>(name, "component", name, () => null)]),
-) as Record<(typeof GLOBAL_OVERLAY_NAMES)[number], ReturnType<typeof createSeam<() => JSX.Element>>>;
+  GLOBAL_OVERLAY_NAMES.map((name) => [name, createSeam<GlobalOverlay>(name, "component", name, () => null)]),
+) as Record<(typeof GLOBAL_OVERLAY_NAMES)[number], Seam<GlobalOverlay>>;
 
 /** What the frame starts when it mounts besides its own listeners; each answers its stop. */
 export interface FrameServices {

@@ -9,15 +9,14 @@ import { skipStartupSplash, useTestBed } from "./support/browser";
 const SCREENSHOT_DIR = process.env.ZUVI_WRITE_SCREENSHOTS ? fileURLToPath(new URL("../../../docs/screenshots", import.meta.url)) : null;
 
 describe("window chrome in Chromium with the fake shell bridge", () => {
-  const bed = useTestBed({ serve: "app", services: ["daemon"], signedIn: true });
+  const bed = useTestBed({ serve: "app", services: ["engine", "daemon"], signedIn: true });
 
   async function openInShell(theme: string): Promise<Page> {
     const page = await bed.newPage();
     await page.setViewportSize({ width: 960, height: 600 });
-    await page.addInitScript(({ preference, daemonUrl }) => {
+    await page.addInitScript(({ preference, daemonUrl, engineUrl }) => {
       localStorage.setItem("zuvi.theme.preference", preference);
-      // Nothing here should reach a real engine: its URL points at a closed port.
-      (window as unknown as Record<string, unknown>).__ZUVI_DESKTOP__ = { engineUrl: "http://127.0.0.1:1", daemonUrl };
+      (window as unknown as Record<string, unknown>).__ZUVI_DESKTOP__ = { engineUrl, daemonUrl };
       // The window starts restored; toggling maximise makes it report maximised from then on.
       (window as unknown as Record<string, unknown>).__ZUVI_FAKE_SHELL_PRESET__ = {
         answers: {
@@ -30,7 +29,7 @@ describe("window chrome in Chromium with the fake shell bridge", () => {
           },
         },
       };
-    }, { preference: theme, daemonUrl: bed.fakes.addresses.daemon!.url });
+    }, { preference: theme, ...bed.serviceUrls() });
     await page.addInitScript({ path: FAKE_SHELL_BRIDGE });
     await skipStartupSplash(page);
     await bed.openWorkspace(page);
@@ -60,8 +59,8 @@ describe("window chrome in Chromium with the fake shell bridge", () => {
   it.each(["dark", "light"])("renders the %s theme", async (theme) => {
     const page = await openInShell(theme);
     const [background, text] = await page.evaluate(() => {
-      const main = document.querySelector("main")!;
-      return [getComputedStyle(main).backgroundColor, getComputedStyle(main.querySelector("span")!).color];
+      const frame = getComputedStyle(document.querySelector(".tovu-agent")!);
+      return [frame.backgroundColor, frame.color];
     });
     expect([background, text]).toEqual(theme === "dark" ? ["rgb(26, 26, 29)", "rgb(237, 237, 242)"] : ["rgb(224, 224, 226)", "rgb(23, 23, 28)"]);
     if (SCREENSHOT_DIR) {

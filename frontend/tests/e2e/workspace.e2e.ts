@@ -120,10 +120,11 @@ describe("workspace frame in Chromium", () => {
       await page.close();
     });
 
+    // The page's clock moves a step at a time: one retry delay, or a probe's time limit and the delay.
     it.each([
-      ["503 answers", { status: 503, body: { error: { code: "engine_starting", message: "starting" } } }],
-      ["hung probes", { hang: true }],
-    ])("gives up after 120 attempts of %s and probes again at once on retry", async (_name, answer) => {
+      ["503 answers", { status: 503, body: { error: { code: "engine_starting", message: "starting" } } }, 1000],
+      ["hung probes", { hang: true }, 6000],
+    ] as const)("gives up after 120 attempts of %s and probes again at once on retry", async (_name, answer, stepMs) => {
       await bed.fakes.control("engine", "script", { method: "GET", path: "/agent/health", times: 121, ...answer });
       const page = await plainPage();
       let probes = 0;
@@ -133,9 +134,8 @@ describe("workspace frame in Chromium", () => {
       await page.clock.install();
       await page.goto(`${bed.server.url}/agent`);
       await page.locator('[data-kernel-gate="probing"]').waitFor();
-      // Advance the page's clock a second at a time until the gate gives up.
-      for (let step = 0; step < 121 * 6 && (await page.locator('[data-kernel-gate="unreachable"]').count()) === 0; step += 1) {
-        await page.clock.runFor(1000);
+      for (let step = 0; step < 121 * 3 && (await page.locator('[data-kernel-gate="unreachable"]').count()) === 0; step += 1) {
+        await page.clock.runFor(stepMs);
       }
       await page.getByText(GATE_UNREACHABLE).waitFor();
       expect(probes).toBe(120);

@@ -169,7 +169,7 @@ const PROBE = `
       })
       .map((element) => element.id || String(element.className)),
     signIn: onTop(".zuvi-auth-guard.zuvi-auth-login .zuvi-login-card"),
-    workspace: onTop('[data-testid="workspace-placeholder"]'),
+    workspace: onTop(".tovu-agent"),
     checking: Boolean(document.querySelector(".zuvi-auth-guard.zuvi-auth-checking")),
     desktop: window.__ZUVI_DESKTOP__ ?? null,
   };
@@ -300,7 +300,7 @@ async function run({ app, driver, out }) {
 
     // 2. The first start plays the splash with one of the clips, records that it was seen and
     //    ends at the sign-in gate: no one is signed in, so the login panel covers the window.
-    const atGate = (probe) => probe.splash === "gone" && probe.signIn && !probe.testIds.includes("workspace-placeholder");
+    const atGate = (probe) => probe.splash === "gone" && probe.signIn && !probe.workspace;
     const atWorkspace = (probe) => probe.splash === "gone" && probe.workspace && !probe.signIn;
     const gate = await waitFor(
       "the sign-in gate after the splash",
@@ -358,7 +358,8 @@ async function run({ app, driver, out }) {
 
     // 5. Signing in: the panel asks the daemon for a sign-in, hands its page to the system
     //    browser (the recorder), and waits; the account service finishing it (the daemon's
-    //    fixture control) lets the gate through to the workspace (its placeholder for now).
+    //    fixture control) lets the gate through; the kernel gate asks the engine for its kernel
+    //    and opens the workspace frame.
     await session.click(await session.findElement(SIGN_IN_BUTTON));
     const opened = await waitFor(
       "the sign-in page handed to the browser",
@@ -380,7 +381,11 @@ async function run({ app, driver, out }) {
       (probe) => atWorkspace(probe),
     );
     assert.match(workspace.url, /\/agent/);
-    assert.match(workspace.text, /The agent workspace comes here\./);
+    const engineRequests = await (await fetch(`${engine.url}/__fixture/requests`)).json();
+    assert.ok(
+      engineRequests.some((entry) => entry.method === "GET" && entry.path === "/agent/health" && entry.headers.origin === "zuvi-desktop://localhost"),
+      "the kernel gate never asked the engine for its kernel",
+    );
     assert.deepEqual(workspace.brokenImages, [], "images of the workspace do not load");
     facts.steps.push({ step: "workspace", probe: workspace, screenshot: await checkedScreenshot(session, out, "03-workspace") });
 

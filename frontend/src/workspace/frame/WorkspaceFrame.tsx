@@ -157,7 +157,7 @@ export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
       <FileLinkMenu />
       <WorkspacePermissionDialog />
       {GLOBAL_OVERLAY_NAMES.map((name) => (
-        <Dynamic component={globalOverlaySeams[name].get()} />
+        <Dynamic component={globalOverlaySeams[name].get()} standaloneRoute={standaloneShown()} />
       ))}
       <Show when={pendingInvite()}>
         {(token) => (
