@@ -275,7 +275,7 @@ int backend_paint(Clock::time_point start) {
 const char* kProbeScript = R"js((() => {
   const splash = document.getElementById("zuvi-preload-splash") ?? document.querySelector(".zuvi-startup-splash");
   if (splash && Number(getComputedStyle(splash).opacity) >= 0.01) return "splash";
-  if (document.querySelector('[data-testid="workspace-placeholder"]')) return "workspace";
+  if (document.querySelector('.tovu-agent')) return "workspace";
   if (document.querySelector(".zuvi-auth-guard.zuvi-auth-login .zuvi-login-card")) return "gate";
   return "loading";
 })())js";
