@@ -23,8 +23,9 @@ describe("themes and font size in Chromium", () => {
     expect(await rootAttribute(page, "data-zuvi-theme")).toBe("dark");
     expect(await page.evaluate(() => localStorage.getItem("zuvi.theme.preference"))).toBe("dark");
     expect(await page.locator(".zuvi-window-chrome").count()).toBe(0);
-    expect(await page.evaluate(() => document.body.className)).toBe("");
-    const background = await page.evaluate(() => getComputedStyle(document.querySelector("main")!).backgroundColor);
+    // Only the workspace's layout classes: none of the window chrome's.
+    expect(await page.evaluate(() => [...document.body.classList].filter((name) => !name.startsWith("zuvi-right-pane")))).toEqual([]);
+    const background = await page.evaluate(() => getComputedStyle(document.querySelector(".tovu-agent")!).backgroundColor);
     expect(background).toBe("rgb(26, 26, 29)");
     await page.close();
   });
