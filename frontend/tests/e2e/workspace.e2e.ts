@@ -253,19 +253,21 @@ describe("workspace frame in Chromium", () => {
 
     it("fills a narrow window when opened and splits again once it is wide", async () => {
       const page = await plainPage(900, 700);
-      await page.addInitScript(() => {
-        if (!sessionStorage.getItem("seeded")) localStorage.setItem("zuvi_ext_right_pane_open", "false");
-        sessionStorage.setItem("seeded", "1");
-      });
+      await page.addInitScript(() => localStorage.setItem("zuvi_ext_right_pane_open", "false"));
       await page.goto(`${bed.server.url}/agent`);
       await page.locator(WORKSPACE_FRAME).waitFor();
+      // The layout's own width is what counts: the window less the sidebar.
+      const sidebar = Math.round((await page.locator(".tovu-agent-sidebar-slot").boundingBox())!.width);
+      await page.setViewportSize({ width: 900 + sidebar, height: 700 });
+      await expect.poll(async () => (await layout(page)).rootWidth).toBe(900);
       expect(await layout(page)).toMatchObject({ mode: "single", closed: true, open: "false" });
       expect(await paneButton(page).getAttribute("title")).toBe("打开右侧分屏 · `");
       await paneButton(page).click();
       expect(await layout(page)).toMatchObject({ fullscreen: true, closed: false, left: 0, open: "true" });
       expect(await paneButton(page).getAttribute("title")).toBe("关闭右侧分屏 · `");
-      await page.setViewportSize({ width: 1500, height: 860 });
+      await page.setViewportSize({ width: 1200 + sidebar, height: 860 });
       await expect.poll(async () => (await layout(page)).mode).toBe("split");
+      expect((await layout(page)).rootWidth).toBe(1200);
       const wide = await layout(page);
       expect(wide.fullscreen).toBe(false);
       expect(wide.left).toBeGreaterThan(300);
