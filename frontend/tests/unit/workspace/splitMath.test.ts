@@ -15,6 +15,7 @@ import {
   widthBounds,
   widthFromRatio,
 } from "../../../src/workspace/split/splitMath";
+import { edgeDragFires } from "../../../src/workspace/split/edgeDrag";
 
 describe("split widths", () => {
   it("bounds the chat pane by the layout width", () => {
@@ -92,5 +93,19 @@ describe("pane toggles", () => {
     expect(dragReleaseOutcome(none, 25)).toBe("keep-width");
     expect(dragReleaseOutcome({ appCollapsed: true, agentCollapsed: false }, 900)).toBe("close-app");
     expect(dragReleaseOutcome({ appCollapsed: true, agentCollapsed: true }, 900)).toBe("fill-app");
+  });
+});
+
+describe("edge drags", () => {
+  it("fire after 32 px in their direction when the move is mostly sideways", () => {
+    const cases: Array<["left" | "right", number, number, boolean]> = [
+      ["left", -32, 0, true],
+      ["left", -31, 0, false],
+      ["left", 40, 0, false],
+      ["right", 40, 33, true],
+      ["right", 40, 34, false],
+      ["right", 32, -26, true],
+    ];
+    for (const [direction, dx, dy, fires] of cases) expect(edgeDragFires(direction, dx, dy), `${direction} ${dx},${dy}`).toBe(fires);
   });
 });
