@@ -1,6 +1,6 @@
 // The agent pane on the left, the app pane on the right, and the divider between them. Widths and
 // toggles follow splitMath.ts; this component keeps the state, listens and draws.
-import { createEffect, createSignal, onCleanup, onMount, Show, type JSX } from "solid-js";
+import { createEffect, createSignal, onCleanup, onMount, type JSX } from "solid-js";
 import { readStoredString, writeStoredString } from "../../foundation/bridge";
 import { translate } from "../../foundation/i18n";
 import { shortcutTableSeam } from "../seams";
@@ -362,15 +362,13 @@ export function SplitLayout(props: SplitLayoutProps): JSX.Element {
         data-active={previewFullscreen() && rightPaneOpen() && !standalone() ? "" : undefined}
         onPointerDown={onRestoreEdge}
       />
-      <Show when={!standalone() || rightPaneOpen()}>
-        <LayoutButtons
-          open={rightPaneOpen()}
-          fullscreen={previewFullscreen()}
-          standalone={standalone()}
-          onToggleAppPane={doToggleAppPane}
-          onToggleFill={doToggleFill}
-        />
-      </Show>
+      <LayoutButtons
+        open={rightPaneOpen()}
+        fullscreen={previewFullscreen()}
+        standalone={standalone()}
+        onToggleAppPane={doToggleAppPane}
+        onToggleFill={doToggleFill}
+      />
     </div>
   );
 }
