@@ -32,12 +32,12 @@ export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
   const outerPath = createMemo(() => normalizeAgentPath(location.pathname + location.search + location.hash));
   const standaloneShown = createMemo(() => isStandaloneRoute(outerPath()));
 
-  // The window's router moves a microtask after it is asked; until it arrives, the pane must not
-  // be pulled back to the old address.
-  let outerTarget: string | null = null;
+  // The window's router moves a microtask after it is asked; until its address changes, the pane
+  // must not be pulled back to the old one.
+  let outerMoving = false;
   const navigateOuter = (target: OuterNavigation) => {
     if (target.to === untrack(outerPath)) return;
-    outerTarget = target.to;
+    outerMoving = true;
     navigate(target.to, { replace: target.replace, scroll: target.scroll, state: target.state });
   };
   const navigateFromWindowEvent = (path: string) => navigateOuter(planOuterNavigation(path, untrack(outerPath)));
@@ -53,10 +53,10 @@ export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
   onCleanup(paneHistory.listen(setInnerPath));
 
   createEffect(
-    on([outerPath, innerPath], ([outer, inner]) => {
-      if (outerTarget !== null) {
-        if (outer !== outerTarget) return;
-        outerTarget = null;
+    on([outerPath, innerPath], ([outer, inner], previous) => {
+      if (outerMoving) {
+        if (previous && outer === previous[0]) return;
+        outerMoving = false;
       }
       const step = reconcilePaths(outer, inner);
       if (step.kind === "replace-outer") navigateOuter({ to: step.to, replace: true });
