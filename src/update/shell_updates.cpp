@@ -11,8 +11,16 @@ ShellUpdates make_shell_updates(ShellUpdateParts parts, core::CommandTable& tabl
   auto hooks = shell_update_hooks(parts.state, parts.events);
   hooks.updater = parts.updater;
   hooks.set_tray_visible = std::move(parts.set_tray_visible);
-  hooks.restart_application = [loop = parts.main_loop] {
-    if (!loop || !loop->post([] { relaunch_installed_application(); })) relaunch_installed_application();
+  // Found now, before any install switches `current` away from the running folder.
+  auto layout = running_install_layout();
+  hooks.installer = installation_installer(layout);
+  hooks.restart_application = [loop = parts.main_loop, layout](RestartFailed failed) {
+    auto relaunch = [layout, failed = std::move(failed)] {
+      // Only reached after an install into this layout succeeded.
+      const auto reason = layout ? relaunch_as(layout->relaunch_path()).message : layout.error().message;
+      if (failed) failed(reason);
+    };
+    if (!loop || !loop->post(relaunch)) relaunch();
   };
   if (parts.services) use_local_services(hooks, parts.services, std::move(parts.run_bootstrap));
 

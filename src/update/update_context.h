@@ -16,6 +16,9 @@
 
 namespace zuvi::update {
 
+// Told why restarting into the installed version failed; the shell then runs on.
+using RestartFailed = std::function<void(const std::string& reason)>;
+
 // What the update commands need from the rest of the shell, handed in once at start-up.
 struct UpdateHooks {
   // Sends "zuvi://desktop-update" with this payload to every window. Failures are dropped.
@@ -36,8 +39,10 @@ struct UpdateHooks {
   // the service bootstrap again).
   std::function<void()> restart_local_services;
   std::function<void(bool)> set_tray_visible;
-  // Ends this instance and starts the (now updated) application again.
-  std::function<void()> restart_application;
+  // Ends this instance and starts the (now updated) application again. Returns only when the
+  // restart is under way or has failed; a failure (now or later, on another thread) is handed
+  // to `failed`.
+  std::function<void(RestartFailed failed)> restart_application;
   // Waits, at most `limit`, until the processes just stopped are gone, so they have released
   // their files before the installer replaces them.
   std::function<void(std::chrono::milliseconds limit)> wait_for_stopped_services;

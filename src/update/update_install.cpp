@@ -26,6 +26,19 @@ framework::Result<void> run_installer(const UpdateContext& context, const state:
 
 }  // namespace
 
+void restart_failed(const UpdateContextPtr& context, std::uint64_t generation, const std::string& reason) {
+  auto& ctx = *context;
+  // The new version is installed but this one runs on: it must not stay a silent shell with
+  // its tray hidden and its services stopped.
+  if (ctx.hooks.set_tray_visible) ctx.hooks.set_tray_visible(true);
+  const auto current = ctx.state.update_slot.with([&](state::DesktopUpdateState& slot) {
+    if (slot.generation != generation) return false;
+    record_update_failure_locked(ctx, slot, std::string(kRestartFailed) + reason, false);
+    return true;
+  });
+  if (current.value_or(false)) call(ctx.hooks.restart_local_services);
+}
+
 CommandResult desktop_install_update(const UpdateContextPtr& context) {
   if (auto allowed = updates_allowed(*context); !allowed) return std::unexpected(allowed.error());
 
@@ -79,7 +92,10 @@ void install_update_flow(const UpdateContextPtr& context, std::uint64_t generati
       slot.message = std::string(kInstalledMessage);
       emit_update_status(ctx, slot);
     });
-    call(ctx.hooks.restart_application);
+    if (ctx.hooks.restart_application) {
+      ctx.hooks.restart_application(
+          [context, generation](const std::string& reason) { restart_failed(context, generation, reason); });
+    }
     return;
   }
 

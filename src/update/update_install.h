@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "framework/task_runtime.h"
 #include "update/update_context.h"
@@ -19,6 +20,10 @@ CommandResult desktop_cancel_update(const UpdateContext& context);
 // the application on success. After a failure the tray comes back, the download is kept for
 // another attempt and the services are started again. Runs in one go on the calling thread.
 void install_update_flow(const UpdateContextPtr& context, std::uint64_t generation);
+
+// The installed version could not be started: the slot says so ("error" with the reason), the
+// tray comes back and the services start again, so the user can go on and restart by hand.
+void restart_failed(const UpdateContextPtr& context, std::uint64_t generation, const std::string& reason);
 
 // The task started by the install command: the flow, then forgetting its own handle.
 framework::Task<void> update_install_task(UpdateContextPtr context, std::uint64_t generation);

@@ -19,6 +19,7 @@ inline constexpr std::string_view kUpdaterInitFailed = "初始化更新器失败
 inline constexpr std::string_view kCheckFailed = "检查更新失败: ";
 inline constexpr std::string_view kDownloadFailed = "下载更新失败: ";
 inline constexpr std::string_view kInstallFailed = "安装更新失败: ";
+inline constexpr std::string_view kRestartFailed = "更新已安装，但 Zuvi 未能自动重启，请手动重新打开: ";
 
 // The event that carries every status change to all windows.
 inline constexpr std::string_view kUpdateEvent = "zuvi://desktop-update";

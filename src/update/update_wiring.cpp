@@ -1,12 +1,17 @@
 #include "update/update_wiring.h"
 
+#include <linux/close_range.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "state/env_profile.h"
 #include "update/update_messages.h"
@@ -28,21 +33,33 @@ constexpr const char* kArch =
     "unknown";
 #endif
 
-framework::Result<LinuxInstallLayout> running_layout() {
-  std::error_code error;
-  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return framework::fail(framework::Error::io("cannot find the running executable: " + error.message()));
-  return detect_install_layout(executable);
-}
-
+// Installs into the installation found when the shell started. After the switch the running
+// folder is no longer the one `current` names, so nothing may work the layout out again then.
 class RunningInstallationInstaller final : public UpdateInstaller {
 public:
+  explicit RunningInstallationInstaller(framework::Result<LinuxInstallLayout> layout) : layout_(std::move(layout)) {}
   framework::Result<void> install(const state::UpdateRelease& release, const std::filesystem::path& package) override {
-    auto layout = running_layout();
-    if (!layout) return framework::fail(layout.error());
-    return SymlinkSwapInstaller(*layout).install(release, package);
+    if (!layout_) return framework::fail(layout_.error());
+    return SymlinkSwapInstaller(*layout_).install(release, package);
   }
+
+private:
+  framework::Result<LinuxInstallLayout> layout_;
 };
+
+// This process's own arguments, the program name first.
+std::vector<std::string> own_arguments() {
+  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+  std::vector<std::string> arguments;
+  for (std::size_t start = 0; start < text.size();) {
+    const auto end = text.find('\0', start);
+    arguments.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return arguments;
+}
 
 }  // namespace
 
@@ -67,36 +84,38 @@ UpdateHooks shell_update_hooks(state::DesktopRuntimeState& state, framework::Eve
     return profile->is_dev();
   };
   hooks.shell_version = [] { return state::resolve_app_version(); };
-  hooks.installer = running_installation_installer();
   return hooks;
 }
 
-std::shared_ptr<UpdateInstaller> running_installation_installer() {
-  return std::make_shared<RunningInstallationInstaller>();
+framework::Result<LinuxInstallLayout> running_install_layout() {
+  std::error_code error;
+  const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return framework::fail(framework::Error::io("cannot find the running executable: " + error.message()));
+  return detect_install_layout(executable);
 }
 
-void relaunch_installed_application() {
-  const auto layout = running_layout();
-  if (!layout) {
-    std::fprintf(stderr, "[zuvi-desktop] restart after update failed: %s\n", layout.error().message.c_str());
-    return;
-  }
-  std::ifstream cmdline("/proc/self/cmdline", std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-  std::vector<std::string> arguments;
-  for (std::size_t start = 0; start < text.size();) {
-    const auto end = text.find('\0', start);
-    arguments.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  const auto program = layout->relaunch_path().string();
-  if (arguments.empty()) arguments.push_back(program);
+std::shared_ptr<UpdateInstaller> installation_installer(framework::Result<LinuxInstallLayout> layout) {
+  return std::make_shared<RunningInstallationInstaller>(std::move(layout));
+}
+
+framework::Error relaunch_as(const std::filesystem::path& program) {
+  auto arguments = own_arguments();
+  if (arguments.empty()) arguments.push_back(program.string());
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  // The new version starts clean: no descriptor of this one leaks into it (a leaked socket
+  // would hold a port or the single-instance address), and signals are as at a fresh start.
+  // All of this is harmless should the exec fail.
+  (void)::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
+  sigset_t none;
+  sigemptyset(&none);
+  ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
+  ::signal(SIGPIPE, SIG_DFL);
   ::execv(program.c_str(), argv.data());
-  std::fprintf(stderr, "[zuvi-desktop] restart after update failed: %s\n", std::strerror(errno));
+  const int failure = errno;
+  ::signal(SIGPIPE, SIG_IGN);
+  return framework::Error::io(fmt::format("{}: {}", program.string(), std::strerror(failure)));
 }
 
 }  // namespace zuvi::update

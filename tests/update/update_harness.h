@@ -124,7 +124,10 @@ protected:
     hooks.kill_stale_service_processes = [this] { ++stale_kills; };
     hooks.restart_local_services = [this] { services_running = true; };
     hooks.set_tray_visible = [this](bool visible) { tray_visible = visible; };
-    hooks.restart_application = [this] { ++relaunches; };
+    hooks.restart_application = [this](RestartFailed failed) {
+      ++relaunches;
+      if (!restart_failure.empty()) failed(restart_failure);
+    };
     hooks.wait_for_stopped_services = [this](std::chrono::milliseconds) { ++stop_waits; };
     return std::make_shared<UpdateContext>(runtime, state, std::move(hooks));
   }
@@ -172,6 +175,7 @@ protected:
   bool development = false;
   bool updater_configured = true;
   std::string profile_error;
+  std::string restart_failure;  // when set, the restart fails with this reason
   std::atomic<bool> services_running{true};
   std::atomic<bool> tray_visible{true};
   std::atomic<int> stops{0}, stale_kills{0}, stop_waits{0}, relaunches{0};
