@@ -8,6 +8,7 @@
 #include "framework/plugins/window_plugin.h"
 #include "platform/gtk/desktop_entry.h"
 #include "platform/gtk/gtk_backend.h"
+#include "update/installer.h"
 
 namespace zuvi::app {
 
@@ -19,13 +20,20 @@ std::filesystem::path own_executable() {
   return error ? std::filesystem::path() : path;
 }
 
+// What the desktop starts: in an installation, the executable through its `current` link, so
+// the entry outlives every update; elsewhere (a build tree) the executable itself.
+std::filesystem::path launch_path(const std::filesystem::path& executable) {
+  if (auto layout = update::detect_install_layout(executable)) return layout->relaunch_path();
+  return executable;
+}
+
 // Lets the desktop launch us by name and hand us our URL schemes; a failure is only logged.
 void write_desktop_entry(const context::AppContext& context, const std::string& app_name) {
   const auto executable = own_executable();
   if (executable.empty()) return;
   platform::gtk::DesktopEntryOptions entry;
   entry.name = app_name;
-  entry.executable = executable;
+  entry.executable = launch_path(executable);
   entry.url_schemes = context.config.deep_link_schemes();
   entry.applications_dir = platform::gtk::xdg_data_home() / "applications";
   if (auto written = platform::gtk::install_desktop_entry(entry); !written)
