@@ -15,6 +15,8 @@ packages=(
   xvfb xauth dbus dbus-x11 util-linux iproute2 procps
   nodejs chromium webkit2gtk-driver
   minisign openssl ffmpeg imagemagick librsvg2-bin python3
+  # The per-user install registers the link handlers, and its test opens links, through these.
+  xdg-utils
   # Chinese is the default language: without a CJK font every Chinese text, in the app and in
   # the pages the browser tests render and screenshot, is drawn as boxes.
   fonts-noto-cjk
