@@ -11,10 +11,10 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:net";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { colourStats, decodePng } from "./png.mjs";
+import { freePort, sleep, stopProcess as stopLoggedProcess, waitFor as waitForState } from "./processes.mjs";
 import { Session, waitForDriver } from "./webdriver.mjs";
 
 const AUTOMATION_SWITCH = "--zuvi-desktop-automation";
@@ -31,34 +31,8 @@ function parseArguments(argv) {
   return options;
 }
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const log = (text) => process.stdout.write(`[e2e] ${text}\n`);
-
-async function freePort() {
-  const server = createServer();
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
-}
-
-/** Polls `probe` until `accept` holds for its value; fails with the last value seen. */
-async function waitFor(what, probe, accept, limitMs = WAIT_MS) {
-  const deadline = Date.now() + limitMs;
-  let last;
-  let lastError;
-  while (Date.now() < deadline) {
-    try {
-      last = await probe();
-      lastError = undefined;
-      if (accept(last)) return last;
-    } catch (error) {
-      lastError = error;
-    }
-    await sleep(100);
-  }
-  throw new Error(`timed out waiting for ${what}; last seen: ${lastError ? lastError.message : JSON.stringify(last)?.slice(0, 1500)}`);
-}
+const waitFor = (what, probe, accept, limitMs = WAIT_MS) => waitForState(what, probe, accept, limitMs);
 
 // A private home with its own XDG folders: nothing of the user's (or another run's) instance,
 // storage, settings or desktop entries is touched. URLs the app hands to "the system browser"
@@ -106,32 +80,7 @@ function readJson(path) {
   return JSON.parse(readFileSync(path, "utf8"));
 }
 
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-async function stopProcess(pid, name) {
-  if (!pid || !alive(pid)) return;
-  try {
-    process.kill(pid, "SIGTERM");
-  } catch {
-    return;
-  }
-  for (let i = 0; i < 50 && alive(pid); i += 1) await sleep(100);
-  if (alive(pid)) {
-    log(`${name} (${pid}) ignored SIGTERM; killing it`);
-    try {
-      process.kill(pid, "SIGKILL");
-    } catch {
-      // already gone
-    }
-  }
-}
+const stopProcess = (pid, name) => stopLoggedProcess(pid, name, log);
 
 // What the page shows, read inside the page. The start-up splash counts as shown while its
 // element is there and not fading out.
