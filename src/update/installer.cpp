@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -81,6 +82,28 @@ framework::Result<LinuxInstallLayout> detect_install_layout(const fs::path& exec
     return fail(Error::unavailable(fmt::format("{} is not an installation that can be updated in place", folder.string())));
   }
   return layout;
+}
+
+std::vector<std::string> prune_old_versions(const LinuxInstallLayout& layout) {
+  std::error_code error;
+  const auto current = fs::read_symlink(layout.link(), error);
+  if (error) return {};
+  std::vector<std::pair<SemVer, std::string>> others;
+  for (const auto& entry : fs::directory_iterator(layout.root, error)) {
+    const auto name = entry.path().filename().string();
+    if (name == current.string() || !name.starts_with(layout.folder_prefix)) continue;
+    if (!entry.is_directory(error) || entry.is_symlink(error)) continue;
+    if (auto version = SemVer::parse_release(name.substr(layout.folder_prefix.size()))) others.emplace_back(*version, name);
+  }
+  std::sort(others.begin(), others.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  if (!others.empty()) others.erase(others.begin());  // the one to go back to
+  std::vector<std::string> removed;
+  for (const auto& [version, name] : others) {
+    std::error_code failed;
+    fs::remove_all(layout.root / name, failed);
+    if (!failed) removed.push_back(name);
+  }
+  return removed;
 }
 
 framework::Result<void> SymlinkSwapInstaller::install(const state::UpdateRelease& release, const fs::path& package) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "framework/result.h"
 #include "state/update_state.h"
@@ -33,6 +34,12 @@ struct LinuxInstallLayout {
 // updated in place when the folder above the executable's folder holds `link_name` pointing at
 // that folder. An error otherwise (for example a build tree).
 framework::Result<LinuxInstallLayout> detect_install_layout(const std::filesystem::path& executable);
+
+// Removes the versions an installation no longer needs: every `zuvi-<version>` folder but the
+// one `current` names and the newest other one (what a rollback would go back to). Anything
+// else (an install under way, other names) is left alone. Answers the removed names; a folder
+// that cannot be removed is skipped.
+std::vector<std::string> prune_old_versions(const LinuxInstallLayout& layout);
 
 // Unpacks the package (a gzip-compressed tar archive of the application folder) into a new
 // versioned folder beside the current one, flushes that tree to disk, and swaps the symlink to

@@ -1,5 +1,7 @@
 #include "update/shell_updates.h"
 
+#include <cstdio>
+
 #include "update/update_commands.h"
 #include "update/update_services.h"
 #include "update/update_slot.h"
@@ -13,6 +15,11 @@ ShellUpdates make_shell_updates(ShellUpdateParts parts, core::CommandTable& tabl
   hooks.set_tray_visible = std::move(parts.set_tray_visible);
   // Found now, before any install switches `current` away from the running folder.
   auto layout = running_install_layout();
+  if (layout) {
+    // This version runs, so versions before the one it replaced are no longer needed.
+    for (const auto& removed : prune_old_versions(*layout))
+      std::fprintf(stderr, "[zuvi-desktop] removed the old version %s\n", removed.c_str());
+  }
   hooks.installer = installation_installer(layout);
   hooks.restart_application = [loop = parts.main_loop, layout](RestartFailed failed) {
     auto relaunch = [layout, failed = std::move(failed)] {

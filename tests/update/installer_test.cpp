@@ -88,6 +88,19 @@ TEST_F(InstallerTest, UnpacksBesideTheCurrentVersionAndSwapsTheLink) {
   EXPECT_EQ(entries(), (std::vector<std::string>{"current", "zuvi-1.1.7", "zuvi-1.2.0"})) << "no temporary leftovers";
 }
 
+TEST_F(InstallerTest, OnlyTheCurrentAndTheNewestOtherVersionAreKept) {
+  for (const char* folder : {"zuvi-1.0.0", "zuvi-1.1.9", "zuvi-1.1.10", "zuvi-latest", ".zuvi-1.3.0.99.staging", "notes"}) {
+    fs::create_directories(root / folder);
+  }
+  const auto layout = detect_install_layout(root / "zuvi-1.1.7" / "zuvi-desktop");
+  ASSERT_TRUE(layout) << layout.error().message;
+  auto removed = prune_old_versions(*layout);
+  std::sort(removed.begin(), removed.end());
+  EXPECT_EQ(removed, (std::vector<std::string>{"zuvi-1.0.0", "zuvi-1.1.9"}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{".zuvi-1.3.0.99.staging", "current", "notes", "zuvi-1.1.10", "zuvi-1.1.7",
+                                                 "zuvi-latest"}));
+}
+
 TEST_F(InstallerTest, AFailureLeavesTheInstallationAsItWas) {
   SymlinkSwapInstaller installer({.root = root});
   const auto valid = archive({{"zuvi-desktop", "new"}});
