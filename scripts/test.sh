@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything with sanitizers, builds the release app (what the
 # run command builds and users start), and runs every test: C++ unit and slow tests and GTK tests
-# under Xvfb in the sanitizer build, the end-to-end run against the release app, Vitest, and
-# Playwright against headless Chromium. Exits non-zero when anything fails.
+# under Xvfb in the sanitizer build, the end-to-end runs against the release app (the shell
+# driven through WebDriver; its package installed, updated and uninstalled in a fresh HOME),
+# Vitest, and Playwright against headless Chromium. Exits non-zero when anything fails.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
