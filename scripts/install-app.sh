@@ -62,6 +62,19 @@ print(f'"{out}"' if not path or any(c in reserved for c in path) else out)
 EOF
 }
 
+# A failed install takes back its unpacked files and the folders it made for them.
+undo_install() {
+  rm -rf "$staging"
+  remove_empty_dirs <"$created"
+  rm -f "$created"
+}
+
+# The folders named by "dir" lines, deepest first, each only when empty.
+remove_empty_dirs() {
+  sed -n 's/^dir //p' | awk '{ print length, $0 }' | sort -rn | cut -d' ' -f2- |
+    while IFS= read -r dir; do rmdir "$dir" 2>/dev/null || true; done
+}
+
 install_package() {
   local package="" version="" pubkey=""
   while (($#)); do
@@ -80,6 +93,10 @@ install_package() {
     esac
   done
   [[ -n "$package" ]] || fail "install needs the package (scripts/package.sh writes it under dist/)"
+  local tool
+  for tool in xdg-mime python3 tar; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps.sh installs it)"
+  done
   [[ -f "$package" && -r "$package" ]] || fail "the package $package cannot be read"
   if [[ -z "$version" ]]; then
     version="$(basename "$package" | sed -n 's/^zuvi-desktop-\(.*\)-linux-[^-]*\.tar\.gz$/\1/p')"
@@ -105,7 +122,7 @@ install_package() {
   staging="$root/.$folder.$$.staging"
   rm -rf "$staging"
   mkdir "$staging"
-  trap 'rm -rf "$staging" "$created"' EXIT
+  trap undo_install EXIT
   tar -xzf "$package" -C "$staging" --no-same-owner || fail "the package could not be unpacked"
   [[ -f "$staging/zuvi-desktop" && -x "$staging/zuvi-desktop" ]] || fail "the package holds no zuvi-desktop"
   rm -rf "${root:?}/$folder"
@@ -238,8 +255,7 @@ uninstall() {
   for item in "${made[@]}"; do
     [[ "$item" == file\ * && -f "${item#file }" && ! -s "${item#file }" ]] && rm -f "${item#file }"
   done
-  printf '%s\n' "${made[@]}" | sed -n 's/^dir //p' | awk '{ print length, $0 }' | sort -rn | cut -d' ' -f2- |
-    while IFS= read -r dir; do rmdir "$dir" 2>/dev/null || true; done
+  printf '%s\n' "${made[@]}" | remove_empty_dirs
   echo "[uninstall] Zuvi removed from $root$( ((purge)) && echo ", with its data")"
 }
 
