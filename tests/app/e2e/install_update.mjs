@@ -243,11 +243,17 @@ async function run({ repo, packages, driver: driverPath, out }) {
     // the command's answer comes back: the restart itself is what is awaited.
     await attached.session.execute(`window.__ZUVI_SHELL__.core.invoke("desktop_install_update"); return true;`);
     const pid = app.pid;
-    await waitFor("the app restarted as B", () => exeOf(pid), (exe) => exe === join(installRoot, `zuvi-${b}`, "zuvi-desktop"), WAIT_MS);
+    // The arguments read empty while the exec is still under way.
+    const restarted = await waitFor(
+      "the app restarted as B",
+      () => ({ exe: exeOf(pid), cmdline: readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0") }),
+      (seen) => seen.exe === join(installRoot, `zuvi-${b}`, "zuvi-desktop") && seen.cmdline[0] !== "",
+      WAIT_MS,
+    );
     assert.equal(readlinkSync(join(installRoot, "current")), `zuvi-${b}`);
     assert.ok(existsSync(join(installRoot, `zuvi-${a}`, "zuvi-desktop")), "A's folder is gone although B started from it only now");
-    const cmdline = readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0");
-    assert.equal(cmdline[0], join(installRoot, "current", "zuvi-desktop"), "B was not started through current");
+    assert.equal(restarted.cmdline[0], join(installRoot, "current", "zuvi-desktop"), "B was not started through current");
+    assert.ok(restarted.cmdline.includes(AUTOMATION_SWITCH), "B lost the arguments A was started with");
     await detach(attached);
     attached = await attach(driverPath, inspector, env);
     const infoB = await invoke(attached.session, "desktop_runtime_info");
