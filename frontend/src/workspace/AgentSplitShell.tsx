@@ -6,6 +6,8 @@ import type { JSX } from "solid-js";
 import { OuterRoutes } from "./frame/routes";
 import { WorkspaceFrame } from "./frame/WorkspaceFrame";
 import { KernelGate } from "./kernel/KernelGate";
+// Fills the notification steps of the kernel gate before it opens.
+import "./notifications/startNotifications";
 import { AGENT_BASE } from "./routes/paths";
 
 export default function AgentSplitShell(): JSX.Element {

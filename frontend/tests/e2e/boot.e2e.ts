@@ -98,7 +98,7 @@ describe("boot of the built page in Chromium", () => {
       await skipStartupSplash(page);
       await page.goto(bed.server.url + "/agent");
       await page.locator(".zuvi-login-card").waitFor();
-      expect(await page.locator(".zuvi-window-chrome, [data-testid=update-notice-placeholder]").count()).toBe(1);
+      expect(await page.locator(".zuvi-window-chrome, [data-testid=update-notice]").count()).toBe(1);
       expect(requests.filter((path) => path.includes("AgentSplitShell"))).toEqual([]);
       await page.close();
     } finally {

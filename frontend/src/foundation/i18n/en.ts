@@ -41,6 +41,10 @@ export const en: Record<MessageKey, string> = {
   "gate.probing": "Connecting to engine…",
   "gate.unreachable": "Cannot reach the local engine. Make sure the desktop app is running and retry.",
 
+  "notify.sessionCompleted": "Session completed",
+  "notify.sessionError": "Session error",
+  "notify.needsAttention": "Needs your input",
+
   "invite.loginRequired": "Sign in before claiming an invite",
   "invite.invalid": "This invite link is invalid or has expired",
   "invite.failed": "Could not claim the invite. Try again later.",

@@ -40,6 +40,10 @@ export const zh = {
   "gate.probing": "正在连接引擎…",
   "gate.unreachable": "无法连接本机引擎，请确认桌面端已启动后重试。",
 
+  "notify.sessionCompleted": "会话完成",
+  "notify.sessionError": "会话出错",
+  "notify.needsAttention": "需要你协助",
+
   "invite.loginRequired": "请先登录后再领取邀请",
   "invite.invalid": "邀请链接无效或已过期",
   "invite.failed": "领取邀请失败，请稍后重试",
