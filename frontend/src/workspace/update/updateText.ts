@@ -65,7 +65,8 @@ function cleanLine(line: string): string {
     .replace(/https?:\/\/\S+/gi, "")
     .replace(/^\s*#{1,6}\s*/, "")
     .replace(/^\s*(?:[-*+]|\d+[.)])\s+/, "")
-    .replace(/[*_`>#]/g, "");
+    // "#" stays where it starts a numeric entity, which is decoded next.
+    .replace(/[*_`>]|(?<!&)#/g, "");
   return decodeEntities(cleaned).replace(/\s+/g, " ").trim();
 }
 
