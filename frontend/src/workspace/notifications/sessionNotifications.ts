@@ -47,13 +47,20 @@ const dataOf = (event: EventEnvelope): Record<string, unknown> => {
 };
 const sessionOf = (event: EventEnvelope) => (typeof event.sessionId === "string" ? event.sessionId : "");
 
+// A notification or tone that fails (no notification service, no audio) is only logged: thrown
+// out of the sink it would mark the event stream dirty and force a resync for nothing.
 function sink(id: string, apply: (signal: AbortSignal) => Promise<unknown>): EventSink {
   return {
     id,
     idempotent: false,
     apply: async (_frame, identity: FrameIdentity) => {
       checkOpen(identity.signal);
-      await apply(identity.signal);
+      try {
+        await apply(identity.signal);
+      } catch (error) {
+        checkOpen(identity.signal);
+        console.warn(`[notifications] ${id} failed`, error);
+      }
     },
   };
 }

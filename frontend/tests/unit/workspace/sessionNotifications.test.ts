@@ -131,6 +131,15 @@ describe("session end", () => {
     expect(notified().map((note) => note.body)).toEqual(["gone", `${"长".repeat(96)}…`]);
   });
 
+  it("keeps a failing notification service from failing the event", async () => {
+    shell.remove();
+    shell = installFakeShell({ desktop_notify: new Error("org.freedesktop.Notifications unavailable") });
+    script.replies.s1 = reply("The answer");
+    const { failures } = await deliver([producers().sessionEnd], ended("s1", "completed"));
+    expect(failures).toEqual([]);
+    expect(notified()).toHaveLength(2);
+  });
+
   it("stops with event_scope_closed once the scope is aborted", async () => {
     const scope = new AbortController();
     scope.abort();
