@@ -8,6 +8,8 @@ import { WorkspaceFrame } from "./frame/WorkspaceFrame";
 import { KernelGate } from "./kernel/KernelGate";
 // Fills the notification steps of the kernel gate before it opens.
 import "./notifications/startNotifications";
+// Fills the settings page of the window's router.
+import "./settings";
 import { AGENT_BASE } from "./routes/paths";
 
 export default function AgentSplitShell(): JSX.Element {
