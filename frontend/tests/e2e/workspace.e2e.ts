@@ -53,7 +53,7 @@ describe("workspace frame in Chromium", () => {
       await page.locator("[data-agent-standalone-route][data-settings-route]").waitFor();
       expect(await historyLength(page)).toBe(before + 1);
       expect(await panePath(page)).toBe("/session/x");
-      await page.locator('[data-workspace-page="SettingsPage"]').waitFor();
+      await page.locator('.tovu-settings-frame[data-settings-section="display"]').waitFor();
 
       // /settings/display → /profile replaces it.
       await dispatch(page, "zuvi:open-profile");

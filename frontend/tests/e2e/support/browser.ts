@@ -99,7 +99,7 @@ export interface TestBedOptions {
   /** What the page server serves: the built app (dist/) or the harness of frontend modules. */
   serve: "app" | "harness";
   /** The fake services to run, all allowing the page server's origin. */
-  services: Array<"engine" | "daemon">;
+  services: Array<"engine" | "daemon" | "cloud">;
   /** Signs in at the fake daemon and lets plain pages in without a local token, so the sign-in
    * gate lets the workspace through. */
   signedIn?: boolean;
@@ -115,7 +115,7 @@ export interface TestBed {
   readonly fakes: FakeServices;
   newPage(): Promise<Page>;
   /** The running fake services' addresses, as the shell or the page's host names them. */
-  serviceUrls(): { daemonUrl: string; engineUrl?: string };
+  serviceUrls(): { daemonUrl: string; engineUrl?: string; accountBaseUrl?: string; zuviServerBaseUrl?: string };
   /** Shell answers naming the running services, with `info` added to the runtime info, and the
    * daemon's local token. */
   serviceShellAnswers(info?: Record<string, unknown>): Record<string, unknown>;
@@ -162,8 +162,12 @@ export function useTestBed(options: TestBedOptions): TestBed {
     },
     newPage: () => running.browser.context.newPage(),
     serviceUrls() {
-      const { engine, daemon } = running.fakes.addresses;
-      return { daemonUrl: daemon!.url, ...(engine ? { engineUrl: engine.url } : {}) };
+      const { engine, daemon, cloud } = running.fakes.addresses;
+      return {
+        daemonUrl: daemon!.url,
+        ...(engine ? { engineUrl: engine.url } : {}),
+        ...(cloud ? { accountBaseUrl: cloud.accountBaseUrl, zuviServerBaseUrl: cloud.serverBaseUrl } : {}),
+      };
     },
     serviceShellAnswers: (info = {}) => ({
       desktop_runtime_info: { ...bed.serviceUrls(), ...info },
