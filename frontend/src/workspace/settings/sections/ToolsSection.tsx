@@ -9,6 +9,9 @@ import { LoadingRow, SegmentedControl, SettingsCard, SettingsRow, SettingsSectio
 
 const TOOLS_KEY = "agent.tools";
 
+// Dictionary keys are camelCase: "ast_grep" is "astGrep" there.
+const keyOf = (id: string) => id.replace(/_([a-z])/g, (_, letter: string) => letter.toUpperCase());
+
 const choiceWord = (value: ToolValue) => translate(`settings.tools.choice.${value === "auto" ? "auto" : value ? "on" : "off"}`);
 
 /** The default text of a tool's tip: the official default, or ours beside it when they differ. */
@@ -20,9 +23,9 @@ export function toolDefaultText(tool: ToolSpec): string {
 function ToolRow(props: { tool: ToolSpec }): JSX.Element {
   const value = () => effectiveToolValue(getSetting(TOOLS_KEY), props.tool);
   const choose = (next: ToolValue) => void saveSetting(TOOLS_KEY, writeToolValue(getSetting(TOOLS_KEY), props.tool, next));
-  const label = () => translate(`settings.tools.label.${props.tool.id}`);
+  const label = () => translate(`settings.tools.label.${keyOf(props.tool.id)}`);
   return (
-    <SettingsRow label={label()} tip={`${translate(`settings.tools.tip.${props.tool.id}`)} · ${toolDefaultText(props.tool)}`}>
+    <SettingsRow label={label()} tip={`${translate(`settings.tools.tip.${keyOf(props.tool.id)}`)} · ${toolDefaultText(props.tool)}`}>
       <Show
         when={props.tool.official === "auto"}
         fallback={<Switch checked={value() === true} title={label()} onChange={choose} attrs={{ "data-tool-switch": props.tool.id }} />}

@@ -1,6 +1,8 @@
 // Which section a settings address shows, and the tool switches' read and write rules.
 import { describe, expect, it } from "vitest";
-import { resolveSettingsSection, settingsParameterOfPath } from "../../../../src/workspace/settings/sectionTable";
+import { en } from "../../../../src/foundation/i18n/en";
+import { zh } from "../../../../src/foundation/i18n/zh";
+import { resolveSettingsSection, SETTINGS_SECTION_IDS, settingsParameterOfPath } from "../../../../src/workspace/settings/sectionTable";
 import { effectiveToolValue, TOOL_TABLE, writeToolValue } from "../../../../src/workspace/settings/toolsModel";
 import { readHeadlessPolicy, readPermissionMode, ruleMatchText } from "../../../../src/workspace/settings/permissionsModel";
 
@@ -19,6 +21,17 @@ describe("settings section of an address", () => {
     ["/settings/%E0%A4", "providers"],
   ])("%s shows %s", (path, section) => {
     expect(resolveSettingsSection(settingsParameterOfPath(path))).toBe(section);
+  });
+});
+
+describe("names", () => {
+  it("has a zh and en name for every section and a label and tip for every tool", () => {
+    const camel = (id: string) => id.replace(/_([a-z])/g, (_, letter: string) => letter.toUpperCase());
+    const keys = [
+      ...SETTINGS_SECTION_IDS.map((id) => `settings.nav.${id}`),
+      ...TOOL_TABLE.flatMap((entry) => [`settings.tools.label.${camel(entry.id)}`, `settings.tools.tip.${camel(entry.id)}`]),
+    ];
+    for (const table of [zh, en] as Array<Record<string, string>>) expect(keys.filter((key) => !table[key])).toEqual([]);
   });
 });
 
