@@ -1,7 +1,7 @@
 // Where the settings sections built elsewhere plug in: each shows what will come until its owner
 // fills it. The dependency store and its diagnostics come with the local-dependencies work.
 import type { JSX } from "solid-js";
-import { createSeam, SeamPlaceholder, type Seam } from "../../conversation/seams/seam";
+import { createSeam, placeholderCall, SeamPlaceholder, type Seam } from "../../conversation/seams/seam";
 import type { SettingsSectionId } from "./sectionTable";
 
 type SectionView = () => JSX.Element;
@@ -43,7 +43,14 @@ export interface DependencyStore {
   retry(id: string): Promise<void>;
 }
 
-export const dependencyStoreSeam = createSeam<DependencyStore | null>("dependencyStore", "functions", "the local dependency store", null);
+/** Until the store lands it knows no dependencies; the section shows a placeholder instead. */
+export const dependencyStoreSeam = createSeam<DependencyStore>("dependencyStore", "functions", "the local dependency store", {
+  start: () => {},
+  dependencies: () => null,
+  lastReadFailed: () => false,
+  reload: () => {},
+  retry: () => placeholderCall("dependencyStore", "the local dependency store"),
+});
 
 /** The core diagnostic banner and the undoable antivirus exclusions, above the list. */
 export const dependencyDiagnosticsSeam = createSeam<() => JSX.Element>("DependencyDiagnostics", "component", "the dependency diagnostics", () => null);
