@@ -72,4 +72,18 @@ describe("settings page in Chromium", () => {
     await saveScreenshot(page, `settings-tools-${theme}`);
     await page.close();
   });
+
+  it("saves a privacy change at the fake cloud", async () => {
+    await bed.fakes.control("cloud", "reset", {});
+    const page = await settingsPage("/settings/privacy", "dark", 1100);
+    const field = (name: string) => page.locator(`[data-privacy-field="${name}"]`);
+    await field("is_private").waitFor();
+    await field("is_private").click();
+    const puts = await bed.fakes.requestsSeen("cloud", "PUT", "/account/api/v1/user/privacy");
+    expect(puts.map((r) => r.body)).toEqual([{ is_private: true }]);
+    await expect.poll(() => field("is_private").getAttribute("aria-checked")).toBe("true");
+    await expect.poll(() => field("searchable_phone").isEnabled()).toBe(true);
+    await saveScreenshot(page, "settings-privacy-dark");
+    await page.close();
+  });
 });
