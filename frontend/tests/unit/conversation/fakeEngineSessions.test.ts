@@ -42,6 +42,7 @@ async function openEventStream(events: EventEnvelope[] = []) {
   const reader = response.body!.getReader();
   const frames = new SseFrameReader();
   const before = events.length;
+  let closed = false;
   streams.push(() => controller.abort());
   void (async () => {
     try {
@@ -54,10 +55,12 @@ async function openEventStream(events: EventEnvelope[] = []) {
       }
     } catch {
       // aborted at the end of the test
+    } finally {
+      closed = true;
     }
   })();
   await until(() => events.length > before); // the baseline frame
-  return { events, baseline: events.splice(before, 1)[0]! };
+  return { events, baseline: events.splice(before, 1)[0]!, closed: () => closed };
 }
 
 async function createSession(script: string, workspace = "/work/demo", view = false) {
@@ -91,27 +94,34 @@ async function answerWaitsUntilDone(sessionId: string, onPause: () => Promise<vo
 const SCRIPTS = readdirSync(ENGINE_SCRIPTS_DIR)
   .filter((file) => file.endsWith(".jsonl"))
   .map((file) => file.slice(0, -".jsonl".length));
+/** Scripts told as session-view frames play in view-mode sessions. */
+const isViewScript = (name: string) => name.includes("view");
 
 describe("fake engine sessions", () => {
   it.each(SCRIPTS)("stream %s exactly as it expands", async (name) => {
-    const { events, baseline } = await openEventStream();
-    const session = await createSession(name, "/work/demo", name === "turn-view");
+    let stream = await openEventStream();
+    const { events, baseline } = stream;
+    const session = await createSession(name, "/work/demo", isViewScript(name));
     const prompt = { text: "修一下登录页" };
     const startTs = 1_700_000_000_000;
     await post("/__fixture/run", { sessionId: session.id, script: name, prompt, startTs, pace: false });
-    // A dropped stream is opened again while the script holds.
-    await answerWaitsUntilDone(session.id, async () => void (await openEventStream(events)));
-    const expected = expandedEvents(
-      expandEngineScript(name, {
-        sessionId: session.id,
-        workspace: session.workspace,
-        boot: baseline.boot as string,
-        startSeq: baseline.seq as number,
-        startTs,
-        prompt,
-        answer: SCRIPT_ANSWERS,
-      }),
-    );
+    const steps = expandEngineScript(name, {
+      sessionId: session.id,
+      workspace: session.workspace,
+      boot: baseline.boot as string,
+      startSeq: baseline.seq as number,
+      startTs,
+      prompt,
+      answer: SCRIPT_ANSWERS,
+    });
+    const expected = expandedEvents(steps);
+    // A stream the script dropped is opened again while the script holds.
+    const drops = steps.some((step) => step.kind === "fault" && (step.fault === "drop" || step.fault === "restart"));
+    await answerWaitsUntilDone(session.id, async () => {
+      if (!drops) return;
+      await until(() => stream.closed());
+      stream = await openEventStream(events);
+    });
     await until(() => events.length >= expected.length);
     expect(events as unknown as ScriptEvent[]).toEqual(expected);
   });
@@ -122,8 +132,11 @@ describe("fake engine sessions", () => {
     ["queue", ["msg_user_1", "msg_asst_1", "msg_user_2", "msg_asst_2"], [{ messageId: "msg_user_2", status: "queued", queued: true, position: 0 }], { queue: { steering: 0, followUp: 0 } }],
     ["turn-faults", ["msg_user_1", "msg_asst_1"], [], { lastTerminal: { reason: "completed" } }],
     ["subagent", ["msg_user_1", "msg_asst_1"], [], { subagents: [expect.objectContaining({ subagentId: "sub_1", status: "done", summary: "校验逻辑正确，建议补充空值测试。" })] }],
+    ["view-reset", ["msg_user_1", "msg_asst_1"], [], { busy: false, lastTerminal: { reason: "completed" } }],
+    ["history-markers", ["msg_user_1", "msg_asst_1"], [], { busy: false, lastTerminal: { reason: "completed" } }],
+    ["queue-held", ["msg_user_1", "msg_asst_1", "msg_user_2", "msg_user_3", "msg_asst_2"], [], { queue: { steering: 0, followUp: 0 }, stopEpisode: { epoch: 1 } }],
   ])("keep what %s streamed for history and reconcile", async (name, ids, promptAnswers, reconcile) => {
-    const session = await createSession(name, "/work/demo", name === "turn-view");
+    const session = await createSession(name, "/work/demo", isViewScript(name));
     await post("/__fixture/run", { sessionId: session.id, prompt: { text: "修一下登录页" }, pace: false });
     expect(await answerWaitsUntilDone(session.id)).toEqual(promptAnswers.map((answer) => expect.objectContaining(answer)));
     const page = (await json(`/agent/sessions/${session.id}/messages?limit=30&view=1`)).body;
@@ -134,7 +147,60 @@ describe("fake engine sessions", () => {
       expect(page.view).toMatchObject({ version: 1, kind: "snapshot", epoch: "ep_1", revision: 3, busy: false, terminal: { reason: "completed" } });
       expect(page.view.items.map((item: { message: { id: string } }) => item.message.id)).toEqual(ids);
       expect(page.messages[1].parts[0].text).toBe("正在查看登录页。");
+    } else if (name === "view-reset") {
+      // The new epoch's picture; the late delta of the retired epoch left no trace.
+      expect(page.view).toMatchObject({ epoch: "ep_2", revision: 2, busy: false, terminal: { reason: "completed" } });
+      expect(page.messages[1].parts[0].text).toBe("先读一下代码，再改校验。");
     } else expect(page).not.toHaveProperty("view");
+    if (name === "history-markers") {
+      expect(page).toMatchObject({
+        compactions: [{ id: "cmp_1", reason: "auto", shortSummary: "已压缩较早的对话", tokensBefore: 90000, ts: expect.any(Number) }],
+        meta: [{ id: "meta_1", kind: "mode", value: "plan", ts: expect.any(Number) }],
+        notices: [{ id: "note_1", customType: "info", content: "已切换到计划模式", ts: expect.any(Number) }],
+      });
+    } else expect(page).not.toHaveProperty("compactions");
+  });
+
+  it("list history-only entries by the page's stretch of time, labels by its messages", async () => {
+    const session = await createSession("turn-basic");
+    await post("/__fixture/run", { sessionId: session.id, prompt: { text: "修一下登录页" }, pace: false });
+    await answerWaitsUntilDone(session.id);
+    const messages = (await json(`/agent/sessions/${session.id}/messages`)).body.messages as { id: string; createdAt: number }[];
+    const at = (id: string) => messages.find((message) => message.id === id)!.createdAt;
+    await post("/__fixture/history", {
+      sessionId: session.id,
+      labels: [{ targetId: "msg_user_1", label: "起点" }, { targetId: "msg_asst_2", label: "结论" }],
+      ttsr: [{ id: "r1", ts: at("msg_user_1"), rules: ["不要改接口"] }],
+      branchSummaries: [{ id: "b1", ts: at("msg_asst_2"), summary: "从旧分支带来的要点", fromId: "ses_old" }],
+      fallbacks: [{ id: "f1", ts: at("msg_asst_2") + 1, label: "未知条目" }],
+    });
+    const newest = (await json(`/agent/sessions/${session.id}/messages?limit=1`)).body;
+    expect(newest).toMatchObject({ labels: [{ targetId: "msg_asst_2", label: "结论" }], branchSummaries: [{ id: "b1" }], fallbacks: [{ id: "f1" }] });
+    expect(newest).not.toHaveProperty("ttsr");
+    const older = (await json(`/agent/sessions/${session.id}/messages?limit=2&cursor=${newest.nextCursor}`)).body;
+    expect(older).toMatchObject({ labels: [{ targetId: "msg_user_1" }], ttsr: [{ id: "r1", rules: ["不要改接口"] }] });
+    expect(older).not.toHaveProperty("branchSummaries");
+    const after = (await json(`/agent/sessions/${session.id}/messages?after=msg_asst_1`)).body;
+    expect(after).toMatchObject({ branchSummaries: [{ id: "b1" }], fallbacks: [{ id: "f1" }] });
+  });
+
+  it("answer the queue snapshot, and report the stop episode in queue and reconcile answers", async () => {
+    const session = await createSession("queue-held");
+    await post("/__fixture/run", { sessionId: session.id, prompt: { text: "修一下登录页" }, pace: false });
+    await until(async () => (await post("/__fixture/script-state", { sessionId: session.id })).body.paused);
+    const queued = (await json(`/agent/sessions/${session.id}/queue`)).body;
+    expect(queued).toMatchObject({
+      steering: 1,
+      followUp: 1,
+      items: [{ messageId: "msg_user_2", queue: "steer" }, { messageId: "msg_user_3", text: "再补一个测试", queue: "followUp" }],
+      stopEpisode: { epoch: 1, count: 0, phase: "idle" },
+    });
+    const episode = { epoch: 3, ownerEpoch: 1, count: 1, phase: "settling" };
+    await post("/__fixture/stop-episode", { sessionId: session.id, stopEpisode: episode });
+    expect((await json(`/agent/sessions/${session.id}/reconcile?mode=light`)).body).toMatchObject({ queue: { steering: 1, followUp: 1 }, stopEpisode: episode });
+    await post("/__fixture/resume", { sessionId: session.id });
+    await until(async () => !(await post("/__fixture/script-state", { sessionId: session.id })).body.running);
+    expect((await json(`/agent/sessions/${session.id}/queue`)).body).toMatchObject({ steering: 0, followUp: 0, items: [] });
   });
 
   describe("after turn-basic", () => {
