@@ -303,16 +303,22 @@ export function createSessionRuntimeStore(
     return requests.run(name, start);
   }
 
+  /** The session record again: meta, stats and busy, each unless an event changed it meanwhile; failures change nothing. */
   async function refreshSession(): Promise<void> {
     const generation = state.generation;
     const before = new Map((["meta", "stats", "busy"] as const).map((key) => [key, scalarWrites.get(key) ?? 0]));
-    const answer = await request("session:refresh", (signal) => options.sessionFn(sessionId, signal));
+    let answer: unknown;
+    try {
+      answer = await request("session:refresh", (signal) => options.sessionFn(sessionId, signal));
+    } catch {
+      return;
+    }
     if (state.disposed || state.generation !== generation || !isRecord(answer)) return;
     const changes = emptyChanges();
     const unchanged = (key: "meta" | "stats" | "busy") => (scalarWrites.get(key) ?? 0) === before.get(key);
     if (unchanged("meta")) setTracked(changes, "meta", answer);
-    if (unchanged("stats") && answer.stats !== undefined) setTracked(changes, "stats", answer.stats);
-    if (unchanged("busy") && typeof answer.busy === "boolean") setTracked(changes, "busy", answer.busy);
+    if (unchanged("stats")) setTracked(changes, "stats", answer.stats ?? null);
+    if (unchanged("busy") && typeof answer.status === "string") setTracked(changes, "busy", answer.status === "busy");
     commit(changes);
   }
 

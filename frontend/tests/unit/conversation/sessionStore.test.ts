@@ -116,7 +116,7 @@ describe("session store: engine requests", () => {
     const bed = makeStore({ sessionFn: () => new Promise((resolve) => (answer = resolve)) });
     bed.store.applyEvent(ev("config.updated"));
     bed.store.applyEvent(ev("stats.updated", { live: true }));
-    answer({ title: "Fresh", stats: { stale: true }, busy: true });
+    answer({ title: "Fresh", stats: { stale: true }, status: "busy" });
     await vi.waitFor(() => expect(bed.store.title()).toBe("Fresh"));
     expect(bed.store.stats()).toEqual({ live: true });
     expect(bed.store.busy()).toBe(true);

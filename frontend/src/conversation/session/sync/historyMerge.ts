@@ -75,7 +75,8 @@ export function pageRecord(raw: Payload & { id: string }, old: SessionMessage | 
   return record;
 }
 
-function replaceLabels(ctx: ReduceContext, raw: unknown, add: boolean): void {
+/** Takes a page's labels: in place of the store's, or (`add`) beside them. */
+export function mergeHistoryLabels(ctx: ReduceContext, raw: unknown, add: boolean): void {
   const next = new Map<string, string[]>(add ? [...ctx.state.labels].map(([id, labels]) => [id, [...labels]]) : []);
   for (const entry of list(raw)) {
     if (!isRecord(entry) || typeof entry.targetId !== "string" || typeof entry.label !== "string") continue;
@@ -132,6 +133,7 @@ function mergeViewPage(ctx: ReduceContext, deps: HistoryMergeDeps, page: Payload
   for (const id of mergeHistoryTools(state, historyTools(page.tools))) touchTool(ctx, id);
   if (markersChanged) projectView(ctx, true);
   setScalar(ctx, "nextCursor", nonEmptyText(page.nextCursor) ?? null);
+  state.pagesLoaded = Math.max(1, state.pagesLoaded);
 }
 
 /** Merges one history page (the last page, or a reload of several combined). */
@@ -255,5 +257,5 @@ export function mergeHistoryPage(ctx: ReduceContext, deps: HistoryMergeDeps, pag
   state.refetchLastOnIdle = page.busy === true && nextCursor !== null;
   for (const id of replaceHistoryTools(state, historyTools(page.tools))) touchTool(ctx, id);
   mergeHistorySubagents(ctx, page.subagents, true);
-  replaceLabels(ctx, page.labels, false);
+  mergeHistoryLabels(ctx, page.labels, false);
 }

@@ -15,7 +15,7 @@ import type { ResolvedStoreOptions } from "../storeOptions";
 import { frameKey, parseViewFrame, type SessionViewFrame, type ViewItem } from "../view/frame";
 import { projectView } from "../view/project";
 import { addHistoryMarkers } from "./historyMarkers";
-import { acceptsPageMessage, mergeHistoryPage, mergeHistorySubagents, pageRecord } from "./historyMerge";
+import { acceptsPageMessage, mergeHistoryLabels, mergeHistoryPage, mergeHistorySubagents, pageRecord } from "./historyMerge";
 import { historyTools, mergeHistoryTools } from "./historyTools";
 
 export const CURSOR_DID_NOT_ADVANCE = "History pagination cursor did not advance";
@@ -229,6 +229,7 @@ export function createHistorySync(deps: HistorySyncDeps) {
     state.refetchLastOnIdle = page.busy === true && nextCursor !== null;
     for (const id of mergeHistoryTools(state, historyTools(page.tools))) touchTool(ctx, id);
     mergeHistorySubagents(ctx, page.subagents, false);
+    mergeHistoryLabels(ctx, page.labels, true);
   }
 
   /** Adds the page's history markers and places each new one in the timeline by its time; answers how many were added. */
@@ -321,6 +322,7 @@ export function createHistorySync(deps: HistorySyncDeps) {
     }
     for (const id of mergeHistoryTools(state, historyTools(page.tools))) touchTool(ctx, id);
     mergeHistorySubagents(ctx, page.subagents, false);
+    mergeHistoryLabels(ctx, page.labels, true);
     const addedMarkers = insertHistoryMarkers(ctx, page);
     if (state.view.ready && addedMarkers > 0) projectView(ctx, true);
   }

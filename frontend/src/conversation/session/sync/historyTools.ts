@@ -11,6 +11,12 @@ export function historyTools(raw: unknown): ToolRecord[] {
     .map((record) => ({ ...record, status: record.status === "running" || record.status === "error" ? record.status : "success" }) as ToolRecord);
 }
 
+/** An "ask" record without its result never stands in for a call that ended or still runs. */
+function skipsAsk(state: SessionState, record: ToolRecord): boolean {
+  if (record.tool !== "ask" || !record.historyResultMissing) return false;
+  return state.finishedAsks.has(record.toolCallId) || state.tools.get(record.toolCallId)?.status === "running";
+}
+
 /** Merges history records into the store's; returns the ids it changed. */
 export function mergeHistoryTools(state: SessionState, records: ToolRecord[]): string[] {
   const changed: string[] = [];
@@ -18,7 +24,7 @@ export function mergeHistoryTools(state: SessionState, records: ToolRecord[]): s
     const id = record.toolCallId;
     const current = state.tools.get(id);
     if (record.tool === "ask") {
-      if (record.historyResultMissing && (state.finishedAsks.has(id) || current?.status === "running")) continue;
+      if (skipsAsk(state, record)) continue;
       if (record.status !== "running") state.finishedAsks.add(id);
     }
     if (current && !(current.status === "running" && record.status !== "running")) continue;
@@ -44,7 +50,8 @@ export function replaceHistoryTools(state: SessionState, records: ToolRecord[]):
         state.tools.delete(id);
         changed.push(id);
       }
-    } else if (JSON.stringify(next) !== JSON.stringify(current) && !(current.status === "running" && next.status === "running")) {
+    } else if (JSON.stringify(next) !== JSON.stringify(current) && !(current.status === "running" && next.status === "running") && !skipsAsk(state, next)) {
+      // Replaced: the merge below takes the page's record in its place.
       state.tools.delete(id);
     }
   }

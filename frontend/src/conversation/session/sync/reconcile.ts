@@ -91,7 +91,8 @@ export function createReconcile(deps: ReconcileDeps) {
       const episode = stopEpisodeOf(answer.stopEpisode);
       if (episode) setScalar(ctx, "stopEpisode", episode);
       if (!inViewMode(state)) {
-        if (asOf > state.newestStatusTs && asOf > state.reconcileBusyAsOf) {
+        // A subagents snapshot merged like an answer may leave busy state out.
+        if (typeof answer.busy === "boolean" && asOf > state.newestStatusTs && asOf > state.reconcileBusyAsOf) {
           state.reconcileBusyAsOf = asOf;
           const busy = answer.busy === true;
           if (busy && !state.busy) setScalar(ctx, "busySince", typeof answer.turnStartedAt === "number" ? answer.turnStartedAt : options.now());
@@ -252,10 +253,10 @@ export function createReconcile(deps: ReconcileDeps) {
     return ok && !state.disposed && state.generation === generation;
   }
 
+  /** An engine's subagents snapshot: merged exactly like a reconcile answer. */
   function mergeReconcile(payload: Record<string, unknown>): void {
-    if (state.disposed) return;
-    const asOf = typeof payload.asOf === "number" ? payload.asOf : options.now();
-    applied((ctx) => mergeReconciledSubagents(ctx, payload.subagents, asOf));
+    if (state.disposed || typeof payload.asOf !== "number") return;
+    applyAnswer(payload, [deps.writes("queue"), deps.writes("pendingMessages")]);
   }
 
   return { reconcile, replayPendingInteractions, convergeQueue, recoverRealtimeState, mergeReconcile, isUnsupported: () => unsupported };
