@@ -7,7 +7,7 @@ import {
   expandedEvents,
 } from "../../../tests/fixtures/fake-services/engine-scripts/expandEngineScript.mjs";
 import { SCRIPT_ANSWERS } from "../unit/conversation/scriptAnswers";
-import { projectEvents } from "../unit/conversation/sessionStoreSupport";
+import { projectEvents, projectionAsHistory } from "../unit/conversation/sessionStoreSupport";
 import { presetFakeShell, saveScreenshot, useTestBed } from "./support/browser";
 
 const bed = useTestBed({ serve: "harness", services: ["engine", "daemon"] });
@@ -70,6 +70,26 @@ describe("session store inspector", () => {
     await expect.poll(projection).toEqual(expected);
     expect(expected.busy).toBe(false);
     await saveScreenshot(page, "session-store-inspector");
+    await page.close();
+  });
+
+  it("shows, after the initial load, the projection of turn-basic that ended before the page opened, as history tells it", async () => {
+    const { page, session } = await pageWithScriptedSession("turn-basic");
+    const state = () => page.evaluate((id) => window.__harness.conversation.scriptState(id), session.id) as Promise<{ running: boolean; waiting: { for: string } | null; error: string | null }>;
+    // The turn's waits answered as a client elsewhere would, before any store looks at it.
+    await expect.poll(async () => (await state()).waiting?.for).toBe("permission");
+    await page.evaluate(() => window.__harness.engine.agentApi.answerPermission!("perm_1", "allow"));
+    await expect.poll(async () => (await state()).waiting?.for).toBe("question");
+    await page.evaluate(() => window.__harness.engine.agentApi.answerQuestion!("q_1", [["手机验证码"]]));
+    await expect.poll(state).toMatchObject({ running: false, error: null });
+    await mountLoadedInspector(page, session);
+    // History keeps the messages, tools and listed markers; the question answered during the
+    // turn is no longer pending, so no replay brings its marker back.
+    const expected = projectionAsHistory(expectedProjection("turn-basic", session));
+    await expect.poll(async () => projectionAsHistory(await readProjection(page))).toEqual(expected);
+    expect(expected.timeline.map((entry) => ("message" in entry ? entry.message : entry.kind))).toEqual(["msg_user_1", "msg_asst_1", "msg_asst_2"]);
+    expect(expected.tools).toEqual({ call_ask_1: "success", call_edit_1: "success" });
+    await saveScreenshot(page, "session-store-loaded-after-turn");
     await page.close();
   });
 

@@ -13,6 +13,7 @@ import {
 } from "../../../../tests/fixtures/fake-services/engine-scripts/expandEngineScript.mjs";
 import { startFakeServices, type FakeServices } from "../../support/fakeServices";
 import { until } from "../../support/manualClock";
+import { answerWaitsUntilDone as answerWaitsUntilDoneOn } from "./fakeEngineSupport";
 import { SCRIPT_ANSWERS } from "./scriptAnswers";
 
 let fakes: FakeServices;
@@ -68,28 +69,7 @@ async function createSession(script: string, workspace = "/work/demo", view = fa
   return body as { id: string; workspace: string };
 }
 
-/** Answers the script's waits the way SCRIPT_ANSWERS does, through the client's own routes;
- * answers the engine's answers to the prompts it sent. */
-async function answerWaitsUntilDone(sessionId: string, onPause: () => Promise<void> = async () => {}) {
-  const promptAnswers: unknown[] = [];
-  for (;;) {
-    const { body: state } = await post("/__fixture/script-state", { sessionId });
-    if (!state.running) return promptAnswers;
-    if (state.paused) {
-      await onPause();
-      await post("/__fixture/resume", { sessionId });
-    }
-    const waiting = state.waiting as { for: string; requestId: string | null } | null;
-    if (waiting) {
-      const answer = SCRIPT_ANSWERS({ kind: "wait", for: waiting.for as never, requestId: waiting.requestId ?? undefined, at: 0, line: 0 });
-      if (waiting.for === "permission") await post(`/agent/permissions/${waiting.requestId}`, answer);
-      else if (waiting.for === "question") await post(`/agent/questions/${waiting.requestId}`, answer);
-      else if (waiting.for === "prompt") promptAnswers.push((await post(`/agent/sessions/${sessionId}/prompt`, answer)).body);
-      else await post(`/agent/sessions/${sessionId}/abort`, answer);
-    }
-    await new Promise((resolve) => setTimeout(resolve, 5));
-  }
-}
+const answerWaitsUntilDone = (sessionId: string, onPause?: () => Promise<void>) => answerWaitsUntilDoneOn(engine(), sessionId, onPause);
 
 const SCRIPTS = readdirSync(ENGINE_SCRIPTS_DIR)
   .filter((file) => file.endsWith(".jsonl"))

@@ -1,11 +1,14 @@
 // History merges, gap sync and reconcile: the merge rules on small pages, and the sync's request
 // discipline against the fake engine over real HTTP, with the sync's timers on a manual clock.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { AgentApiError } from "../../../src/foundation/engine/errors";
 import type { SessionRuntimeStoreOptions } from "../../../src/conversation/session";
 import { startFakeServices, type FakeServices } from "../../support/fakeServices";
 import { createManualClock, until } from "../../support/manualClock";
-import { assistant, ev, makeStore, text, user, type TestStore } from "./sessionStoreSupport";
+import { projectStore } from "../../../src/conversation/session";
+import { expandEngineScript, expandedEvents } from "../../../../tests/fixtures/fake-services/engine-scripts/expandEngineScript.mjs";
+import { answerWaitsUntilDone, fakeEngineCalls } from "./fakeEngineSupport";
+import { SCRIPT_ANSWERS } from "./scriptAnswers";
+import { assistant, ev, makeStore, projectEvents, projectionAsHistory, SESSION, text, user, type TestStore } from "./sessionStoreSupport";
 
 const stores: TestStore[] = [];
 afterEach(() => {
@@ -67,13 +70,15 @@ describe("history merge", () => {
   });
 });
 
+let fakes: FakeServices;
+beforeAll(async () => {
+  fakes = await startFakeServices(["engine"]);
+});
+afterAll(() => fakes?.stop());
+const engineUrl = () => fakes.addresses.engine!.url;
+
 describe("gap sync and reconcile against the fake engine", () => {
-  let fakes: FakeServices;
   let sessionId: string;
-  beforeAll(async () => {
-    fakes = await startFakeServices(["engine"]);
-  });
-  afterAll(() => fakes?.stop());
   beforeEach(async () => {
     await fakes.control("engine", "reset", {});
     const created = (await fakes.control("engine", "sessions", { workspace: "/work/demo", script: "turn-view" })) as { id: string };
@@ -83,24 +88,17 @@ describe("gap sync and reconcile against the fake engine", () => {
     await fakes.control("engine", "requests", undefined, "DELETE").catch(() => undefined);
   });
 
-  const engine = () => fakes.addresses.engine!.url;
+  const engine = engineUrl;
   const messagesPath = () => `/agent/sessions/${sessionId}/messages`;
-  async function call(path: string, signal: AbortSignal): Promise<unknown> {
-    const response = await fetch(`${engine()}${path}`, { signal });
-    const body = (await response.json()) as { error?: { code?: string; message?: string } };
-    if (!response.ok) throw new AgentApiError(response.status, { code: body.error?.code ?? "", message: body.error?.message ?? "" });
-    return body;
-  }
   const clock = createManualClock();
   function engineStore(limit = 30): TestStore {
     return store({
       setTimer: clock.setTimer,
       clearTimer: clock.clearTimer,
       // The test store has a fixed id of its own; it speaks for the engine's session.
-      fetchLastPage: (_id, signal) => call(`${messagesPath()}?limit=${limit}`, signal),
-      fetchOlder: (_id, cursor, signal) => call(`${messagesPath()}?limit=${limit}&cursor=${cursor}`, signal),
-      fetchAfter: (_id, after, signal) => call(`${messagesPath()}?limit=200&after=${after}`, signal),
-      reconcileFn: (_id, mode, signal) => call(`/agent/sessions/${sessionId}/reconcile?mode=${mode}`, signal),
+      ...fakeEngineCalls(engine, () => sessionId, limit),
+      sessionFn: () => Promise.resolve({}),
+      todosFn: () => Promise.resolve([]),
     });
   }
   const logged = async (path: string) => (await fakes.requests("engine")).filter((request) => request.path === path);
@@ -187,5 +185,112 @@ describe("gap sync and reconcile against the fake engine", () => {
     expect((await logged(messagesPath())).map((request) => request.query.cursor)).toEqual([undefined, "cur_msg_asst_1", undefined]);
     await made.store.loadOlder();
     expect(ids(made)).toEqual(["msg_user_1", "msg_asst_1"]);
+  });
+});
+
+/** A session of the fake engine that has played `script` to its end (unpaced, from `startTs`). */
+async function playedSession(script: string, startTs?: number): Promise<string> {
+  const created = (await fakes.control("engine", "sessions", { workspace: "/work/demo", script, view: script.includes("view") })) as { id: string };
+  await fakes.control("engine", "run", { sessionId: created.id, prompt: { text: "修一下登录页" }, pace: false, ...(startTs ? { startTs } : {}) });
+  await answerWaitsUntilDone(engineUrl(), created.id);
+  return created.id;
+}
+
+const scriptEvents = (script: string, sessionId: string, startTs = 0) =>
+  expandedEvents(expandEngineScript(script, { sessionId, workspace: "/work/demo", prompt: { text: "修一下登录页" }, answer: SCRIPT_ANSWERS, startTs }));
+
+describe("a store opened after its session's turn ended", () => {
+  beforeEach(() => fakes.control("engine", "reset", {}));
+
+  it.each(["turn-basic", "turn-view", "view-reset", "history-markers", "subagent", "queue", "error-retry"])(
+    "shows after loadInitial what %s showed live, as history tells it",
+    async (script) => {
+      const sessionId = await playedSession(script);
+      const made = store({ preferView: true, ...fakeEngineCalls(engineUrl, () => sessionId) });
+      await made.store.loadInitial();
+      const live = projectEvents(SESSION, scriptEvents(script, SESSION));
+      expect(projectionAsHistory(projectStore(made.store.internals.state))).toEqual(projectionAsHistory(live));
+      expect(made.store.loadingInitial()).toBe(false);
+      expect(made.store.internals.state.gapPending).toBe(false);
+    },
+  );
+
+  it("keeps one marker per compaction, meta change and notice when history follows the live stream", async () => {
+    const startTs = 1_700_000_000_000;
+    const sessionId = await playedSession("history-markers", startTs);
+    const made = store(fakeEngineCalls(engineUrl, () => sessionId));
+    for (const event of scriptEvents("history-markers", SESSION, startTs)) made.store.applyEvent(event);
+    made.store.flushDeltas();
+    const live = ids(made);
+    expect(await made.store.syncGap(true, "gap")).toBe(true);
+    expect(ids(made)).toEqual(live);
+    const compaction = made.store.getMarker(live[1]!);
+    expect(compaction).toMatchObject({ kind: "compaction", historyId: "cmp_1", entryTs: expect.any(Number), shortSummary: "已压缩较早的对话" });
+  });
+});
+
+describe("gap sync after the last settled message", () => {
+  beforeEach(() => fakes.control("engine", "reset", {}));
+
+  it("merges what came after it, with its tools and labels, among the live messages", async () => {
+    const sessionId = await playedSession("turn-basic");
+    await fakes.control("engine", "history", { sessionId, labels: [{ targetId: "msg_asst_2", label: "结论" }] });
+    const made = store(fakeEngineCalls(engineUrl, () => sessionId));
+    const events = scriptEvents("turn-basic", SESSION);
+    // The stream seen up to the user's message; the rest was missed.
+    for (const event of events.slice(0, events.findIndex((event) => event.type === "prompt.settled"))) made.store.applyEvent(event);
+    expect(await made.store.syncGap(false, "gap")).toBe(true);
+    const after = (await fakes.requests("engine")).filter((request) => request.path.endsWith("/messages"));
+    expect(after.map((request) => request.query.after)).toEqual(["msg_user_1"]);
+    expect(ids(made)).toEqual(["msg_user_1", "msg_asst_1", "msg_asst_2"]);
+    expect(made.store.getTool("call_edit_1")).toMatchObject({ status: "success" });
+    expect(made.store.getLabels("msg_asst_2")).toEqual(["结论"]);
+  });
+
+  it.each([
+    ["while the turn runs, only sets the gap flag", true, [undefined], false],
+    ["when idle, reloads the pages it held", false, [undefined, undefined], true],
+  ])("refused as stale %s", async (_name, busy, reloads, ok) => {
+    const sessionId = await playedSession("turn-basic");
+    const made = store(fakeEngineCalls(engineUrl, () => sessionId));
+    // A message the engine no longer knows: the page after it is refused as stale.
+    made.store.applyEvent(ev("message.end", user("msg_gone", "早先的话")));
+    if (busy) made.store.applyEvent(ev("session.status", { status: "busy", turnStartedAt: 1 }));
+    expect(await made.store.syncGap(false, "gap")).toBe(ok);
+    const pages = (await fakes.requests("engine")).filter((request) => request.path.endsWith("/messages"));
+    expect(pages.map((request) => request.query.after)).toEqual(["msg_gone", ...reloads.slice(1)]);
+    expect(made.store.internals.state.gapPending).toBe(!ok);
+    if (ok) expect(ids(made)).toEqual(["msg_user_1", "msg_asst_1", "msg_asst_2"]);
+    else expect(ids(made)).toEqual(["msg_gone"]);
+  });
+});
+
+describe("the orphan check after loads and reconciles", () => {
+  it.each([
+    ["an idle page", { messages: [] }, {}, 1],
+    ["a busy page", { messages: [], busy: true, turnStartedAt: 5 }, {}, 0],
+    ["an idle reconcile", null, { asOf: 20_000, busy: false, queue: { steering: 0, followUp: 0 }, subagents: [] }, 1],
+    ["a reconcile older than the last status", null, { asOf: 1, busy: false, subagents: [] }, 0],
+  ])("runs after %s", async (_name, page, answer, checks) => {
+    let orphanChecks = 0;
+    const made = makeStore(
+      {
+        sessionFn: () => Promise.resolve({}),
+        todosFn: () => Promise.resolve([]),
+        pendingPermissionsFn: () => Promise.resolve([]),
+        pendingQuestionsFn: () => Promise.resolve([]),
+        fetchLastPage: () => Promise.resolve(page),
+        reconcileFn: () => Promise.resolve(answer),
+      },
+      { writers: { send: { checkOrphanedSend: () => void (orphanChecks += 1) } } },
+    );
+    stores.push(made);
+    if (page) {
+      await made.store.loadInitial();
+    } else {
+      made.store.applyEvent(ev("session.status", { status: "busy", turnStartedAt: 1 }, { ts: 10 }));
+      await made.store.reconcile("light");
+    }
+    expect(orphanChecks).toBe(checks);
   });
 });

@@ -29,12 +29,12 @@ export interface TestStore {
   clock: { now: number };
 }
 
-export function makeStore(options: SessionRuntimeStoreOptions = {}, seams: SessionStoreSeams = {}): TestStore {
+export function makeStore(options: SessionRuntimeStoreOptions = {}, seams: SessionStoreSeams = {}, sessionId = SESSION): TestStore {
   const toasts: string[] = [];
   const frames: (() => void)[] = [];
   const clock = { now: 10_000 };
   const store = createSessionRuntimeStore(
-    SESSION,
+    sessionId,
     {
       now: () => clock.now,
       scheduleFrame: (run) => frames.push(run),
@@ -69,3 +69,16 @@ export function projectEvents(sessionId: string, events: EngineEvent[]): StorePr
   return projection;
 }
 
+
+/**
+ * A projection as a history page can tell it. History carries messages, tools and the marker
+ * lists of its format, not the permission and question requests answered during the turn (only
+ * pending ones are replayed), and it names the markers it rebuilds with ids of its own: so the
+ * answered interaction markers go, and markers are compared by kind and detail.
+ */
+export function projectionAsHistory(projection: StoreProjection): StoreProjection {
+  const timeline = projection.timeline
+    .filter((entry) => !("marker" in entry) || (entry.kind !== "question" && entry.kind !== "permission"))
+    .map((entry) => ("marker" in entry ? { marker: entry.kind, kind: entry.kind, ...(entry.detail !== undefined ? { detail: entry.detail } : {}) } : entry));
+  return { ...projection, timeline };
+}
