@@ -9,7 +9,9 @@ import { loadFrontendModule } from "./bench-support.mjs";
 const PAGES = Number(process.env.BENCH_PAGES ?? 200);
 const PAGE_SIZE = 50;
 const WINDOW = 20;
-const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 3);
+// The windows last a few milliseconds each, so a loaded machine can swing one run; the median
+// of seven is steady.
+const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 7);
 
 /** Page `index` counted from the newest (0); messages oldest first, alternating user and assistant. */
 function page(index) {

@@ -12,7 +12,7 @@ const marker = (id: string, kind: TimelineMarker["kind"], ts: number, fields: Re
   ({ id, kind, ts, ...fields }) as TimelineMarker;
 
 describe("history markers", () => {
-  it.each<[string, TimelineMarker[], Record<string, unknown[]>, string[], Record<string, unknown>?]>([
+  it.each<[string, TimelineMarker[], Record<string, unknown[]>, string[], Record<string, Record<string, unknown>>?]>([
     ["a compaction the store shows without an id gains the fields it lacks within 2,000 ms",
       [marker("mc_1", "compaction", T, { reason: "auto" })], { compactions: [{ id: "c1", ts: T + 2000, reason: "manual", summary: "s" }] },
       ["mc_1"], { mc_1: { reason: "auto", historyId: "c1", entryTs: T + 2000, summary: "s" } }],
@@ -42,7 +42,7 @@ describe("history markers", () => {
       [marker("mtt_r1", "ttsr", T, { rules: ["old"] })],
       { ttsr: [{ id: "r1", ts: T, rules: ["new"] }], branchSummaries: [{ id: "b1", ts: T, summary: "要点", fromId: "s0" }], fallbacks: [{ id: "f1", ts: T, label: "未知" }, { id: "f1", ts: T, label: "again" }] },
       ["mtt_r1", "mbr_b1", "mfb_f1"], { mtt_r1: { rules: ["old"] }, mbr_b1: { summary: "要点", fromId: "s0" }, mfb_f1: { label: "未知" } }],
-  ])("%s", (_name, shown, page, ids, fields = {}) => {
+  ])("%s", (_name, shown, page, ids, fields: Record<string, Record<string, unknown>> = {}) => {
     const markers = new Map(shown.map((entry) => [entry.id, entry]));
     addHistoryMarkers(markers, page);
     expect([...markers.keys()].sort()).toEqual([...ids].sort());

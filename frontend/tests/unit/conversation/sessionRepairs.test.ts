@@ -65,7 +65,7 @@ describe("reconcile", () => {
     expect(await made.store.reconcile("light")).toBe(true);
     expect(made.store.busy()).toBe(true);
     expect(made.store.queue()).toEqual({ steering: 1, followUp: 1 });
-    expect(made.store.stopEpisode()).toMatchObject({ epoch: 2, canStop: false });
+    expect(made.store.stopEpisode()).toMatchObject({ epoch: 2, count: 1, phase: "settling" });
 
     // Events newer than any answer the engine can give: the answer changes neither.
     const future = Date.now() + 3_600_000;
@@ -106,7 +106,7 @@ describe("reconcile", () => {
         },
       },
     );
-    made.store.internals.state.heldQueue.push({ id: "q_1", text: "稍后", attachments: [], createdAt: heldAt, held: true });
+    made.store.internals.state.heldQueue.push({ id: "q_1", text: "稍后", attachments: [], createdAt: heldAt, clientRequestId: "c_q1", held: true });
     made.store.internals.state.sending = true;
     expect(await made.store.reconcile("light")).toBe(true);
     expect(seen).toEqual(calls);
