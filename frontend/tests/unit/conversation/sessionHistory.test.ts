@@ -58,7 +58,7 @@ describe("history merge", () => {
     const view = (epoch: string) => ({ version: 1, boot: "b", epoch, revision: 1, kind: "snapshot", items: [{ message: user("u1", "hi"), contentVersion: 1, ordinal: 0, streaming: false }], queue: [], receipts: {}, busy: false, terminal: null });
     const pages = [
       { messages: [], view: view("ep_1"), compactions: [{ id: "c1", ts: 950, reason: "auto" }], notices: [{ id: "n1", ts: 960, customType: "info", content: "x" }] },
-      { messages: [], view: view("ep_2"), notices: [{ id: "n2", ts: 970, customType: "info", content: "y" }] },
+      { messages: [], view: view("ep_2"), notices: [{ id: "n2", ts: 970, customType: "info", content: "y" }], labels: [{ targetId: "u1", label: "起点" }] },
     ];
     let call = 0;
     const made = store({ preferView: true, fetchLastPage: () => Promise.resolve(pages[call++]) });
@@ -67,6 +67,7 @@ describe("history merge", () => {
     await made.store.syncGap(true, "gap");
     expect(ids(made)).toEqual(["u1", "mno_n2"]);
     expect(made.store.internals.state.markers.has("mch_c1")).toBe(false);
+    expect(made.store.getLabels("u1")).toEqual(["起点"]);
   });
 });
 

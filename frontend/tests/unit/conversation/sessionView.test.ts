@@ -244,6 +244,30 @@ describe("session view: projection", () => {
   });
 });
 
+describe("session view: a new epoch half-way through a turn", () => {
+  it("view-reset: the reset asks a recovery, the new epoch's snapshot takes over, the old epoch's late delta changes nothing", () => {
+    const events = expandedEvents(
+      expandEngineScript("view-reset", { sessionId: SESSION, workspace: "/w", prompt: { text: "修一下登录页" }, answer: SCRIPT_ANSWERS }),
+    );
+    const fetchLastPage = vi.fn(hang);
+    const made = viewStore({ fetchLastPage });
+    const reset = events.findIndex((event) => event.data.kind === "reset");
+    for (const event of events.slice(0, reset + 1)) made.store.applyEvent(event);
+    made.runFrames();
+    expect(made.store.syncing()).toBe(true);
+    expect(fetchLastPage).toHaveBeenCalledTimes(1);
+    expect(partText(made, "msg_asst_1")).toBe("先读一下");
+
+    for (const event of events.slice(reset + 1)) made.store.applyEvent(event);
+    made.runFrames();
+    expect(made.store.syncing()).toBe(false);
+    expect(made.store.internals.state.view.retired).toEqual(new Set([`${events[0]!.boot}/ep_1`]));
+    expect(partText(made, "msg_asst_1")).toBe("先读一下代码，再改校验。");
+    expect(made.store.busy()).toBe(false);
+    expect(ids(made)).toEqual(["msg_user_1", "msg_asst_1"]);
+  });
+});
+
 describe("session view: connection, recovery and confirmation", () => {
   it("a lost connection puts the view out of sync; the reopened one asks a forced gap sync", () => {
     const syncGap = vi.fn(() => Promise.resolve(true));

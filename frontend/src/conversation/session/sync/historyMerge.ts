@@ -131,6 +131,8 @@ function mergeViewPage(ctx: ReduceContext, deps: HistoryMergeDeps, page: Payload
   }
   deps.applyFrame(frame, ctx.changes);
   for (const id of mergeHistoryTools(state, historyTools(page.tools))) touchTool(ctx, id);
+  // Labels reach a view-mode store only through history: added, so an older page keeps the rest.
+  mergeHistoryLabels(ctx, page.labels, true);
   if (markersChanged) projectView(ctx, true);
   setScalar(ctx, "nextCursor", nonEmptyText(page.nextCursor) ?? null);
   state.pagesLoaded = Math.max(1, state.pagesLoaded);
