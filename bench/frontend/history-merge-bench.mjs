@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Loading older history: 200 older pages of 50 messages merged one after another into one store
-// (10,000 messages in the end). Reports the time per page of the last 20 pages beside the first
-// 20 (the baseline of the same run): the cost of a page must not grow with the store.
+// (10,000 messages in the end). Reports the median time per page of the last 20 pages beside
+// the first 20 (the baseline of the same run): the cost of a page must not grow with the store.
 // Run from frontend/: `npm run bench` (or `node ../bench/frontend/history-merge-bench.mjs`).
 import { performance } from "node:perf_hooks";
 import { loadFrontendModule } from "./bench-support.mjs";
@@ -64,9 +64,11 @@ const results = [];
 for (let round = 0; round < ROUNDS; round += 1) {
   const result = await run();
   if (result.messages !== (PAGES + 1) * PAGE_SIZE) throw new Error(`store ended with ${result.messages} messages`);
-  const mean = (list) => list.reduce((sum, value) => sum + value, 0) / list.length;
-  const first = mean(result.times.slice(0, WINDOW));
-  const last = mean(result.times.slice(-WINDOW));
+  // The median page of each window: one page that meets a collection pause or a busy neighbour
+  // on the machine says nothing about how the cost of a page grows.
+  const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+  const first = median(result.times.slice(0, WINDOW));
+  const last = median(result.times.slice(-WINDOW));
   if (!(first > 0) || !(last > 0)) throw new Error("page times did not register");
   results.push({ first, last, ratio: last / first, messages: result.messages });
 }
