@@ -141,7 +141,7 @@ describe("fake engine sessions", () => {
     } else expect(page).not.toHaveProperty("compactions");
   });
 
-  it("list history-only entries by the page's stretch of time, labels by its messages", async () => {
+  it("list history-only entries by the page's stretch of time, and every label on every page", async () => {
     const session = await createSession("turn-basic");
     await post("/__fixture/run", { sessionId: session.id, prompt: { text: "修一下登录页" }, pace: false });
     await answerWaitsUntilDone(session.id);
@@ -155,10 +155,11 @@ describe("fake engine sessions", () => {
       fallbacks: [{ id: "f1", ts: at("msg_asst_2") + 1, label: "未知条目" }],
     });
     const newest = (await json(`/agent/sessions/${session.id}/messages?limit=1`)).body;
-    expect(newest).toMatchObject({ labels: [{ targetId: "msg_asst_2", label: "结论" }], branchSummaries: [{ id: "b1" }], fallbacks: [{ id: "f1" }] });
+    const labels = [{ targetId: "msg_user_1", label: "起点" }, { targetId: "msg_asst_2", label: "结论" }];
+    expect(newest).toMatchObject({ labels, branchSummaries: [{ id: "b1" }], fallbacks: [{ id: "f1" }] });
     expect(newest).not.toHaveProperty("ttsr");
     const older = (await json(`/agent/sessions/${session.id}/messages?limit=2&cursor=${newest.nextCursor}`)).body;
-    expect(older).toMatchObject({ labels: [{ targetId: "msg_user_1" }], ttsr: [{ id: "r1", rules: ["不要改接口"] }] });
+    expect(older).toMatchObject({ labels, ttsr: [{ id: "r1", rules: ["不要改接口"] }] });
     expect(older).not.toHaveProperty("branchSummaries");
     const after = (await json(`/agent/sessions/${session.id}/messages?after=msg_asst_1`)).body;
     expect(after).toMatchObject({ branchSummaries: [{ id: "b1" }], fallbacks: [{ id: "f1" }] });
