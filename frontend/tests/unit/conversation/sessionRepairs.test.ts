@@ -166,7 +166,10 @@ describe("interaction replay", () => {
     expect(made.store.useInteraction("perm_1")).toMatchObject({ kind: "permission", request: { sessionId } });
     const lists = (await fakes.requests("engine")).filter((request) => request.path === "/agent/permissions");
     expect(lists.map((request) => decodeURIComponent(String(request.headers["x-tovu-workspace"])))).toEqual(["/work/登录页", "/work/登录页"]);
-    expect(other).not.toBe(sessionId);
+    // The list held the other session's request too; only this session's became an interaction.
+    const pending = (await (await fetch(`${engineUrl()}/agent/permissions`)).json()) as { sessionId: string }[];
+    expect(pending.map((request) => request.sessionId).sort()).toEqual([sessionId, other].sort());
+    expect(made.store.internals.state.interactions.size).toBe(1);
   });
 
   it("a request answered before shows with its answer and no marker; a failed list counts as empty", async () => {
