@@ -11,3 +11,13 @@ export { INTERRUPTED_TOOL_ERROR } from "./reducer/status";
 export type { EngineEvent } from "./engineEvent";
 export * from "./records";
 export type { CurrentActivity, OutputSpeed } from "./reads";
+export {
+  acquireSessionStore, addSessionEventTap, branchSession, createSessionActions, createSessionManager, deleteSession, forgetSession,
+  peekSessionStore, rollbackSession, sessionRetryController, LEASE_CLOSED, type SessionManager, type SessionManagerDeps, type SessionSeed,
+} from "./manager";
+export { createRetryController, type RetryController, type Countdown } from "./retry/retryController";
+export { providerCaches, createProviderCaches, ROTATION_SEEN_KEY } from "./retry/providerAccounts";
+export { parseLoopArgument, type LoopSnapshot } from "./send/loop";
+export { composerSend, type ComposerSendHooks } from "./send/composerSend";
+export type { RetryOutcome, AutomaticRetry } from "./retry/retryTurn";
+export type { AbortOutcome } from "./send/stop";

@@ -3,11 +3,16 @@
 // built, its placeholder does nothing and answers a neutral value, so the reducer's follow-ups
 // (gap sync, replay, loop turn end, held-queue flush ...) have a typed target already.
 import type { EngineEvent } from "./engineEvent";
+import type { EngineQueueItem, HeldQueueItem } from "./records";
+import type { AutomaticRetry, RetryOutcome } from "./retry/retryTurn";
+import type { AbortOutcome } from "./send/stop";
+import type { LoopSnapshot } from "./send/loop";
 
 export interface SyncWriters {
   /** Takes a valid session-view frame; returns false when the event is no such frame. */
   applyViewFrame(event: EngineEvent): boolean;
-  loadInitial(): Promise<void>;
+  /** `keepLocalMissing` false drops settled messages the page no longer has (a reload after a branch). */
+  loadInitial(options?: { keepLocalMissing?: boolean }): Promise<void>;
   loadOlder(): Promise<void>;
   syncGap(force?: boolean, reason?: string): Promise<boolean>;
   /** Answers whether it succeeded (false after a 404 marked reconcile unsupported). */
@@ -24,19 +29,20 @@ export interface SyncWriters {
 }
 
 export interface SendWriters {
-  sendPrompt(submission: unknown): Promise<unknown>;
-  noteOptimisticUser(message: unknown): void;
-  retryPendingMessage(id: string): Promise<void>;
-  insertQueued(item: unknown): void;
+  sendPrompt(text: string, attachments?: unknown[]): Promise<unknown>;
+  noteOptimisticUser(text: string, attachments?: unknown[], since?: number, clientRequestId?: string): void;
+  retryPendingMessage(messageId: string): Promise<void>;
+  queuedPrompts(): (HeldQueueItem | EngineQueueItem)[];
+  insertQueued(id: string): Promise<void>;
   removeQueued(id: string): void;
-  recallQueued(id: string): unknown;
+  recallQueued(messageId: string): Promise<unknown>;
   drainEngineQueued(): Promise<void>;
   removeMessage(id: string): void;
-  abort(): Promise<void>;
+  abort(): Promise<AbortOutcome>;
   compact(instructions?: string): Promise<void>;
-  toggleTodo(index: number): Promise<void>;
-  loopCommand(command: unknown): Promise<void>;
-  loopSnapshot(): unknown;
+  toggleTodo(id: string): Promise<void>;
+  loopCommand(argument: string): void;
+  loopSnapshot(): LoopSnapshot;
   releaseQueued(messageId: string): void;
   flushHeldQueue(): void;
   offerQueueResend(reason: string): void;
@@ -46,7 +52,7 @@ export interface SendWriters {
 }
 
 export interface RetryWriters {
-  retryTurn(): Promise<void>;
+  retryTurn(automatic?: AutomaticRetry): Promise<RetryOutcome>;
   /** Stops the automatic-retry book and the credential rotation of the session. */
   interrupt(): void;
 }
@@ -95,23 +101,24 @@ export function placeholderWriters(): LaterWriters {
       sendPrompt: () => Promise.resolve(null),
       noteOptimisticUser: () => {},
       retryPendingMessage: done,
-      insertQueued: () => {},
+      queuedPrompts: () => [],
+      insertQueued: done,
       removeQueued: () => {},
-      recallQueued: () => null,
+      recallQueued: () => Promise.resolve(null),
       drainEngineQueued: done,
       removeMessage: () => {},
-      abort: done,
+      abort: () => Promise.resolve("settled"),
       compact: done,
       toggleTodo: done,
-      loopCommand: done,
-      loopSnapshot: () => null,
+      loopCommand: () => {},
+      loopSnapshot: () => ({ phase: "off", prompt: "", rounds: 0, limit: null, deadline: null }),
       releaseQueued: () => {},
       flushHeldQueue: () => {},
       offerQueueResend: () => {},
       loopTurnEnd: () => {},
       checkOrphanedSend: () => {},
     },
-    retry: { retryTurn: done, interrupt: () => {} },
+    retry: { retryTurn: () => Promise.resolve("stopped"), interrupt: () => {} },
     interactions: {
       resolvePermission: done,
       resolveQuestion: done,

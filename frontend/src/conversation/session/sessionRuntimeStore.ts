@@ -15,7 +15,13 @@ import { createSessionState, type MultiSelectDrive, type ScalarKey, type Session
 import { createStoreReads, type StoreReads } from "./storeReads";
 import { resolveStoreOptions, type ResolvedStoreOptions, type SessionRuntimeStoreOptions } from "./storeOptions";
 import { createVersionBoard, type VersionBoard } from "./versions";
-import { createViewMemory, initialVerbosity, readCommands, readHeldQueue, type ViewMemory } from "./viewMemory";
+import { createViewMemory, initialVerbosity, readCommands, type ViewMemory } from "./viewMemory";
+import { heldMessage, readSavedHeldQueue } from "./send/heldQueue";
+import { createSending } from "./send";
+import { createTurnState, type TurnState } from "./send/turnState";
+import { retryBookOf } from "./retry/retryBook";
+import { createRetryTurn } from "./retry/retryTurn";
+import { interruptRotation } from "./retry/rotationState";
 import { createGapFlag } from "./sync/gapFlag";
 import { createHistorySync } from "./sync/historySync";
 import { createReconcile } from "./sync/reconcile";
@@ -34,7 +40,7 @@ export interface SessionStoreSeams {
 type Delegated<W> = { [K in keyof W]: W[K] };
 type SyncKeys = "loadInitial" | "loadOlder" | "syncGap" | "reconcile" | "convergeQueue" | "recoverRealtimeState" | "replayPendingInteractions";
 type SendKeys =
-  | "sendPrompt" | "noteOptimisticUser" | "retryPendingMessage" | "insertQueued" | "removeQueued" | "recallQueued"
+  | "sendPrompt" | "noteOptimisticUser" | "retryPendingMessage" | "queuedPrompts" | "insertQueued" | "removeQueued" | "recallQueued"
   | "drainEngineQueued" | "removeMessage" | "abort" | "compact" | "toggleTodo" | "loopCommand" | "loopSnapshot";
 type InteractionKeys = "resolvePermission" | "resolveQuestion" | "resolveQuestionMulti";
 type ImageKeys = "imageScope" | "loadImageReference";
@@ -71,6 +77,10 @@ export interface StoreInternals {
   request<T>(name: string, start: (signal: AbortSignal) => Promise<T>): Promise<T>;
   /** Publishes a writer's change report and starts its follow-ups. */
   commit(changes: Changes): void;
+  /** Listens to committed changes of the transcript's structure, markers and turn state (the retry controller). */
+  onCommit(listener: () => void): () => void;
+  /** The sending side's request generation, retry in flight and first-send time. */
+  turn: TurnState;
 }
 
 function scopeError(code: string): Error {
@@ -97,22 +107,16 @@ function mergeWriters(seams: SessionStoreSeams["writers"]): LaterWriters {
   };
 }
 
-function restoreHeldQueue(state: SessionState): void {
-  state.heldQueue = readHeldQueue(state.sessionId);
+function restoreHeldQueue(state: SessionState, options: ResolvedStoreOptions): void {
+  state.heldQueue = readSavedHeldQueue(state, options.now, options.clientRequestIdFn);
   for (const item of state.heldQueue) {
-    state.messages.set(item.id, {
-      id: item.id,
-      role: "user",
-      createdAt: item.createdAt,
-      parts: item.text ? [{ id: `${item.id}_text`, kind: "text", text: item.text }] : [],
-      pending: true,
-      heldQueue: true,
-      ...(item.clientRequestId ? { clientRequestId: item.clientRequestId } : {}),
-      ...(item.attachments.length > 0 ? { localAttachments: item.attachments } : {}),
-    });
+    state.messages.set(item.id, heldMessage(item));
     state.timeline.push({ type: "message", id: item.id });
   }
 }
+
+/** Scalars whose change can move the retry controller. */
+const TURN_SCALARS: ScalarKey[] = ["busy", "sending", "retryBanner", "stopRequests", "compacting", "stopEpisode", "meta"];
 
 const ignore = () => {};
 
@@ -123,7 +127,7 @@ export function createSessionRuntimeStore(
 ): SessionRuntimeStore {
   const options = resolveStoreOptions(storeOptions);
   const state = createSessionState(sessionId, { preferView: options.preferView, verbosity: initialVerbosity(sessionId) });
-  restoreHeldQueue(state);
+  restoreHeldQueue(state, options);
   const board = createVersionBoard();
   const requests = createRequestRunner(options.realtimeRequestTimeoutMs);
   const writers = mergeWriters(seams.writers);
@@ -136,6 +140,8 @@ export function createSessionRuntimeStore(
   let scopeSignal: AbortSignal | undefined;
   let automaticAnswerDrive: MultiSelectDrive | null | undefined;
   const { reads, invalidate } = createStoreReads(state, board, now);
+  const commitListeners = new Set<() => void>();
+  const turn = createTurnState();
 
   function runFollowUp(followUp: FollowUp): void {
     switch (followUp.kind) {
@@ -186,6 +192,9 @@ export function createSessionRuntimeStore(
       // Removed messages keep no signal behind (their readers have just been told).
       for (const id of changes.messages) if (!state.messages.has(id)) board.forget(`message:${id}`);
       for (const followUp of changes.followUps) runFollowUp(followUp);
+      if (changes.structure || changes.markers.size > 0 || TURN_SCALARS.some((key) => changes.scalars.has(key))) {
+        for (const listener of [...commitListeners]) listener();
+      }
     }
     releaseFlushWaiters();
   }
@@ -353,6 +362,7 @@ export function createSessionRuntimeStore(
     state.sequence = { counter: 0, byId: new Map(), tombstones: new Set() };
     writers.images.dispose();
     gapFlag.dispose();
+    commitListeners.clear();
   }
 
   const memory = createViewMemory(sessionId, board, {
@@ -363,7 +373,18 @@ export function createSessionRuntimeStore(
       return state.expandAll;
     },
   });
-  const internals: StoreInternals = { state, board, options, request, commit };
+  const internals: StoreInternals = {
+    state,
+    board,
+    options,
+    request,
+    commit,
+    onCommit(listener) {
+      commitListeners.add(listener);
+      return () => void commitListeners.delete(listener);
+    },
+    turn,
+  };
 
   // Built writers replace their placeholders; writers passed through the seams win over both.
   const gapFlag = createGapFlag(state, options, {
@@ -424,6 +445,17 @@ export function createSessionRuntimeStore(
     viewRecovery: viewSync.viewRecovery,
     ...seams.writers?.sync,
   };
+  const sendDeps = { state, options, ask, turn, board, commit, request, writes, refreshSession };
+  const sending = createSending(sendDeps);
+  writers.send = { ...writers.send, ...sending, ...seams.writers?.send };
+  writers.retry = {
+    retryTurn: createRetryTurn(sendDeps),
+    interrupt() {
+      retryBookOf(sessionId).interrupt();
+      interruptRotation(sessionId);
+    },
+    ...seams.writers?.retry,
+  };
 
   return {
     sessionId,
@@ -442,27 +474,28 @@ export function createSessionRuntimeStore(
     scrollTop: 0,
     dispose,
     // Writers of other work, reached through their seams so a later implementation plugs in.
-    loadInitial: () => writers.sync.loadInitial(),
+    loadInitial: (load) => writers.sync.loadInitial(load),
     loadOlder: () => writers.sync.loadOlder(),
     syncGap: (force = false, reason = "unknown") => writers.sync.syncGap(force, reason),
     reconcile: (mode) => writers.sync.reconcile(mode),
     convergeQueue: () => writers.sync.convergeQueue(),
     recoverRealtimeState: () => writers.sync.recoverRealtimeState(),
     replayPendingInteractions: () => writers.sync.replayPendingInteractions(),
-    sendPrompt: (submission) => writers.send.sendPrompt(submission),
-    noteOptimisticUser: (message) => writers.send.noteOptimisticUser(message),
+    sendPrompt: (text, attachments) => writers.send.sendPrompt(text, attachments),
+    noteOptimisticUser: (text, attachments, since, clientRequestId) => writers.send.noteOptimisticUser(text, attachments, since, clientRequestId),
     retryPendingMessage: (id) => writers.send.retryPendingMessage(id),
-    insertQueued: (item) => writers.send.insertQueued(item),
+    queuedPrompts: () => writers.send.queuedPrompts(),
+    insertQueued: (id) => writers.send.insertQueued(id),
     removeQueued: (id) => writers.send.removeQueued(id),
     recallQueued: (id) => writers.send.recallQueued(id),
     drainEngineQueued: () => writers.send.drainEngineQueued(),
     removeMessage: (id) => writers.send.removeMessage(id),
     abort: () => writers.send.abort(),
     compact: (instructions) => writers.send.compact(instructions),
-    toggleTodo: (index) => writers.send.toggleTodo(index),
-    loopCommand: (command) => writers.send.loopCommand(command),
+    toggleTodo: (id) => writers.send.toggleTodo(id),
+    loopCommand: (argument) => writers.send.loopCommand(argument),
     loopSnapshot: () => writers.send.loopSnapshot(),
-    retryTurn: () => writers.retry.retryTurn(),
+    retryTurn: (automatic) => writers.retry.retryTurn(automatic),
     resolvePermission: (requestId, decision) => writers.interactions.resolvePermission(requestId, decision),
     resolveQuestion: (requestId, answer) => writers.interactions.resolveQuestion(requestId, answer),
     resolveQuestionMulti: (requestId, selections, doneLabel) => writers.interactions.resolveQuestionMulti(requestId, selections, doneLabel),

@@ -87,6 +87,8 @@ export interface SessionState extends SessionScalars {
   subagentRates: Map<string, number>;
   labels: Map<string, string[]>;
   heldQueue: HeldQueueItem[];
+  /** Counts local changes of the held queue. */
+  heldQueueRevision: number;
   engineQueue: EngineQueueItem[];
 
   /** Live-event order per message id, so history merges can let newer live events win. */
@@ -110,6 +112,8 @@ export interface SessionState extends SessionScalars {
   sentClientRequestIds: Set<string>;
   /** The request key of the turn the user started last. */
   currentRequestKey: string | null;
+  /** The stop action id this store sent last (forgotten when the stop episode ends or changes owner). */
+  lastStopActionId: string | null;
 
   preferView: boolean;
   /** The session view folded from the engine's view frames, and what its last projection showed. */
@@ -144,6 +148,7 @@ export function createSessionState(sessionId: string, options: { preferView: boo
     subagentRates: new Map(),
     labels: new Map(),
     heldQueue: [],
+    heldQueueRevision: 0,
     engineQueue: [],
     sequence: { counter: 0, byId: new Map(), tombstones: new Set() },
     newestStatusTs: 0,
@@ -161,6 +166,7 @@ export function createSessionState(sessionId: string, options: { preferView: boo
     multiSelect: null,
     sentClientRequestIds: new Set(),
     currentRequestKey: null,
+    lastStopActionId: null,
     preferView: options.preferView,
     view: createViewState(),
     viewProjection: createViewProjectionMemory(),

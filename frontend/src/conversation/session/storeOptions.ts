@@ -29,7 +29,7 @@ export interface SessionRuntimeStoreOptions {
   stopActionIdFn?: () => string;
   promptFn?: (sessionId: string, body: Record<string, unknown>, signal: AbortSignal) => Promise<unknown>;
   abortFn?: (sessionId: string, stopActionId?: string, afterStopActionId?: string, ownerEpoch?: number) => Promise<unknown>;
-  compactFn?: (sessionId: string, instructions: string, signal: AbortSignal) => Promise<unknown>;
+  compactFn?: (sessionId: string, instructions: string | undefined, signal: AbortSignal) => Promise<unknown>;
   setTodosFn?: (sessionId: string, todos: unknown[], signal: AbortSignal) => Promise<unknown>;
   answerQuestionFn?: (requestId: string, answer: unknown, signal: AbortSignal) => Promise<unknown>;
   sessionFn?: (sessionId: string, signal: AbortSignal) => Promise<unknown>;
@@ -38,7 +38,10 @@ export interface SessionRuntimeStoreOptions {
   reconcileFn?: (sessionId: string, mode: "light" | "full", signal: AbortSignal) => Promise<unknown>;
   pendingPermissionsFn?: (workspace: string | undefined, signal: AbortSignal) => Promise<unknown>;
   pendingQuestionsFn?: (workspace: string | undefined, signal: AbortSignal) => Promise<unknown>;
-  toastFn?: (text: string, level: ToastLevel) => unknown;
+  /** Shows a toast; `onClick` makes it an offer the user can take (a resend, say). */
+  toastFn?: (text: string, level: ToastLevel, onClick?: () => void) => unknown;
+  recallQueuedFn?: (sessionId: string, messageId: string, signal: AbortSignal) => Promise<unknown>;
+  drainQueuedFn?: (sessionId: string, signal: AbortSignal) => Promise<unknown>;
 }
 
 export type ResolvedStoreOptions = Required<SessionRuntimeStoreOptions>;
@@ -96,6 +99,8 @@ export function resolveStoreOptions(options: SessionRuntimeStoreOptions): Resolv
     reconcileFn: (id, mode, signal) => api.getReconcile!(id, { mode }, { signal }),
     pendingPermissionsFn: (workspace, signal) => api.listPendingPermissions!({ workspace, signal }),
     pendingQuestionsFn: (workspace, signal) => api.listPendingQuestions!({ workspace, signal }),
+    recallQueuedFn: (id, messageId, signal) => api.recallQueuedMessage!(id, messageId, { signal }),
+    drainQueuedFn: (id, signal) => api.drainQueuedMessages!(id, { signal }),
     toastFn: showToast,
     ...Object.fromEntries(Object.entries(options).filter(([, value]) => value !== undefined)),
   } as ResolvedStoreOptions;

@@ -35,24 +35,6 @@ function readFlags(key: string): Record<string, boolean> {
   return flags;
 }
 
-export function readHeldQueue(sessionId: string): HeldQueueItem[] {
-  const stored = readStoredJson(heldQueueKey(sessionId));
-  if (!Array.isArray(stored)) return [];
-  const items: HeldQueueItem[] = [];
-  for (const item of stored) {
-    if (!isRecord(item) || typeof item.id !== "string" || typeof item.text !== "string") continue;
-    items.push({
-      id: item.id,
-      text: item.text,
-      attachments: Array.isArray(item.attachments) ? item.attachments : [],
-      createdAt: typeof item.createdAt === "number" ? item.createdAt : 0,
-      clientRequestId: typeof item.clientRequestId === "string" ? item.clientRequestId : "",
-      held: true,
-    });
-  }
-  return items;
-}
-
 export function writeHeldQueue(sessionId: string, items: HeldQueueItem[]): void {
   if (items.length === 0) removeStoredKey(heldQueueKey(sessionId));
   else writeStoredJson(heldQueueKey(sessionId), items.map(({ held: _held, ...item }) => item));

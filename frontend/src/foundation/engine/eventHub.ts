@@ -17,7 +17,7 @@ export interface AgentEventSubscriber {
   eventSinks?: (event: EventEnvelope) => EventSink[];
 }
 
-export type DirtySource = "global-side-effect" | "global" | "session-exact" | "session-wildcard";
+export type DirtySource = "global-side-effect" | "global" | "session-exact" | "session-wildcard" | "applyEvent";
 export interface DirtyReport {
   env: EventEnvelope;
   source: DirtySource;
@@ -201,6 +201,8 @@ export function createAgentEventHub(
     onGap: (listener: Listener<{ expectedAfter: number; serverSeq: number }>) => remover(gapListeners, listener),
     onDirty: (listener: Listener<DirtyReport>) => remover(dirtyListeners, listener),
     registerRecovery: (handler: (request: ResyncRequest) => Promise<boolean> | boolean) => remover(recoveryHandlers, handler),
+    /** A consumer that failed to apply an event outside the ledger's sinks reports it like a failed sink. */
+    markDirty: (event: EventEnvelope, source: DirtySource = "applyEvent") => tell(dirtyListeners, { env: event, source }, "dirty"),
     state: () => state,
     references: () => references,
     connection: () => connection,
@@ -235,3 +237,4 @@ export const onAgentEventDirty = (listener: Listener<DirtyReport>) => hub().onDi
 export const registerAgentEventRecovery = (handler: (request: ResyncRequest) => Promise<boolean> | boolean) =>
   hub().registerRecovery(handler);
 export const agentEventHubState = () => hub().state();
+export const markAgentEventDirty = (event: EventEnvelope, source: DirtySource = "applyEvent") => hub().markDirty(event, source);

@@ -11,5 +11,5 @@ export * from "./storedImages";
 export * from "./workspace";
 export * from "./eventConnection";
 export * from "./eventHub";
-export { registerProviderListReload } from "./windowSideEffects";
+export { registerProviderListReload, reloadProviders } from "./windowSideEffects";
 export { playAttentionChime } from "./attentionChime";

@@ -15,7 +15,8 @@ export function registerProviderListReload(reload: Reload): () => void {
   return () => providerReloads.delete(reload);
 }
 
-async function reloadProviders(): Promise<void> {
+/** Forces the registered provider lists to reload (a credential changed under them). */
+export async function reloadProviders(): Promise<void> {
   await Promise.all([...providerReloads].map((reload) => reload()));
 }
 

@@ -72,7 +72,7 @@ describe("session store reads", () => {
     expect([store.queuedKindOf("u1"), store.queuedKindOf("u2"), store.queuedKindOf("local_1_1")]).toEqual(["engine", "engine", null]);
     expect([store.hasInFlightUser(), store.pendingUserSince()]).toEqual([true, 3]);
     expect(store.stopControlVisible()).toBe(false);
-    feed(store, [ev("queue.snapshot", { stopEpisode: { epoch: 1, count: 1, phase: "stopping", canStop: true } })]);
+    feed(store, [ev("queue.snapshot", { stopEpisode: { epoch: 1, count: 1, phase: "settling" } })]);
     expect(store.stopControlVisible()).toBe(true);
   });
 

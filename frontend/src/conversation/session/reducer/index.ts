@@ -1,9 +1,9 @@
 // `applyEngineEvent`: the dispatch of one engine event onto the plain session state. It returns
 // what changed and the follow-ups to start; it performs no effects of its own.
 import { noChanges, type Changes } from "../changes";
-import { isRecord, payloadOf, type EngineEvent } from "../engineEvent";
-import type { StopEpisode } from "../records";
+import { payloadOf, type EngineEvent } from "../engineEvent";
 import { inViewMode, type SessionState } from "../state";
+import { updateStopEpisode } from "../stopEpisode";
 import { setScalar, type AskHooks, type ReduceContext } from "./context";
 import { flushDeltaBuffer } from "./deltas";
 import { applyCommandOutput, applyCommandsUpdated, applyCompactionEnd, applyMetaChange, applyNotice, applyRetryStart } from "./markers";
@@ -71,19 +71,6 @@ function ownedByView(type: string): boolean {
   return type.startsWith("message.") || type.startsWith("queue.") || type === "session.status";
 }
 
-export function stopEpisodeOf(value: unknown): StopEpisode | null {
-  if (!isRecord(value) || typeof value.epoch !== "number") return null;
-  const episode: StopEpisode = {
-    epoch: value.epoch,
-    count: typeof value.count === "number" ? value.count : 0,
-    phase: typeof value.phase === "string" ? value.phase : "",
-    canStop: value.canStop === true,
-  };
-  if (typeof value.ownerEpoch === "number") episode.ownerEpoch = value.ownerEpoch;
-  if (typeof value.lastActionId === "string") episode.lastActionId = value.lastActionId;
-  return episode;
-}
-
 export interface ApplyOptions {
   now: () => number;
   ask: AskHooks;
@@ -100,10 +87,7 @@ export function applyEngineEvent(state: SessionState, event: EngineEvent, option
   if (options.scopeSignal) ctx.scopeSignal = options.scopeSignal;
   if (options.automaticAnswerDrive !== undefined) ctx.automaticAnswerDrive = options.automaticAnswerDrive;
   const type = event.type;
-  if (type === "queue.snapshot") {
-    const episode = stopEpisodeOf(payloadOf(event).stopEpisode);
-    if (episode) setScalar(ctx, "stopEpisode", episode);
-  }
+  if (type === "queue.snapshot") updateStopEpisode(ctx, payloadOf(event).stopEpisode);
   if ((type === "session.view" || type === "session.view.delta") && options.applyViewFrame?.(event)) return changes;
   if (inViewMode(state) && !state.projecting && ownedByView(type)) return changes;
   HANDLERS[type]?.(ctx, event);

@@ -61,7 +61,7 @@ export function createHistorySync(deps: HistorySyncDeps) {
 
   const current = (generation: number) => !state.disposed && state.generation === generation;
 
-  async function loadInitial(): Promise<void> {
+  async function loadInitial(load: { keepLocalMissing?: boolean } = {}): Promise<void> {
     if (state.disposed) return;
     const generation = state.generation;
     applied((ctx) => setScalar(ctx, "loadingInitial", true));
@@ -81,7 +81,7 @@ export function createHistorySync(deps: HistorySyncDeps) {
       });
     }
     if (page.status === "fulfilled") {
-      mergePage(page.value, since);
+      mergePage(page.value, since, load.keepLocalMissing ?? true);
       deps.setGapFlag(false);
       const answer = isRecord(page.value) ? page.value : {};
       if (answer.busy === true && deps.writes("busy") === before.busy) {

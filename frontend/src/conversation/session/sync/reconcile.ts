@@ -4,7 +4,7 @@
 import { noChanges, type Changes } from "../changes";
 import { isRecord, list, nonEmptyText, type EngineEvent, type Payload } from "../engineEvent";
 import { appendMarker, newMarker, setScalar, type AskHooks, type ReduceContext } from "../reducer/context";
-import { stopEpisodeOf } from "../reducer/index";
+import { updateStopEpisode } from "../stopEpisode";
 import type { SubagentRecord, SubagentStatus } from "../records";
 import type { ScalarKey, SessionState } from "../state";
 import { inViewMode } from "../state";
@@ -88,8 +88,7 @@ export function createReconcile(deps: ReconcileDeps) {
     const asOf = typeof answer.asOf === "number" ? answer.asOf : 0;
     const followUps: (() => void)[] = [];
     applied((ctx) => {
-      const episode = stopEpisodeOf(answer.stopEpisode);
-      if (episode) setScalar(ctx, "stopEpisode", episode);
+      updateStopEpisode(ctx, answer.stopEpisode);
       if (!inViewMode(state)) {
         // A subagents snapshot merged like an answer may leave busy state out.
         if (typeof answer.busy === "boolean" && asOf > state.newestStatusTs && asOf > state.reconcileBusyAsOf) {
