@@ -13,7 +13,7 @@ export * from "./records";
 export type { CurrentActivity, OutputSpeed } from "./reads";
 export {
   acquireSessionStore, addSessionEventTap, branchSession, createSessionActions, createSessionManager, deleteSession, forgetSession,
-  peekSessionStore, rollbackSession, sessionRetryController, LEASE_CLOSED, type SessionManager, type SessionManagerDeps, type SessionSeed,
+  peekSessionStore, rollbackSession, sessionKeys, sessionRetryController, LEASE_CLOSED, type SessionManager, type SessionManagerDeps, type SessionSeed,
 } from "./manager";
 export { createRetryController, type RetryController, type Countdown } from "./retry/retryController";
 export { providerCaches, createProviderCaches, ROTATION_SEEN_KEY } from "./retry/providerAccounts";
