@@ -14,7 +14,7 @@ import * as sse from "../../../src/foundation/sse";
 import { render } from "solid-js/web";
 import { authClient, sessionTokens } from "../../../src/foundation/auth/authClient";
 import { LoginPanel, type LoginPanelProps } from "../../../src/foundation/auth/LoginPanel";
-import { mountStoreInspector } from "./storeInspector";
+import { currentStoreInspector, mountStoreInspector } from "./storeInspector";
 
 // Mounts the login panel into #root; returns the unmount function.
 function renderLoginPanel(props: LoginPanelProps): () => void {
@@ -33,11 +33,11 @@ declare global {
       sse: typeof sse;
       auth: typeof auth;
       conversation: typeof conversation;
-      sessionStore: { mountStoreInspector: typeof mountStoreInspector };
+      sessionStore: { mountStoreInspector: typeof mountStoreInspector; currentStoreInspector: typeof currentStoreInspector };
       friends: { bridge: typeof friendsBridge };
       composerLog: typeof composerLog;
     };
   }
 }
 
-window.__harness = { bridge, daemon, engine, localToken, sse, auth, conversation, sessionStore: { mountStoreInspector }, friends: { bridge: friendsBridge }, composerLog };
+window.__harness = { bridge, daemon, engine, localToken, sse, auth, conversation, sessionStore: { mountStoreInspector, currentStoreInspector }, friends: { bridge: friendsBridge }, composerLog };

@@ -1,10 +1,11 @@
-// Store inspector: a session runtime store fed live by the window's engine event hub, shown as
-// its compact projection (the same one the unit tests compute), so a browser test can compare
-// what the page holds with what a script should produce.
+// Store inspector: a session runtime store leased from the page's session manager (which loads
+// it, subscribes it to the window's engine event hub and repairs it after gaps and reconnects),
+// shown as its compact projection (the same one the unit tests compute), so a browser test can
+// compare what the page holds with what a script should produce.
 import { createMemo } from "solid-js";
 import { render } from "solid-js/web";
-import { createSessionRuntimeStore, projectStore, type EngineEvent, type SessionRuntimeStore } from "../../../src/conversation/session";
-import { releaseAgentEventHub, retainAgentEventHub, subscribeSessionAgentEvents, type AgentEventSubscriber } from "../../../src/foundation/engine";
+import { acquireSessionStore, projectStore, type SessionRuntimeStore } from "../../../src/conversation/session";
+import { releaseAgentEventHub, retainAgentEventHub } from "../../../src/foundation/engine";
 
 export interface StoreInspector {
   store: SessionRuntimeStore;
@@ -25,25 +26,25 @@ function Inspector(props: { store: SessionRuntimeStore }) {
   );
 }
 
-/** `load`: fill the store from history first (a session opened after its turn ran). */
+let mounted: StoreInspector | null = null;
+
+/** The lease loads the session's history itself; `load` is accepted for older callers. */
 export function mountStoreInspector(target: { sessionId: string; workspace?: string; load?: boolean }): StoreInspector {
-  const store = createSessionRuntimeStore(target.sessionId);
-  const subscriber: AgentEventSubscriber = Object.assign(() => {}, {
-    // The hub hands over parsed envelopes; the store reads their fields one by one.
-    eventSinks: (event: Parameters<AgentEventSubscriber>[0]) => store.eventApplicationSinks(event as unknown as EngineEvent),
-  });
-  const unsubscribe = subscribeSessionAgentEvents({ sessionId: target.sessionId, ...(target.workspace ? { workspace: target.workspace } : {}) }, subscriber);
-  if (target.load) void store.loadInitial();
   retainAgentEventHub();
+  const lease = acquireSessionStore(target.sessionId, target.workspace ? { workspace: target.workspace } : undefined);
+  const store = lease.store;
   const unmount = render(() => <Inspector store={store} />, document.getElementById("root")!);
-  return {
+  mounted = {
     store,
     projection: () => projectStore(store.internals.state),
     close() {
       unmount();
-      unsubscribe();
+      lease.release();
       releaseAgentEventHub();
-      store.dispose();
     },
   };
+  return mounted;
 }
+
+/** The inspector mounted last (for tests that drive its store from outside the mount call). */
+export const currentStoreInspector = () => mounted;

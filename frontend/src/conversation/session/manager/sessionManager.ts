@@ -8,7 +8,8 @@ import {
 } from "../../../foundation/engine";
 import type { EventEnvelope, EventSink, ResyncRequest } from "../../../foundation/sse";
 import { showToast, type ToastLevel } from "../../../foundation/ui/toast";
-import { workspaceStoreSeam } from "../../seams/workspaceSeams";
+import type { Seam } from "../../seams/seam";
+import type { WorkspaceStateView } from "../../seams/workspaceSeams";
 import { isRecord, type EngineEvent } from "../engineEvent";
 import { createRetryController, type RetryController } from "../retry/retryController";
 import { createSessionRuntimeStore, type SessionRuntimeStore } from "../sessionRuntimeStore";
@@ -70,6 +71,14 @@ interface Entry {
   retry: RetryController | null;
 }
 
+// The workspace page's seam is a component module; it is loaded when the first manager is made,
+// so the store's plain modules stay importable without a component compiler.
+let workspaceSeam: Seam<WorkspaceStateView> | null = null;
+function currentWorkspace(): string | null {
+  if (!workspaceSeam) void import("../../seams/workspaceSeams").then((module) => (workspaceSeam = module.workspaceStoreSeam)).catch(() => {});
+  return workspaceSeam?.get().current() ?? null;
+}
+
 function defaultDeps(): SessionManagerDeps {
   return {
     createStore: (sessionId) => createSessionRuntimeStore(sessionId, { preferView: true }),
@@ -91,7 +100,7 @@ function defaultDeps(): SessionManagerDeps {
       };
     },
     isVisible: () => typeof document === "undefined" || !document.hidden,
-    currentWorkspace: () => workspaceStoreSeam.get().current(),
+    currentWorkspace,
     createRetryController: (store) => createRetryController(store),
     setInterval: (run, ms) => setInterval(run, ms),
     clearInterval: (handle) => clearInterval(handle as ReturnType<typeof setInterval>),
