@@ -1,7 +1,8 @@
+// @vitest-environment jsdom
 // Automatic retry on a manual clock: the retry controller over a real store whose prompts go to
 // a stub that records them; each failure is the engine's error event for a new attempt.
 import { afterEach, describe, expect, it } from "vitest";
-import { createRetryController, type RetryController } from "../../../src/conversation/session";
+import { createProviderCaches, createRetryController, ROTATION_SEEN_KEY, type RetryController } from "../../../src/conversation/session";
 import { createManualClock, flushIo, type ManualClock } from "../../support/manualClock";
 import { ev, makeStore, user, type TestStore } from "./sessionStoreSupport";
 
@@ -146,5 +147,35 @@ describe("automatic retry", () => {
     expect(b.retries()).toBe(1);
     expect(b.prompts.at(-1)).not.toHaveProperty("automaticRetry");
     expect(b.controller.stopped(String(marker.attemptKey))).toBe(false);
+  });
+});
+
+describe("provider caches", () => {
+  it("keeps a probe 60 s, counts rotation records newer than the last look, and keeps only numbers as seen times", async () => {
+    const clock = { now: 1_000_000 };
+    const calls: string[] = [];
+    const caches = createProviderCaches({
+      now: () => clock.now,
+      getAccounts: async (id, probe) => (calls.push(`${id}:${probe ? "probe" : "plain"}`), { accounts: [{ id: probe ? "probed" : "listed" }] }),
+      getKeyPool: async () => Promise.reject(new Error("offline")),
+      getRotationHistory: async () => ({ records: [{ ts: 10 }, { ts: 30 }] }),
+    });
+    await caches.loadAccounts("zuvi");
+    await caches.loadAccounts("zuvi");
+    expect(calls).toEqual(["zuvi:plain", "zuvi:probe", "zuvi:plain"]);
+    expect(caches.accounts("zuvi")).toMatchObject({ accounts: [{ id: "probed" }], probed: true });
+    clock.now += 60_000;
+    await caches.loadAccounts("zuvi");
+    expect(calls.slice(3)).toEqual(["zuvi:plain", "zuvi:probe"]);
+    await caches.refresh("zuvi");
+    expect(caches.keyPoolFailed("zuvi")).toBe(true);
+
+    localStorage.setItem(ROTATION_SEEN_KEY, JSON.stringify({ zuvi: 20, other: "x" }));
+    await caches.loadRotationHistory("zuvi");
+    expect(caches.unseenRotations("zuvi")).toBe(1);
+    caches.markRotationHistorySeen("zuvi");
+    expect(caches.unseenRotations("zuvi")).toBe(0);
+    expect(JSON.parse(localStorage.getItem(ROTATION_SEEN_KEY)!)).toEqual({ zuvi: 30 });
+    expect(caches.unseenRotations("never-looked")).toBe(0);
   });
 });

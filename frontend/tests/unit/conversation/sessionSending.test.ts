@@ -3,12 +3,12 @@
 // queue, stop and compaction rules run against the fake engine over HTTP (its 409 while a turn
 // runs, scripted failures, queued steering), with the turn state fed as engine events.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import type { SessionRuntimeStoreOptions } from "../../../src/conversation/session";
+import { composerSend, type SessionRuntimeStoreOptions } from "../../../src/conversation/session";
 import { AgentApiError } from "../../../src/foundation/engine/errors";
 import { startFakeServices, type FakeServices } from "../../support/fakeServices";
 import { createManualClock, until } from "../../support/manualClock";
 import { answerWaitsUntilDone } from "./fakeEngineSupport";
-import { ev, makeStore, type TestStore } from "./sessionStoreSupport";
+import { assistant, ev, makeStore, text, user, type TestStore } from "./sessionStoreSupport";
 
 const stores: TestStore[] = [];
 afterEach(() => {
@@ -83,6 +83,78 @@ describe("loop mode", () => {
     await until(() => sent.length === 2);
     expect(s.loopSnapshot().phase).toBe("running");
     expect(sent[1]).toBe("跑测试");
+  });
+});
+
+describe("held queue offers and the orphan notice", () => {
+  /** A store whose first `refusals` prompts the engine refuses with 409. */
+  function refusingStore(refusals: number, options: SessionRuntimeStoreOptions = {}) {
+    const sent: Record<string, unknown>[] = [];
+    const offers: { text: string; onClick?: () => void }[] = [];
+    const made = store({
+      promptFn: async (_id, body) => {
+        sent.push(body);
+        if (sent.length <= refusals) throw new AgentApiError(409, { code: "session_busy", message: "会话正在运行" });
+        return { messageId: `m${sent.length}`, status: "started" };
+      },
+      toastFn: (value, _level, onClick) => void offers.push({ text: value, ...(onClick ? { onClick } : {}) }),
+      ...options,
+    });
+    return { ...made, sent, offers };
+  }
+
+  it("offers to resend held prompts after an aborted turn and flushes them when taken", async () => {
+    const { store: s, sent, offers } = refusingStore(2);
+    await s.sendPrompt("一");
+    await s.sendPrompt("二");
+    s.applyEvent(turnEnd("aborted"));
+    expect(offers.map((offer) => offer.text)).toEqual(["队列 2 条消息未发送，点击重发"]);
+    offers[0]!.onClick!();
+    await until(() => sent.length === 3);
+    expect(sent[2]).toMatchObject({ text: "一\n\n二", clientRequestId: sent[0]!.clientRequestId });
+  });
+
+  it("inserts a held prompt as steering while busy and puts it back at the front when that fails", async () => {
+    const { store: s, sent } = refusingStore(3);
+    await s.sendPrompt("一");
+    await s.sendPrompt("二");
+    s.applyEvent(busy());
+    const [first, second] = s.queuedPrompts();
+    await expect(s.insertQueued(second!.id)).rejects.toThrow("会话正在运行");
+    expect(sent[2]).toMatchObject({ text: "二", queue: "steer", clientRequestId: sent[1]!.clientRequestId });
+    expect(s.queuedPrompts().map((item) => item.id)).toEqual([second!.id, first!.id]);
+    await s.insertQueued(second!.id);
+    expect(s.getMessage(second!.id) ?? s.pendingUsersList().find((m) => m.clientRequestId === sent[1]!.clientRequestId)).toMatchObject({ pending: true, steering: true });
+  });
+
+  it.each([
+    ["a last user message without an answer", [user("u1", "在吗"), assistant("a0", [text("p", "在")]), user("u2", "继续")], ["上次会话中断，最后一条消息未获回复，可直接重新发送"]],
+    ["an answered last message", [user("u1", "在吗"), assistant("a1", [text("p", "在")])], []],
+  ])("after the first idle load, notices %s", async (_name, messages, expected) => {
+    const { store: s, offers } = refusingStore(0, { fetchLastPage: async () => ({ messages }) });
+    await s.loadInitial();
+    await s.loadInitial();
+    expect(offers.map((offer) => offer.text)).toEqual(expected);
+  });
+
+  it("the composer send clears the field at once and gives the text back after a failure unless the user typed anew", async () => {
+    const field = { text: "你好", attachments: ["a.png"] as unknown[] };
+    const hooks = {
+      getText: () => field.text,
+      setText: (value: string) => void (field.text = value),
+      getAttachments: () => field.attachments,
+      setAttachments: (value: unknown[]) => void (field.attachments = value),
+    };
+    const sent: string[] = [];
+    expect(await composerSend({ ...hooks, getText: () => "  ", getAttachments: () => [], send: async () => {} })).toBe(false);
+    const failing = composerSend({ ...hooks, send: async () => Promise.reject(new Error("断网")), onError: (error) => void sent.push(String(error)) });
+    expect(field).toEqual({ text: "", attachments: [] });
+    expect(await failing).toBe(true);
+    expect(field).toEqual({ text: "你好", attachments: ["a.png"] });
+    const typedMeanwhile = composerSend({ ...hooks, send: async () => { field.text = "新内容"; throw new Error("断网"); } });
+    expect(await typedMeanwhile).toBe(true);
+    expect(field).toEqual({ text: "新内容", attachments: ["a.png"] });
+    expect(sent).toEqual(["Error: 断网"]);
   });
 });
 
