@@ -188,7 +188,10 @@ export function createRetryController(store: RetryControllerStore, overrides: Pa
         if (automatic && !current.isNothing(attemptKey)) {
           const delay = retryDelay(Math.max(1, current.failureCount));
           timer.rearm(attemptKey, delay, () => void retry(markerId, attemptKey, true), current);
-          if (timer.armedFor(attemptKey)) countdown = { attemptKey, seconds: Math.round(delay / 1000), attempt: current.failureCount };
+          if (timer.armedFor(attemptKey)) {
+            countdown = { attemptKey, seconds: Math.round(delay / 1000), attempt: current.failureCount };
+            changed();
+          }
         } else if (!automatic) {
           deps.toast(translate("session.error.retryBusy"), "info");
         }
