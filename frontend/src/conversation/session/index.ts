@@ -11,11 +11,8 @@ export { INTERRUPTED_TOOL_ERROR } from "./reducer/status";
 export type { EngineEvent } from "./engineEvent";
 export * from "./records";
 export type { CurrentActivity, OutputSpeed } from "./reads";
-export {
-  acquireSessionStore, addSessionEventTap, branchSession, createSessionActions, createSessionManager, deleteSession, forgetSession,
-  peekSessionStore, rollbackSession, sessionKeys, sessionRetryController, LEASE_CLOSED, type SessionManager, type SessionManagerDeps, type SessionSeed,
-} from "./manager";
-export { createRetryController, type RetryController, type Countdown } from "./retry/retryController";
+// The session manager and the retry controller reach the page's toasts and seams: import them
+// from "./manager" and "./retry/retryController".
 export { providerCaches, createProviderCaches, ROTATION_SEEN_KEY } from "./retry/providerAccounts";
 export { parseLoopArgument, type LoopSnapshot } from "./send/loop";
 export { composerSend, type ComposerSendHooks } from "./send/composerSend";

@@ -4,7 +4,8 @@
 // compare what the page holds with what a script should produce.
 import { createMemo } from "solid-js";
 import { render } from "solid-js/web";
-import { acquireSessionStore, projectStore, type SessionRuntimeStore } from "../../../src/conversation/session";
+import { projectStore, type SessionRuntimeStore } from "../../../src/conversation/session";
+import { acquireSessionStore } from "../../../src/conversation/session/manager";
 import { releaseAgentEventHub, retainAgentEventHub } from "../../../src/foundation/engine";
 
 export interface StoreInspector {

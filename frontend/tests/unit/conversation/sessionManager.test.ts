@@ -2,9 +2,10 @@
 // The session manager over real stores, with the event hub replaced by a small switchboard the
 // test drives (connection states, gaps, events) and the stores' engine calls answered at once.
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { createSessionRuntimeStore, type SessionRuntimeStore } from "../../../src/conversation/session";
 import {
-  createSessionActions, createSessionManager, createSessionRuntimeStore, LEASE_CLOSED, sessionKeys, type SessionManagerDeps, type SessionRuntimeStore,
-} from "../../../src/conversation/session";
+  createSessionActions, createSessionManager, LEASE_CLOSED, sessionKeys, type SessionManagerDeps,
+} from "../../../src/conversation/session/manager";
 import type { ConnectionState } from "../../../src/foundation/engine";
 import type { EventSink } from "../../../src/foundation/sse";
 import { AgentApiError } from "../../../src/foundation/engine/errors";

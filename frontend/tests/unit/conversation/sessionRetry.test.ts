@@ -2,7 +2,8 @@
 // Automatic retry on a manual clock: the retry controller over a real store whose prompts go to
 // a stub that records them; each failure is the engine's error event for a new attempt.
 import { afterEach, describe, expect, it } from "vitest";
-import { createProviderCaches, createRetryController, ROTATION_SEEN_KEY, type RetryController } from "../../../src/conversation/session";
+import { createProviderCaches, ROTATION_SEEN_KEY } from "../../../src/conversation/session";
+import { createRetryController, type RetryController } from "../../../src/conversation/session/retry/retryController";
 import { createManualClock, flushIo, type ManualClock } from "../../support/manualClock";
 import { ev, makeStore, user, type TestStore } from "./sessionStoreSupport";
 

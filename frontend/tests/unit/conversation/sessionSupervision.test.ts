@@ -2,7 +2,9 @@
 // scripted turn that fails twice on the provider's rate limit; the retry controller (on a manual
 // clock) waits out the first failure and rotates the credential on the second, and the turn ends.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { createRetryController, createSessionManager, createSessionRuntimeStore, projectStore } from "../../../src/conversation/session";
+import { createSessionRuntimeStore, projectStore } from "../../../src/conversation/session";
+import { createSessionManager } from "../../../src/conversation/session/manager";
+import { createRetryController } from "../../../src/conversation/session/retry/retryController";
 import { createAgentEventHub } from "../../../src/foundation/engine";
 import { AgentApiError } from "../../../src/foundation/engine/errors";
 import { createSseReconnectBackoff } from "../../../src/foundation/sse";
