@@ -6,18 +6,19 @@ import {
   agentEventHubState, markAgentEventDirty, onAgentEventDirty, onAgentEventGap, onAgentEventHubState, registerAgentEventRecovery,
   subscribeSessionAgentEvents, type AgentEventSubscriber, type ConnectionState, type DirtyReport, type DirtySource,
 } from "../../../foundation/engine";
-import type { EventEnvelope, EventSink, ResyncRequest } from "../../../foundation/sse";
+import type { EventEnvelope, ResyncRequest } from "../../../foundation/sse";
 import { showToast, type ToastLevel } from "../../../foundation/ui/toast";
 import type { Seam } from "../../seams/seam";
 import type { WorkspaceStateView } from "../../seams/workspaceSeams";
-import { isRecord, type EngineEvent } from "../engineEvent";
+import type { EngineEvent } from "../engineEvent";
+import { createDelivery } from "./delivery";
 import { createRetryController, type RetryController } from "../retry/retryController";
 import { createSessionRuntimeStore, type SessionRuntimeStore } from "../sessionRuntimeStore";
 
 export const MAX_ENTRIES = 3;
 export const TICK_MS = 5_000;
 export const AUDIT_EVERY = 6;
-export const LEASE_CLOSED = "session_lease_closed";
+export { LEASE_CLOSED } from "./delivery";
 
 export interface SessionSeed {
   text?: string;
@@ -50,7 +51,7 @@ export interface SessionManagerDeps {
   reportHandlerError(what: string, error: unknown): void;
 }
 
-interface Entry {
+export interface Entry {
   store: SessionRuntimeStore;
   generation: number;
   leases: Set<number>;
@@ -115,13 +116,6 @@ const metaWorkspace = (store: SessionRuntimeStore): string | null => {
   return typeof workspace === "string" && workspace ? workspace : null;
 };
 
-/** The text of a "todo.reminder" event, or null. */
-function reminderText(event: EngineEvent): string | null {
-  if (event.type !== "todo.reminder") return null;
-  const data = isRecord(event.data) ? event.data : {};
-  return typeof data.text === "string" && data.text ? data.text : null;
-}
-
 export function createSessionManager(overrides: Partial<SessionManagerDeps> = {}) {
   const deps: SessionManagerDeps = { ...defaultDeps(), ...overrides };
   const entries = new Map<string, Entry>();
@@ -131,6 +125,13 @@ export function createSessionManager(overrides: Partial<SessionManagerDeps> = {}
   let tapNumbers = 0;
 
   const current = (entry: Entry) => entries.get(entry.store.sessionId) === entry;
+  const delivery = createDelivery({
+    current,
+    toast: (text) => deps.toast(text, "info"),
+    report: deps.reportHandlerError,
+    markDirty: deps.markDirty,
+    taps: (sessionId) => [...(taps.get(sessionId) ?? new Map()).entries()],
+  });
   const leased = (entry: Entry) => current(entry) && entry.leases.size > 0;
 
   /** Runs a supervision step; its failure is reported and the next tick or repair tries again. */
@@ -218,88 +219,11 @@ export function createSessionManager(overrides: Partial<SessionManagerDeps> = {}
     step(`syncGap:${reason}`, () => entry.store.syncGap(false, reason));
   }
 
-  function todoToast(event: EngineEvent): void {
-    const text = reminderText(event);
-    if (!text) return;
-    try {
-      deps.toast(text, "info");
-    } catch (error) {
-      deps.reportHandlerError("todo.reminder", error);
-    }
-  }
-
-  function tapsOf(sessionId: string): [(event: EngineEvent) => void, number][] {
-    return [...(taps.get(sessionId) ?? new Map()).entries()];
-  }
-
-  /** The plain path: apply, report a failure as dirty, then the reminder toast and the taps. */
-  function deliver(entry: Entry, event: EngineEvent): void {
-    if (!current(entry)) return;
-    if (entry.leases.size === 0) {
-      entry.needsFullResync = true;
-      return;
-    }
-    try {
-      entry.store.applyEvent(event);
-    } catch (error) {
-      deps.reportHandlerError(`applyEvent:${event.type}`, error);
-      deps.markDirty(event as unknown as EventEnvelope, "applyEvent");
-    }
-    todoToast(event);
-    for (const [listener] of tapsOf(entry.store.sessionId)) {
-      try {
-        listener(event);
-      } catch (error) {
-        deps.reportHandlerError(`event-tap:${event.type}`, error);
-      }
-    }
-  }
-
-  /** The ledger's path: the store's own state sink first; the others run once it has completed. */
-  function confirmedSinks(entry: Entry, event: EngineEvent): EventSink[] {
-    const generation = entry.generation;
-    const closed = () => {
-      const gone = !current(entry) || entry.generation !== generation || entry.leases.size === 0;
-      if (gone && current(entry)) entry.needsFullResync = true;
-      return gone;
-    };
-    if (closed()) {
-      const names = ["state"];
-      return names.map((id) => ({ id, idempotent: false, apply: () => Promise.reject(new Error(LEASE_CLOSED)) }));
-    }
-    const own = entry.store.eventApplicationSinks(event);
-    const stateSink = own.find((sink) => sink.id === "state");
-    let stateRun: Promise<void> | null = null;
-    const runState = (frame: Parameters<EventSink["apply"]>[0], identity: Parameters<EventSink["apply"]>[1]): Promise<void> => {
-      stateRun ??= (async () => {
-        if (closed()) throw new Error(LEASE_CLOSED);
-        if (stateSink) await stateSink.apply(frame, identity);
-        else await entry.store.applyEventConfirmed(event, identity.signal);
-      })();
-      return stateRun;
-    };
-    const after = (id: string, idempotent: boolean, run: EventSink["apply"]): EventSink => ({
-      id,
-      idempotent,
-      async apply(frame, identity) {
-        if (closed()) throw new Error(LEASE_CLOSED);
-        await runState(frame, identity);
-        await run(frame, identity);
-      },
-    });
-    const sinks: EventSink[] = [{ id: "state", idempotent: false, apply: runState }];
-    for (const sink of own) if (sink !== stateSink) sinks.push(after(sink.id, sink.idempotent, (frame, identity) => sink.apply(frame, identity)));
-    const reminder = reminderText(event);
-    if (reminder) sinks.push(after("todo-toast", false, () => void deps.toast(reminder, "info")));
-    for (const [listener, number] of tapsOf(entry.store.sessionId)) sinks.push(after(`tap-${number}`, false, () => listener(event)));
-    return sinks;
-  }
-
   function bind(entry: Entry): void {
     if (!entry.workspace) return;
     entry.unsubscribeEvents?.();
-    const subscriber: AgentEventSubscriber = Object.assign((event: EventEnvelope) => deliver(entry, event as unknown as EngineEvent), {
-      eventSinks: (event: EventEnvelope) => confirmedSinks(entry, event as unknown as EngineEvent),
+    const subscriber: AgentEventSubscriber = Object.assign((event: EventEnvelope) => delivery.deliver(entry, event as unknown as EngineEvent), {
+      eventSinks: (event: EventEnvelope) => delivery.confirmedSinks(entry, event as unknown as EngineEvent),
     });
     entry.unsubscribeEvents = deps.subscribeSession({ workspace: entry.workspace, sessionId: entry.store.sessionId }, subscriber);
     step("reconcile:bind", () => entry.store.reconcile("full"));
