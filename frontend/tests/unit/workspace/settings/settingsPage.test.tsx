@@ -99,6 +99,8 @@ describe("permissions section", () => {
     await waitFor(() => expect(container.querySelector('[data-permission-mode="yolo"]')?.getAttribute("aria-pressed")).toBe("true"));
     expect(container.querySelector('[data-permission-mode="yolo"]')?.textContent).toContain("全部自动");
     const row = (index: number) => container.querySelector(`[data-permission-rule="${index}"]`)!;
+    // The mode and the rules table are drawn from one load but need not land in one frame.
+    await waitFor(() => expect(container.querySelectorAll("[data-permission-rule]").length).toBe(3));
     expect([row(0).textContent, row(1).textContent, row(2).textContent]).toEqual([
       expect.stringMatching(/git \*.*允许.*总是允许/),
       expect.stringMatching(/src\/\*\*.*询问.*手动/),
