@@ -43,12 +43,16 @@ struct ReplaceFailure {
   bool in_place = false;
 };
 
-// Replaces the file at `path` as one step: the content goes to a uniquely named temporary file
-// (created exclusively) in the same folder, is flushed to disk, is renamed over the target, and
-// the folder is flushed too, so the rename itself survives a power cut. Readers see either the
-// old or the new file and a failure half way leaves the old file intact. A symbolic link is
-// followed so the file it points to is replaced, as an in-place write would. The temporary
-// file is removed on failure.
+// Replaces the file at `path` as one step: the content goes to a temporary file in the same
+// folder, is flushed to disk, is renamed over the target, and the folder is flushed too, so the
+// rename itself survives a power cut. Readers see either the old or the new file and a failure
+// half way leaves the old file intact. A symbolic link is followed so the file it points to is
+// replaced, as an in-place write would. The temporary file is removed on failure.
+// The temporary file has no name while its content is written (O_TMPFILE), so a process killed
+// meanwhile leaves nothing behind; it is named ".<name>.<pid>-<n>-<8 hex digits>.tmp" only for
+// the moment before the rename, or for the whole write where the file system has no unnamed
+// files. Each replace first removes such files in its folder whose process is gone (regular
+// files of our user only); no other file is ever touched.
 std::expected<std::uint64_t, ReplaceFailure> replace_file(const std::string& path, const ContentWriter& write,
                                                           const ReplaceOptions& options = {});
 
@@ -59,6 +63,10 @@ std::expected<std::uint64_t, ReplaceFailure> replace_file_with(const std::string
 // `replace_file` with the content of the file at `source`.
 std::expected<std::uint64_t, ReplaceFailure> replace_file_from(const std::string& path, const std::string& source,
                                                                const ReplaceOptions& options = {});
+
+// Tests only: behave as on a file system without unnamed temporary files, so that the named
+// temporary files and their clean-up run on any machine. Process-wide.
+void set_unnamed_temporaries_for_testing(bool enabled);
 
 // Writes all of `bytes` to `fd`; errno on failure.
 std::expected<std::uint64_t, int> write_all(int fd, std::string_view bytes);
