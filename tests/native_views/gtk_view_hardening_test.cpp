@@ -1,5 +1,6 @@
 // Native views when things go wrong or leave traces: a dead web process, downloads into the
-// user's download folder, and what their storage keeps across a restart of the shell.
+// user's download folder (only those the user asked for), and what their storage keeps across a
+// restart of the shell or after their ephemeral views closed.
 
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include "platform/gtk/gtk_child_view.h"
 #include "platform/gtk/gtk_native_view_host.h"
 #include "tests/platform/gtk_shell_fixture.h"
+#include "tests/platform/page_made_content.h"
 #include "tests/platform/web_process_support.h"
 #include "tests/support/test_files.h"
 
@@ -61,6 +63,15 @@ protected:
 
   static native_views::NativeViewOwner owner(const std::string& partition) {
     return {"main", "client-1", "app.one", partition};
+  }
+  void close(const std::string& id) { ASSERT_TRUE(views_->handle_operation(owner(""), "close", {{"id", id}})); }
+  // How many events of each kind the owner page received for view `id`.
+  std::map<std::string, int> events_of(const std::string& id) {
+    std::map<std::string, int> kinds;
+    for (const auto& [key, payload] : reports_) {
+      if (payload.is_object() && payload.value("id", "") == id) ++kinds[payload.at("kind").get<std::string>()];
+    }
+    return kinds;
   }
   std::string create(const std::string& partition, const std::string& url, bool ephemeral = false) {
     auto created = views_->handle_operation(
@@ -164,6 +175,73 @@ TEST_F(GtkViewHardening, PersistentPartitionsKeepCookiesAcrossARestartEphemeralV
   EXPECT_EQ(eval_js(web_view_of(passing_again), "document.cookie"), "\"\"");
   EXPECT_EQ(eval_js(web_view_of(other), "document.cookie"), "\"\"");
   EXPECT_EQ(eval_js(web_view_of(other), "localStorage.getItem('k')"), "null");
+}
+
+TEST_F(GtkViewHardening, AnEphemeralViewStartsEmptyOnceTheEphemeralViewsBeforeItHaveClosed) {
+  CountingPageServer pages("<!doctype html><body></body>");
+  const std::string url = pages.origin() + "/";
+  const auto store = [&](const std::string& id, const std::string& value) {
+    eval_js(web_view_of(id), "document.cookie = 'c=" + value + "; max-age=3600; path=/'; localStorage.setItem('k', '" +
+                                 value + "'); 1");
+  };
+  const auto seen = [&](const std::string& id) {
+    return eval_js(web_view_of(id), "document.cookie + ' ' + localStorage.getItem('k')");
+  };
+  const std::string persistent = create(kP1, url);
+  store(persistent, "persistent");
+  const std::string first = create(kP1, url, true);
+  EXPECT_EQ(seen(first), "\" null\"");
+  store(first, "ephemeral");
+  // While one is open, the ephemeral views of the partition share one session.
+  const std::string second = create(kP1, url, true);
+  EXPECT_EQ(seen(second), "\"c=ephemeral ephemeral\"");
+  close(first);
+  close(second);
+
+  const std::string third = create(kP1, url, true);
+  EXPECT_EQ(seen(third), "\" null\"");
+  EXPECT_EQ(seen(persistent), "\"c=persistent persistent\"");
+  EXPECT_EQ(seen(create(kP1, url)), "\"c=persistent persistent\"");
+}
+
+TEST_F(GtkViewHardening, OnlyWhatTheUserOrADownloadNameAsksForIsDownloaded) {
+  CountingPageServer pages(kPageMadeContentPage);
+  PolicyDecisionLog decisions;
+  struct Row {
+    std::string page;
+    std::string decided;  // the decision that settles the page's try
+    std::string prefix;
+  };
+  // Each cancelled before it starts, or at its response: none is asked for by the user.
+  const Row refused[] = {
+      {"/data", "navigation", "data:"}, {"/blob", "navigation", "blob:"}, {"/link", "response", "blob:"}};
+  std::vector<std::string> quiet;
+  for (const auto& row : refused) {
+    quiet.push_back(create(kP1, pages.origin() + row.page));
+    ASSERT_TRUE(pump_until([&] { return decisions.decided(web_view_of(quiet.back()), row.decided, row.prefix); }))
+        << row.page;
+  }
+
+  // A user's click on a link with a download name.
+  const std::string asked = create(kP1, pages.origin() + "/click");
+  ASSERT_TRUE(click_save_link(web_view_of(asked)));
+  ASSERT_TRUE(wait_report("main/download#1"));
+  const auto& download = reports_["main/download#1"];
+  EXPECT_EQ(download.at("id"), asked);
+  EXPECT_TRUE(download.at("data").at("success").get<bool>()) << download.dump();
+  EXPECT_EQ(download.at("data").at("path"), (downloads() / "saved.txt").string());
+  EXPECT_EQ(read_file(downloads() / "saved.txt"), "made by the page");
+
+  // Events reach the owner page in order: once this one is there, every earlier one is too.
+  ASSERT_TRUE(backend_->events().emit_to("main", "zuvi-native-view", json{{"id", "barrier"}, {"kind", "barrier"}}));
+  ASSERT_TRUE(wait_report("main/barrier#1"));
+  const std::map<std::string, int> page_only{{"load", 2}, {"navigation", 1}};
+  for (std::size_t i = 0; i < quiet.size(); ++i) {
+    EXPECT_EQ(events_of(quiet[i]), page_only) << refused[i].page;
+    EXPECT_EQ(std::string(webkit_web_view_get_uri(web_view_of(quiet[i]))), pages.origin() + refused[i].page);
+  }
+  EXPECT_EQ(events_of(asked), (std::map<std::string, int>{{"download", 1}, {"load", 2}, {"navigation", 1}}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(downloads()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

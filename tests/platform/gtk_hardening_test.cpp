@@ -15,6 +15,7 @@
 #include "platform/gtk/gtk_window_manager.h"
 #include "platform/gtk/renderer_fallback.h"
 #include "tests/platform/gtk_shell_fixture.h"
+#include "tests/platform/page_made_content.h"
 #include "tests/platform/web_process_support.h"
 #include "tests/support/test_files.h"
 
@@ -48,17 +49,19 @@ protected:
     });
   }
 
-  void open_main(const std::string& page) {
+  void open_main(const std::string& page) { open_window("main", page); }
+  void open_window(const std::string& label, const std::string& page) {
     framework::WindowOptions options;
-    options.label = "main";
+    options.label = label;
     options.url = page;
     options.size = {480, 320};
     auto window = backend_->windows().create_window(options);
     ASSERT_TRUE(window) << window.error().message;
   }
 
-  WebKitWebView* main_view() {
-    auto view = std::static_pointer_cast<platform::gtk::GtkWebViewImpl>(backend_->windows().get_web_view("main"));
+  WebKitWebView* main_view() { return view_of("main"); }
+  WebKitWebView* view_of(const std::string& label) {
+    auto view = std::static_pointer_cast<platform::gtk::GtkWebViewImpl>(backend_->windows().get_web_view(label));
     return view ? WEBKIT_WEB_VIEW(view->widget()) : nullptr;
   }
 
@@ -174,6 +177,38 @@ TEST_F(GtkHardening, AppPageDownloadsGoWhereTheSaveDialogSaysAndCancellingSavesN
   pump_until([] { return false; }, std::chrono::milliseconds(300));
   EXPECT_EQ(std::distance(fs::directory_iterator(exports), fs::directory_iterator()), 1);
   EXPECT_TRUE(opened_.empty()) << opened_.front();  // object URLs never go to the browser
+}
+
+TEST_F(GtkHardening, AppPagesDownloadOnlyWhatTheUserOrADownloadNameAsksFor) {
+  CountingPageServer server(kPageMadeContentPage);
+  PolicyDecisionLog decisions;
+  std::vector<std::string> asked;
+  const fs::path exports = dir_.path() / "exports";
+  fs::create_directories(exports);
+  auto options = options_for(server);
+  options.choose_download_path = [&](GtkWindow*, const std::string& name,
+                                     std::function<void(std::optional<fs::path>)> answer) {
+    asked.push_back(name);
+    answer(exports / name);
+  };
+  start(std::move(options));
+  // Frames of an app page may show page-made content, so every try of the top frame ends at its
+  // response decision; none of these is asked for by the user.
+  const std::pair<std::string, std::string> refused[] = {{"data", "data:"}, {"blob", "blob:"}, {"link", "blob:"}};
+  for (const auto& [page, prefix] : refused) {
+    open_window(page, page);
+    ASSERT_TRUE(pump_until([&] { return decisions.decided(view_of(page), "response", prefix); })) << page;
+  }
+
+  open_window("click", "click");
+  ASSERT_TRUE(click_save_link(view_of("click")));
+  ASSERT_TRUE(pump_until([&] { return read_file(exports / "saved.txt") == "made by the page"; }));
+  EXPECT_EQ(asked, std::vector<std::string>{"saved.txt"});
+  EXPECT_EQ(std::distance(fs::directory_iterator(exports), fs::directory_iterator()), 1);
+  for (const auto& [page, prefix] : refused) {
+    EXPECT_EQ(backend_->windows().get_web_view(page)->url(), server.origin() + "/" + page);
+  }
+  EXPECT_TRUE(opened_.empty()) << opened_.front();  // page-made content never goes to the system
 }
 
 TEST_F(GtkHardening, AppCookiesOutliveTheShellAndADamagedStorageFolderIsMovedAside) {

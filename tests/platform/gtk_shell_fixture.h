@@ -50,6 +50,12 @@ protected:
     options.dev_server_origin = dev_server_origin_;
     options.watch_system_shutdown = false;
     options.open_externally = [this](const std::string& url) { opened_.push_back(url); };
+    // A download an app page starts would otherwise open the real (modal) save dialog.
+    options.choose_download_path = [this](GtkWindow*, const std::string& name,
+                                          std::function<void(std::optional<std::filesystem::path>)> answer) {
+      download_dialogs_.push_back(name);
+      answer(std::nullopt);
+    };
     auto created = platform::gtk::GtkBackend::create(options);
     ASSERT_TRUE(created) << created.error().message;
     backend_ = std::move(*created);
@@ -116,6 +122,7 @@ protected:
   std::map<std::string, nlohmann::json> reports_;
   std::vector<std::string> dispatched_;
   std::vector<std::string> opened_;
+  std::vector<std::string> download_dialogs_;  // names the save dialog was asked for; all cancelled
   std::map<std::string, int> finished_loads_;
 };
 

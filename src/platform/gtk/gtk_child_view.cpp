@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/gtk/glib_handles.h"
+#include "platform/gtk/page_made_downloads.h"
 
 namespace zuvi::platform::gtk {
 
@@ -33,11 +35,6 @@ std::optional<std::string> saved_path(WebKitDownload* download) {
   std::string out(text);
   g_free(text);
   return out;
-}
-
-// Content a page made itself (object URLs, data URLs): a download source, never a page to show.
-bool is_page_made_content(const char* uri) {
-  return uri && (g_str_has_prefix(uri, "blob:") || g_str_has_prefix(uri, "data:"));
 }
 
 struct DownloadWatch {
@@ -72,8 +69,13 @@ framework::ViewCookie to_view_cookie(SoupCookie* cookie) {
 
 }  // namespace
 
-GtkChildView::GtkChildView(WebKitWebView* view, GtkOverlay* overlay, framework::ChildViewOptions options)
-    : view_(view), overlay_(overlay), callbacks_(std::move(options.callbacks)), bounds_(options.bounds) {
+GtkChildView::GtkChildView(WebKitWebView* view, GtkOverlay* overlay, std::shared_ptr<WebKitWebContext> context,
+                           framework::ChildViewOptions options)
+    : view_(view),
+      overlay_(overlay),
+      context_(std::move(context)),
+      callbacks_(std::move(options.callbacks)),
+      bounds_(options.bounds) {
   g_object_ref_sink(view_);
   g_object_set_data(G_OBJECT(view_), kChildViewKey, this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&GtkChildView::on_decide_policy), this);
@@ -119,30 +121,29 @@ gboolean GtkChildView::place_child(GtkOverlay*, GtkWidget* widget, GdkRectangle*
 
 gboolean GtkChildView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                         gpointer data) {
+  auto* self = static_cast<GtkChildView*>(data);
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    // Object and data URLs are how pages save what they made; they are saved, never shown.
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     const char* uri = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
     if (!is_page_made_content(uri)) return FALSE;
-    if (webkit_response_policy_decision_is_main_frame_main_resource(response) ||
-        !webkit_response_policy_decision_is_mime_type_supported(response)) {
-      webkit_policy_decision_download(decision);
+    return self->page_made_.decide_response(response, false);
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (is_page_made_content(uri)) {
+    // A download at most, never a page change: no gate and no event either way.
+    const bool asked = self->page_made_.note_navigation(action);
+    self->page_made_load_ = PageMadeDownloads::may_start(action, asked);
+    if (self->page_made_load_) {
+      webkit_policy_decision_use(decision);
     } else {
       webkit_policy_decision_ignore(decision);
     }
     return TRUE;
   }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  auto* self = static_cast<GtkChildView*>(data);
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (is_page_made_content(uri)) {
-    // A download (a link with a download name, or an export): no page change, so no gate and
-    // no event; the response decision above keeps it from ever being shown.
-    webkit_policy_decision_use(decision);
-    return TRUE;
-  }
+  self->page_made_load_ = false;
   if (!self->callbacks_.navigation || !self->callbacks_.navigation(uri ? uri : "")) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -162,6 +163,13 @@ GtkWidget* GtkChildView::on_create(WebKitWebView* view, WebKitNavigationAction* 
 
 void GtkChildView::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkChildView*>(data);
+  // A load of page-made content ends in a download or in nothing, never in a page: the owner
+  // hears of the download only.
+  if (event == WEBKIT_LOAD_STARTED && std::exchange(self->page_made_load_, false)) self->hiding_load_ = true;
+  if (self->hiding_load_) {
+    if (event == WEBKIT_LOAD_FINISHED) self->hiding_load_ = false;
+    return;
+  }
   if (!self->callbacks_.page_load) return;
   if (event == WEBKIT_LOAD_STARTED) self->callbacks_.page_load(framework::PageLoadStage::Started, uri_of(view));
   if (event == WEBKIT_LOAD_FINISHED) self->callbacks_.page_load(framework::PageLoadStage::Finished, uri_of(view));
@@ -190,6 +198,7 @@ void GtkChildView::on_process_terminated(WebKitWebView*, WebKitWebProcessTermina
 void GtkChildView::on_widget_destroyed(GtkWidget*, gpointer data) { static_cast<GtkChildView*>(data)->destroyed_ = true; }
 
 void GtkChildView::watch_download(WebKitDownload* download) {
+  page_made_load_ = false;  // a link with a download name became this download: no load follows
   auto* watch = new DownloadWatch{callbacks_, false};
   g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError*, gpointer w) {
                      static_cast<DownloadWatch*>(w)->failed = true;

@@ -2,7 +2,10 @@
 
 #include <webkit2/webkit2.h>
 
+#include <memory>
+
 #include "framework/native_view_host.h"
+#include "platform/gtk/page_made_downloads.h"
 
 namespace zuvi::platform::gtk {
 
@@ -16,8 +19,10 @@ struct GtkNewWindowRequest final : framework::NewWindowRequest {
 // One child WebKitWebView inside a window's overlay. Destroying the object destroys the widget.
 class GtkChildView final : public framework::ChildWebView {
 public:
-  // `view` is a new, not yet placed web view; the object takes it over.
-  GtkChildView(WebKitWebView* view, GtkOverlay* overlay, framework::ChildViewOptions options);
+  // `view` is a new, not yet placed web view; the object takes it over. `context` is the view's
+  // web context, held for as long as the view is open (an ephemeral one ends with its last view).
+  GtkChildView(WebKitWebView* view, GtkOverlay* overlay, std::shared_ptr<WebKitWebContext> context,
+               framework::ChildViewOptions options);
   ~GtkChildView() override;
   GtkChildView(const GtkChildView&) = delete;
   GtkChildView& operator=(const GtkChildView&) = delete;
@@ -37,6 +42,7 @@ public:
   framework::Result<std::vector<framework::ViewCookie>> cookies(const std::string& url) override;
 
   WebKitWebView* web_view() const { return view_; }
+  const std::shared_ptr<WebKitWebContext>& context() const { return context_; }
   // The child view that owns a widget, or nullptr.
   static GtkChildView* from_widget(WebKitWebView* view);
   // Called by the host for each download a view of a context starts.
@@ -59,8 +65,12 @@ private:
 
   WebKitWebView* view_;  // one reference of ours, besides the overlay's
   GtkOverlay* overlay_;
+  std::shared_ptr<WebKitWebContext> context_;
   framework::ChildViewCallbacks callbacks_;
   framework::ViewRect bounds_;
+  PageMadeDownloads page_made_;
+  bool page_made_load_ = false;  // the navigation allowed last was to page-made content
+  bool hiding_load_ = false;     // the load running now is that navigation's
   bool destroyed_ = false;
 };
 

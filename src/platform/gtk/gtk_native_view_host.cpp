@@ -99,9 +99,21 @@ GtkNativeViewHost::GtkNativeViewHost(GtkWindowManager& windows, std::filesystem:
 
 GtkNativeViewHost::~GtkNativeViewHost() = default;
 
-WebKitWebContext* GtkNativeViewHost::context_for(const std::filesystem::path& folder, bool ephemeral) {
-  auto& slot = contexts_[{folder.string(), ephemeral}];
-  if (slot) return slot.get();
+GtkNativeViewHost::ContextHandle GtkNativeViewHost::context_for(const std::filesystem::path& folder, bool ephemeral) {
+  if (!ephemeral) {
+    auto& kept = persistent_[folder.string()];
+    if (!kept) kept = new_context(folder, false);
+    return kept;
+  }
+  std::erase_if(ephemeral_, [](const auto& entry) { return entry.second.expired(); });
+  auto& remembered = ephemeral_[folder.string()];
+  if (auto open = remembered.lock()) return open;
+  auto fresh = new_context(folder, true);
+  remembered = fresh;
+  return fresh;
+}
+
+GtkNativeViewHost::ContextHandle GtkNativeViewHost::new_context(const std::filesystem::path& folder, bool ephemeral) {
   // Explicit base folders and an SQLite cookie file of its own for a persistent partition (a
   // damaged folder is moved aside first); an ephemeral one keeps everything in memory.
   if (!ephemeral) prepare_storage_folder(folder);
@@ -119,8 +131,7 @@ WebKitWebContext* GtkNativeViewHost::context_for(const std::filesystem::path& fo
   webkit_web_context_register_uri_scheme(context, kInternalScheme, &answer_internal_view_request, nullptr, nullptr);
   g_signal_connect_data(context, "download-started", G_CALLBACK(&on_download_started), new HeldFolder(download_folder_),
                         [](gpointer data, GClosure*) { delete static_cast<HeldFolder*>(data); }, GConnectFlags(0));
-  slot = GObjectPtr<WebKitWebContext>::adopt(context);
-  return context;
+  return ContextHandle(context, [](WebKitWebContext* dropped) { g_object_unref(dropped); });
 }
 
 Result<std::unique_ptr<framework::ChildWebView>> GtkNativeViewHost::create_child_view(framework::ChildViewOptions options) {
@@ -133,20 +144,27 @@ Result<std::unique_ptr<framework::ChildWebView>> GtkNativeViewHost::create_child
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
 
   WebKitWebView* view = nullptr;
+  ContextHandle context;
   auto* request = dynamic_cast<GtkNewWindowRequest*>(options.new_window.get());
   if (request) {
     // A page's new window shares the opener's web process and context.
+    auto* opener = GtkChildView::from_widget(request->opener);
+    if (!opener) {
+      g_object_unref(settings);
+      return framework::fail(Error::not_found("the opening view has closed"));
+    }
+    context = opener->context();
     view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", request->opener, "settings", settings, nullptr));
   } else {
-    view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                        context_for(options.data_folder, options.ephemeral), "settings", settings,
-                                        nullptr));
+    context = context_for(options.data_folder, options.ephemeral);
+    view = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "settings", settings, nullptr));
   }
   g_object_unref(settings);
 
   const std::string url = options.url;
   GtkOverlay* overlay = overlay_of(window->gtk_window());
-  auto child = std::make_unique<GtkChildView>(view, overlay, std::move(options));
+  auto child = std::make_unique<GtkChildView>(view, overlay, std::move(context), std::move(options));
   if (!request) webkit_web_view_load_uri(view, url.c_str());
   return std::unique_ptr<framework::ChildWebView>(std::move(child));
 }

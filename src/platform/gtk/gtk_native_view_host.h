@@ -6,18 +6,18 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "framework/native_view_host.h"
-#include "platform/gtk/glib_handles.h"
 
 namespace zuvi::platform::gtk {
 
 class GtkWindowManager;
 
 // Child WebKitWebViews placed in a GtkOverlay over the page of a window. Views of one data
-// folder share a web context (storage, cookies, caches); ephemeral views share an in-memory
-// one per folder, so nothing of theirs reaches the disk.
+// folder share a web context (storage, cookies, caches) for the host's life. Ephemeral views of
+// one folder share an in-memory one only while any of them is open: each view holds its
+// context, the host only remembers it, so it is dropped with the last view and whatever they
+// stored is gone; the next ephemeral view starts empty.
 class GtkNativeViewHost final : public framework::NativeViewHost {
 public:
   // `local_data`: the application's folder for machine-local data ($XDG_DATA_HOME/<app id>).
@@ -34,13 +34,16 @@ public:
   std::string engine_description() const override;
 
 private:
-  WebKitWebContext* context_for(const std::filesystem::path& folder, bool ephemeral);
+  using ContextHandle = std::shared_ptr<WebKitWebContext>;
+  ContextHandle context_for(const std::filesystem::path& folder, bool ephemeral);
+  ContextHandle new_context(const std::filesystem::path& folder, bool ephemeral);
 
   GtkWindowManager& windows_;
   std::filesystem::path local_data_;
   // Shared with downloads in flight, which may outlive the host.
   std::shared_ptr<const std::filesystem::path> download_folder_;
-  std::map<std::pair<std::string, bool>, GObjectPtr<WebKitWebContext>> contexts_;
+  std::map<std::string, ContextHandle> persistent_;
+  std::map<std::string, std::weak_ptr<WebKitWebContext>> ephemeral_;
 };
 
 }  // namespace zuvi::platform::gtk

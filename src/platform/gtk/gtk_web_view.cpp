@@ -228,12 +228,24 @@ gboolean GtkWebViewImpl::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* 
                                           WebKitPolicyDecisionType type, gpointer self_ptr) {
   auto* self = static_cast<GtkWebViewImpl*>(self_ptr);
   // Frame navigations are not told apart from top-level ones here (mini-app iframes must
-  // load), so the top-level limit lives in on_load_changed. Only new windows are decided here:
-  // they never open inside the app.
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  // load), so the top-level limit lives in on_resource. Decided here: new windows, which never
+  // open inside the app, and page-made content, which is saved only when the user asked for it
+  // (its frames may still show what they made).
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!is_page_made_content(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)))) {
+      return FALSE;
+    }
+    return self->page_made_.decide_response(response, true);
+  }
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
   const char* uri_text = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    if (is_page_made_content(uri_text)) self->page_made_.note_navigation(action);
+    return FALSE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
   const std::string uri = uri_text ? uri_text : "";
   webkit_policy_decision_ignore(decision);
   self->hand_off(uri);
@@ -266,6 +278,8 @@ void GtkWebViewImpl::on_resource(WebKitWebView* view, WebKitWebResource* resourc
   // Policy decisions cannot do this: they do not tell top frames from iframes.
   if (resource != webkit_web_view_get_main_resource(view)) return;
   const char* uri_text = webkit_uri_request_get_uri(request);
+  // Page-made content never shows as the page: its response decision saves it or drops it.
+  if (is_page_made_content(uri_text)) return;
   const std::string uri = uri_text ? uri_text : "";
   if (self->on_app_origin(uri) || uri == self->allowed_once_ || uri == "about:blank") return;
   webkit_web_view_stop_loading(view);

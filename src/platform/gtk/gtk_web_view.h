@@ -11,6 +11,7 @@
 #include "platform/gtk/crash_recovery.h"
 #include "platform/gtk/glib_handles.h"
 #include "platform/gtk/gtk_registry.h"
+#include "platform/gtk/page_made_downloads.h"
 
 namespace zuvi::platform::gtk {
 
@@ -61,6 +62,7 @@ private:
   std::shared_ptr<bool> alive_flag_ = std::make_shared<bool>(true);
   std::string committed_url_;
   std::string allowed_once_;  // the URL `navigate` asked for, allowed even off the app origin
+  PageMadeDownloads page_made_;
   CrashRecovery crash_recovery_;
   bool first_load_finished_ = false;
 };
