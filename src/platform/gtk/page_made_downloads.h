@@ -26,8 +26,8 @@ public:
   // gesture; answers whether it did.
   bool note_navigation(WebKitNavigationAction* action);
 
-  // Whether a navigation to `uri` may go on towards the response decision: one the user asked
-  // for, or a link (a download name turns it into a download at once; a plain one ends at the
+  // Whether a navigation to page-made content may go on (`asked`: what `note_navigation`
+  // answered for it): one the user asked for, or a link (a download name turns it into a download at once; a plain one ends at the
   // response decision). A script's own navigation is cancelled before it starts.
   static bool may_start(WebKitNavigationAction* action, bool asked);
 
