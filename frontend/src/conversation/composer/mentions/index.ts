@@ -1,0 +1,6 @@
+export * from "./codeRanges";
+export * from "./friendTarget";
+export * from "./mentionMarkup";
+export * from "./displayMap";
+export * from "./mentionTrigger";
+export * from "./friendTexts";

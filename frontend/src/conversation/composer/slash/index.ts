@@ -1,0 +1,3 @@
+export * from "./slashEntries";
+export * from "./userTemplates";
+export * from "./runSlashAction";
