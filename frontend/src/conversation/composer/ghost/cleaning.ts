@@ -13,7 +13,7 @@ export function cleanGhostAnswer(answer: string, typed: string, maxSentence = 1)
       break;
     }
   }
-  text = text.replace(LEADING_PUNCTUATION, "").trim();
+  text = text.trimStart().replace(LEADING_PUNCTUATION, "").trim();
   let cut = text.length;
   let ends = 0;
   for (const match of text.matchAll(SENTENCE_END)) {
