@@ -67,3 +67,29 @@ export const timerSessionCardSeam = createSeam<(sessionId: string) => TimerSessi
   "the timer card of sessions started by a timer",
   () => null,
 );
+
+export interface MentionableApp {
+  id: string;
+  name: string;
+  icon?: string;
+  installed: boolean;
+}
+
+export interface AppMentionCatalog {
+  /** The catalogue's apps for a "#" query. */
+  search(query: string): Promise<MentionableApp[]>;
+  /** The apps known now, for colouring inline app links (empty until loaded). */
+  known(): MentionableApp[];
+  /** Loads the catalogue when it is empty. */
+  ensureLoaded(): void;
+  /** Opens the app context menu for an app at a point of the window. */
+  openContextMenu(appId: string, x: number, y: number): void;
+}
+
+// Until the catalogue lands, "#" finds no apps and inline links show as not installed.
+export const appMentionCatalogSeam = createSeam<AppMentionCatalog>("appMentionCatalog", "functions", "the app catalogue for app mentions", {
+  search: async () => [],
+  known: () => [],
+  ensureLoaded: () => {},
+  openContextMenu: () => {},
+});

@@ -1,7 +1,7 @@
-// Seams to the friends area: the conversation view of a friend session, the reception check and
-// the user-name cache.
+// Seams to the friends area: the conversation view of a friend session, the reception check, the
+// user-name cache and the friends directory behind @ mentions.
 import type { JSX } from "solid-js";
-import { createSeam, SeamPlaceholder } from "./seam";
+import { createSeam, placeholderCall, SeamPlaceholder } from "./seam";
 
 const FRIENDS_COMING = "the friends conversation view";
 export const friendsConversationViewSeam = createSeam<(props: { sessionId: string; standalone: boolean }) => JSX.Element>(
@@ -37,4 +37,31 @@ export const userNameCacheSeam = createSeam<UserNameCache>("userNameCache", "fun
   // Until the cache lands no name is known, so views show the user id.
   cachedName: () => null,
   fetchName: async () => null,
+});
+
+export interface MentionFriend {
+  userId: string;
+  nickname?: string;
+  remark?: string;
+}
+
+export interface MentionDevice {
+  deviceId: string;
+  name?: string;
+}
+
+export interface FriendDirectory {
+  /** A page of the friends list ("list", limit 100). */
+  list(cursor?: string | null): Promise<{ items: MentionFriend[]; nextCursor: string | null }>;
+  /** The signed-in user's own devices (the friend reception's device list). */
+  ownDevices(): Promise<MentionDevice[]>;
+  /** The devices a friend shares ("devices.list" with the peer). */
+  friendDevices(peer: string): Promise<MentionDevice[]>;
+}
+
+const DIRECTORY_COMING = "the friends list for @ mentions";
+export const friendDirectorySeam = createSeam<FriendDirectory>("friendDirectory", "functions", DIRECTORY_COMING, {
+  list: () => placeholderCall("friendDirectory", DIRECTORY_COMING),
+  ownDevices: () => placeholderCall("friendDirectory", DIRECTORY_COMING),
+  friendDevices: () => placeholderCall("friendDirectory", DIRECTORY_COMING),
 });

@@ -6,6 +6,7 @@ import { gate } from "./authHarness";
 import { conversation } from "./conversationHarness";
 import "./linksHarness";
 import { composerLog } from "./composerHarness";
+import { mentionLog } from "./mentionFieldHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
 import * as friendsBridge from "../../../src/friends/bridge";
@@ -36,8 +37,9 @@ declare global {
       sessionStore: { mountStoreInspector: typeof mountStoreInspector; currentStoreInspector: typeof currentStoreInspector };
       friends: { bridge: typeof friendsBridge };
       composerLog: typeof composerLog;
+      mentionLog: typeof mentionLog;
     };
   }
 }
 
-window.__harness = { bridge, daemon, engine, localToken, sse, auth, conversation, sessionStore: { mountStoreInspector, currentStoreInspector }, friends: { bridge: friendsBridge }, composerLog };
+window.__harness = { bridge, daemon, engine, localToken, sse, auth, conversation, sessionStore: { mountStoreInspector, currentStoreInspector }, friends: { bridge: friendsBridge }, composerLog, mentionLog };

@@ -4,3 +4,6 @@ export * from "./mentionMarkup";
 export * from "./displayMap";
 export * from "./mentionTrigger";
 export * from "./friendTexts";
+export * from "./friendPicker";
+export * from "./textWave";
+export * from "./MentionTextField";
