@@ -292,7 +292,9 @@ export function MentionTextField(props: MentionTextFieldProps): JSX.Element {
     area.style.height = "";
     setHeight(Math.min(MAX_HEIGHT, content));
   }
+  // A field that was hidden resizes as soon as it shows again.
   onMount(() => {
+    if (typeof IntersectionObserver === "undefined") return;
     const observer = new IntersectionObserver(() => resize());
     observer.observe(area);
     onCleanup(() => observer.disconnect());

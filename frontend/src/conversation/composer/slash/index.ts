@@ -1,3 +1,4 @@
 export * from "./slashEntries";
 export * from "./userTemplates";
 export * from "./runSlashAction";
+export * from "./SlashPopup";
