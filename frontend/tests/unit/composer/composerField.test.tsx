@@ -2,7 +2,7 @@
 import { cleanup, render, screen, waitFor } from "@solidjs/testing-library";
 import { createSignal } from "solid-js";
 import { afterEach, describe, expect, it } from "vitest";
-import { AUTOCOMPLETE_DEFAULTS, createGhostController, reloadAutocompleteFlag } from "../../../src/conversation/composer/ghost";
+import { AUTOCOMPLETE_DEFAULTS, createGhostController, polishFieldSelection, reloadAutocompleteFlag } from "../../../src/conversation/composer/ghost";
 import { MentionTextField, type MentionFieldHandle } from "../../../src/conversation/composer/mentions";
 import { resetUserTemplatesForTests, SlashPopup, useSlashEntries } from "../../../src/conversation/composer/slash";
 import { createManualClock } from "../../support/manualClock";
@@ -55,5 +55,21 @@ describe("slash popup", () => {
     await waitFor(() => expect(screen.getAllByRole("option").map((row) => row.textContent)).toEqual(["/extensions扩展中心"]));
     setText("/ ");
     expect(screen.queryByTestId("slash-popup")).toBeNull();
+  });
+});
+
+describe("polishing the field's selection", () => {
+  it("replaces the selection in value positions and selects the result", async () => {
+    const restore = fillAppLinks();
+    const [value, setValue] = createSignal("问 [笔记](zuvi-app://notes) 这句话写得不太好");
+    let field!: MentionFieldHandle;
+    render(() => <MentionTextField value={value()} onValueChange={setValue} ref={(handle) => (field = handle)} />);
+    const start = value().indexOf("这句");
+    field.setSelectionRange(start, value().length);
+    const done = await polishFieldSelection(field, [], undefined, { complete: async () => ({ text: "这句话可以写得更好" }) });
+    expect(done).toBe(true);
+    expect(value()).toBe("问 [笔记](zuvi-app://notes) 这句话可以写得更好");
+    expect([field.selectionStart, field.selectionEnd]).toEqual([start, value().length]);
+    restore();
   });
 });

@@ -6,4 +6,5 @@ export * from "./compositionGuard";
 export * from "./requestCounters";
 export * from "./ghostScheduler";
 export * from "./polish";
+export * from "./selectionTracker";
 export * from "./ghostController";

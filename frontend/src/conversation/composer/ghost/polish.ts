@@ -70,3 +70,24 @@ export async function runPolish(request: PolishRequest, deps: PolishDeps = {}): 
 export function canPolish(text: string, start: number, end: number): boolean {
   return end > start && end <= text.length && text.slice(start, end).trim() !== "";
 }
+
+export interface PolishableField {
+  value: string;
+  readonly selectionStart: number;
+  readonly selectionEnd: number;
+  setSelectionRange(start: number, end: number): void;
+  focus(): void;
+}
+
+/** Polishes the field's selection: the result replaces it, selected, and the tracker is refreshed. */
+export async function polishFieldSelection(field: PolishableField, contextTurns: readonly string[] = [], refresh?: () => void, deps: PolishDeps = {}): Promise<boolean> {
+  const { value, selectionStart: start, selectionEnd: end } = field;
+  if (!canPolish(value, start, end)) return false;
+  const result = await runPolish({ text: value, start, end, contextTurns }, deps);
+  if (!result) return false;
+  field.value = result.text;
+  field.focus();
+  field.setSelectionRange(result.start, result.end);
+  refresh?.();
+  return true;
+}
