@@ -10,7 +10,7 @@ import { createCompositionGuard, createGhostController, type GhostController } f
 import { mentionDisplayMap, mergeDisplayEdit, type MentionDisplayMap } from "./displayMap";
 import { detectFriendQuery, friendRows, loadFriendPage, type FriendList, type FriendQuery, type FriendRow } from "./friendPicker";
 import { friendMentionText, type FriendMentionTextKey } from "./friendTexts";
-import { sameFriendTarget, type FriendTarget } from "./friendTarget";
+import { friendTargetPath, sameFriendTarget, type FriendTarget } from "./friendTarget";
 import { writeAppMention, writeFriendMention } from "./mentionMarkup";
 import { findMentionTrigger } from "./mentionTrigger";
 import { playTextWave } from "./textWave";
@@ -50,6 +50,7 @@ export interface MentionTextFieldProps {
 }
 
 const MAX_HEIGHT = 200;
+const parentPath = (query: FriendQuery) => (query.parent ? friendTargetPath(query.parent) : null);
 const APP_QUERY_DELAY = 150;
 const FRIEND_QUERY_DELAY = 100;
 
@@ -116,7 +117,7 @@ export function MentionTextField(props: MentionTextFieldProps): JSX.Element {
     if (props.friends) {
       const query = detectFriendQuery(value, caret, map().mentions);
       const before = friendQuery();
-      if (query && (!before || before.start !== query.start || before.query !== query.query || before.parent !== query.parent)) {
+      if (query && (!before || before.start !== query.start || before.query !== query.query || parentPath(before) !== parentPath(query))) {
         setFriendQuery(query);
         setHighlight(0);
         scheduleFriendQuery(query);
