@@ -316,4 +316,17 @@ export const en: Record<MessageKey, string> = {
   "settings.about.unknown": "Unknown",
   "settings.about.docsTitle": "Documentation",
   "settings.about.docsOpen": "Open the documentation center",
+
+  // Attachments and pictures in conversations; handing a home prompt to a new session.
+  "attachment.imageLoading": "Loading image…",
+  "attachment.imageFailed": "Image failed to load. Click to retry.",
+  "home.attachRemove": "Remove attachment",
+  "home.attachUploading": "Preparing attachments…",
+  "home.createFailed": "Failed to create session",
+  "sketchpad.visionUnsupported": "The current model cannot recognize images; this image will not be seen by the model",
+  "session.lightbox.prev": "Previous image",
+  "session.lightbox.next": "Next image",
+  "session.lightbox.close": "Close",
+  "session.lightbox.label": "Image viewer",
+  "settings.deps.repairBusy": "A message is already being submitted. Retry after it finishes.",
 };

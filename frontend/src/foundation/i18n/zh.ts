@@ -315,6 +315,19 @@ export const zh = {
   "settings.about.unknown": "未知",
   "settings.about.docsTitle": "文档",
   "settings.about.docsOpen": "打开文档中心",
+
+  // Attachments and pictures in conversations; handing a home prompt to a new session.
+  "attachment.imageLoading": "正在加载图像…",
+  "attachment.imageFailed": "图片加载失败，点击重试",
+  "home.attachRemove": "移除附件",
+  "home.attachUploading": "正在准备附件…",
+  "home.createFailed": "会话创建失败",
+  "sketchpad.visionUnsupported": "当前模型不支持图片识别，图片将不会被模型看到",
+  "session.lightbox.prev": "上一张",
+  "session.lightbox.next": "下一张",
+  "session.lightbox.close": "关闭",
+  "session.lightbox.label": "图片查看器",
+  "settings.deps.repairBusy": "已有消息正在交接，请完成后重试",
 } as const;
 
 export type MessageKey = keyof typeof zh;

@@ -7,6 +7,7 @@ import { conversation } from "./conversationHarness";
 import "./linksHarness";
 import { composerLog } from "./composerHarness";
 import { mentionLog } from "./mentionFieldHarness";
+import { attachments } from "./attachmentsHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
 import * as friendsBridge from "../../../src/friends/bridge";
@@ -38,8 +39,22 @@ declare global {
       friends: { bridge: typeof friendsBridge };
       composerLog: typeof composerLog;
       mentionLog: typeof mentionLog;
+      attachments: typeof attachments;
     };
   }
 }
 
-window.__harness = { bridge, daemon, engine, localToken, sse, auth, conversation, sessionStore: { mountStoreInspector, currentStoreInspector }, friends: { bridge: friendsBridge }, composerLog, mentionLog };
+window.__harness = {
+  bridge,
+  daemon,
+  engine,
+  localToken,
+  sse,
+  auth,
+  conversation,
+  sessionStore: { mountStoreInspector, currentStoreInspector },
+  friends: { bridge: friendsBridge },
+  composerLog,
+  mentionLog,
+  attachments,
+};
