@@ -1,4 +1,5 @@
 // Seams to the workspace layout: the workspace state of the sessions list and its row menu.
+import { createSignal } from "solid-js";
 import { createSeam, placeholderCall } from "./seam";
 
 export interface WorkspaceStateView {
@@ -10,6 +11,9 @@ export interface WorkspaceStateView {
   switchWorkspace(path: string): Promise<void>;
   /** The notice raised when the system's privacy protection blocks the current folder. */
   permissionNotice(): WorkspacePermissionNotice | null;
+  /** Raises the notice, say for a first prompt the engine refused with
+   * "workspace.permission_denied". */
+  raisePermissionNotice(notice: WorkspacePermissionNotice): void;
   clearPermissionNotice(): void;
   /** Reads the current workspace and the recents from the engine again. */
   refreshWorkspaces(): Promise<void>;
@@ -27,12 +31,15 @@ export interface WorkspacePermissionNotice {
 }
 
 const WORKSPACE_COMING = "the workspace state of the sessions list";
+// Until the store lands its placeholder keeps a raised notice, so the dialog still shows it.
+const [placeholderNotice, setPlaceholderNotice] = createSignal<WorkspacePermissionNotice | null>(null);
 export const workspaceStoreSeam = createSeam<WorkspaceStateView>("workspaceStore", "functions", WORKSPACE_COMING, {
   current: () => null,
   recents: () => [],
   switchWorkspace: () => placeholderCall("workspaceStore", WORKSPACE_COMING),
-  permissionNotice: () => null,
-  clearPermissionNotice: () => {},
+  permissionNotice: placeholderNotice,
+  raisePermissionNotice: (notice) => void setPlaceholderNotice(notice),
+  clearPermissionNotice: () => void setPlaceholderNotice(null),
   refreshWorkspaces: async () => {},
   removeRecent: () => placeholderCall("workspaceStore", WORKSPACE_COMING),
   loadFailed: () => false,
