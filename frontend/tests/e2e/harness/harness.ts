@@ -8,6 +8,7 @@ import "./linksHarness";
 import { composerLog } from "./composerHarness";
 import { mentionLog } from "./mentionFieldHarness";
 import { attachments } from "./attachmentsHarness";
+import { submission } from "./submissionHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
 import * as friendsBridge from "../../../src/friends/bridge";
@@ -40,6 +41,7 @@ declare global {
       composerLog: typeof composerLog;
       mentionLog: typeof mentionLog;
       attachments: typeof attachments;
+      submission: typeof submission;
     };
   }
 }
@@ -57,4 +59,5 @@ window.__harness = {
   composerLog,
   mentionLog,
   attachments,
+  submission,
 };

@@ -4,7 +4,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { resetDesktopRuntimeForTests } from "../../../src/foundation/bridge";
 import { setAccessTokenSource } from "../../../src/foundation/engine";
-import { dropAllPreparedSessions, preparePromptSession, preparedSessionKeys } from "../../../src/conversation/submission/preparedSessions";
+import { dropAllPreparedSessions, preparePromptSession, preparedSessionKeys, type PreparedSessionTarget } from "../../../src/conversation/submission/preparedSessions";
 import { promptSubmission, resetPromptSubmission, submitPrompt } from "../../../src/conversation/submission/promptSubmission";
 import type { PromptRequest } from "../../../src/conversation/submission/types";
 import { startFakeServices, type FakeServices, type LoggedRequest } from "../../support/fakeServices";
@@ -130,10 +130,10 @@ describe("submitPrompt", () => {
 describe("prepared sessions", () => {
   it("aborts entries of another owner, of other settings in the same workspace, and all of them when the account changes", async () => {
     await fakes.control("engine", "config", { sessionCreateDelayMs: 20_000 });
-    const target = { ownerKey: OWNER, workspace: "/a", model: MODEL, thinkingLevel: "off" as const };
+    const target: PreparedSessionTarget = { ownerKey: OWNER, workspace: "/a", model: MODEL, thinkingLevel: "off" };
     const creates = async () => (await engineCalls()).filter((r) => r.method === "POST" && r.path === "/agent/sessions");
     const aborted = async () => (await creates()).map((r) => Boolean(r.aborted));
-    const prepare = async (changes: Partial<typeof target>) => {
+    const prepare = async (changes: Partial<PreparedSessionTarget>) => {
       const seen = (await creates()).length;
       preparePromptSession({ ...target, ...changes }).catch(() => undefined);
       await expect.poll(async () => (await creates()).length).toBe(seen + 1); // in flight at the engine
