@@ -27,9 +27,10 @@ async function openHome(): Promise<Page> {
 }
 
 const pathname = (page: Page) => page.evaluate(() => location.pathname);
+// What the submission sent (the session page's own loading reads are left out).
 const sessionCalls = async () =>
   (await bed.fakes.requests("engine"))
-    .filter((r) => r.method !== "OPTIONS" && r.path.startsWith("/agent/sessions"))
+    .filter((r) => r.method === "POST" && r.path.startsWith("/agent/sessions"))
     .map((r) => `${r.method} ${r.path.replace(/ses-[a-z0-9]+/, "<id>")}`);
 
 async function send(page: Page, text: string) {
@@ -44,7 +45,7 @@ describe("pending session page", () => {
     await expect.poll(() => pathname(page)).toMatch(/^\/session\/ses-[a-z0-9]+$/);
     const sessionId = (await pathname(page)).slice("/session/".length);
     const projection = JSON.parse((await page.getByTestId("store-projection").textContent()) ?? "null");
-    expect(JSON.stringify(projection)).toContain("修一下登录页");
+    expect(projection.timeline).toMatchObject([{ message: expect.stringMatching(/^local_/), role: "user", parts: ["text:修一下登录页"] }]);
     expect(await page.getByTestId("submission-status").textContent()).toBe("idle");
     expect(await sessionCalls()).toEqual(["POST /agent/sessions", "POST /agent/sessions/<id>/prompt"]);
     expect(sessionId).toMatch(/^ses-/);
@@ -116,6 +117,28 @@ describe("pending session page", () => {
     const page = await openHome();
     await page.getByTestId("go-pending").click();
     await expect.poll(() => pathname(page)).toBe("/");
+    await page.close();
+  });
+});
+
+describe("sessions prepared on the home page", () => {
+  it("prepares a session once the account is known and the page is visible, and the send claims it", async () => {
+    const page = await openHome();
+    const creates = async () =>
+      (await bed.fakes.requests("engine")).filter((r) => r.method === "POST" && r.path === "/agent/sessions");
+    await page.evaluate(() => document.getElementById("root")!.setAttribute("aria-hidden", "true"));
+    await page.evaluate(() => window.__harness.conversation.seam("homeAccountScope")!.fill(() => "http://127.0.0.1:18080|42"));
+    expect(await page.evaluate(() => window.__harness.submission.preparedSessionKeys())).toEqual([]); // hidden: nothing yet
+    await page.evaluate(() => document.getElementById("root")!.removeAttribute("aria-hidden"));
+    await expect.poll(async () => (await creates()).length).toBe(1);
+    const [prepared] = await creates();
+    expect(prepared!.body).toMatchObject({ prepared: true, model: { providerId: "zuvi", modelId: "glm-5" }, thinkingLevel: "medium" });
+    expect(decodeURIComponent(prepared!.headers["x-tovu-workspace"] ?? "")).toBe("/work/登录页");
+
+    await send(page, "修一下登录页");
+    await expect.poll(() => pathname(page)).toMatch(/^\/session\/ses-/);
+    const [, claim] = await creates();
+    expect(claim!.body).toEqual({ model: { providerId: "zuvi", modelId: "glm-5" }, thinkingLevel: "medium", clientRequestId: (prepared!.body as { clientRequestId: string }).clientRequestId });
     await page.close();
   });
 });

@@ -21,7 +21,7 @@ function handOver(current: PromptSubmission, sessionId: string): void {
   try {
     handOverFirstPrompt(sessionId, {
       text: current.text,
-      attachments: current.attachments,
+      attachments: [...current.attachments],
       ...(current.since !== undefined ? { since: current.since } : {}),
       ...(current.clientRequestId ? { clientRequestId: current.clientRequestId } : {}),
       ...(current.workspace ? { workspace: current.workspace } : {}),

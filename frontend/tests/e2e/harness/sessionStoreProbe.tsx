@@ -1,13 +1,15 @@
-// What the session route of the submission view shows of a session's store: the first prompt
-// handed over to it.
-import { createSignal } from "solid-js";
-import { sessionStoreAccessSeam, type FirstPromptSeed } from "../../../src/conversation/submission";
-
-const [seeds, setSeeds] = createSignal<Record<string, FirstPromptSeed>>({});
-sessionStoreAccessSeam.fill({
-  peekSessionStore: (sessionId, seed) => void (seed && setSeeds((all) => ({ ...all, [sessionId]: seed }))),
-});
+// What the session route of the submission view shows: the compact projection of the session's
+// store, leased from the window's session manager as a session page would.
+import { createMemo, onCleanup } from "solid-js";
+import { projectStore } from "../../../src/conversation/session";
+import { acquireSessionStore } from "../../../src/conversation/session/manager";
 
 export function SessionStoreProbe(props: { sessionId: string }) {
-  return <pre data-testid="store-projection">{JSON.stringify(seeds()[props.sessionId] ?? null)}</pre>;
+  const lease = acquireSessionStore(props.sessionId);
+  onCleanup(() => lease.release());
+  const text = createMemo(() => {
+    lease.store.internals.board.track("all");
+    return JSON.stringify(projectStore(lease.store.internals.state));
+  });
+  return <pre data-testid="store-projection">{text()}</pre>;
 }

@@ -4,8 +4,12 @@
 import { createSignal, For, onMount } from "solid-js";
 import { Route, Router, useNavigate, useParams } from "@solidjs/router";
 import {
+  createHomeVisibility,
+  createPromptOwnerKey,
   PendingSessionPage,
   PENDING_SESSION_PATH,
+  prepareSessionsWhileVisible,
+  preparedSessionKeys,
   promptSubmission,
   resetPromptSubmission,
   restoreHomePrompt,
@@ -18,7 +22,7 @@ import { ToastHost } from "../../../src/foundation/ui/ToastHost";
 import { conversation } from "./conversationHarness";
 import { SessionStoreProbe } from "./sessionStoreProbe";
 
-export const submission = { submitPrompt, promptSubmission, resetPromptSubmission };
+export const submission = { submitPrompt, promptSubmission, resetPromptSubmission, preparedSessionKeys };
 
 const MODEL = { providerId: "zuvi", modelId: "glm-5" };
 export const HOME_WORKSPACE = "/work/登录页";
@@ -27,7 +31,16 @@ function HomeProbe() {
   const navigate = useNavigate();
   const [text, setText] = createSignal("");
   const [attachments, setAttachments] = createSignal<PromptAttachment[]>([]);
+  const [title, setTitle] = createSignal<HTMLElement>();
   onMount(() => restoreHomePrompt({ setText, setAttachments }));
+  prepareSessionsWhileVisible({
+    ownerKey: createPromptOwnerKey(),
+    workspace: () => HOME_WORKSPACE,
+    model: () => MODEL,
+    thinkingLevel: () => "medium",
+    selectionReady: () => true,
+    visible: createHomeVisibility(title),
+  });
   const send = () => {
     const moved = sendHomePrompt(
       { text: text(), attachments: attachments(), model: MODEL, thinkingLevel: "medium", workspace: HOME_WORKSPACE, selectionReady: true },
@@ -40,6 +53,7 @@ function HomeProbe() {
   };
   return (
     <div class="p-6" data-testid="home">
+      <h1 ref={setTitle} class="mb-2 text-lg">今天想做点什么？</h1>
       <textarea class="w-96 rounded bg-elevated p-2" data-testid="home-text" value={text()} onInput={(event) => setText(event.currentTarget.value)} />
       <ul data-testid="home-attachments">
         <For each={attachments()}>{(attachment) => <li>{attachment.name}</li>}</For>
