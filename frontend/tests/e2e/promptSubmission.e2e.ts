@@ -33,6 +33,9 @@ const sessionCalls = async () =>
     .filter((r) => r.method === "POST" && r.path.startsWith("/agent/sessions"))
     .map((r) => `${r.method} ${r.path.replace(/ses-[a-z0-9]+/, "<id>")}`);
 
+const failNextCreate = (status: number, code: string, message: string) =>
+  bed.fakes.control("engine", "script", { method: "POST", path: "/agent/sessions", status, body: { error: { code, message } }, times: 1 });
+
 async function send(page: Page, text: string) {
   await page.getByTestId("home-text").fill(text);
   await page.getByTestId("home-send").click();
@@ -53,13 +56,7 @@ describe("pending session page", () => {
   });
 
   it("raises the folder-permission dialog for workspace.permission_denied and goes home with the text back", async () => {
-    await bed.fakes.control("engine", "script", {
-      method: "POST",
-      path: "/agent/sessions",
-      status: 403,
-      body: { error: { code: "workspace.permission_denied", message: "无权访问 /work/登录页" } },
-      times: 1,
-    });
+    await failNextCreate(403, "workspace.permission_denied", "无权访问 /work/登录页");
     const page = await openHome();
     await send(page, "修一下登录页");
     const dialog = page.getByRole("alertdialog", { name: "需要完全磁盘访问权限" });
@@ -74,13 +71,7 @@ describe("pending session page", () => {
   });
 
   it("toasts any other failure, goes home, and a second send retries into the same request", async () => {
-    await bed.fakes.control("engine", "script", {
-      method: "POST",
-      path: "/agent/sessions",
-      status: 500,
-      body: { error: { code: "internal", message: "引擎崩了" } },
-      times: 1,
-    });
+    await failNextCreate(500, "internal", "引擎崩了");
     const page = await openHome();
     await send(page, "修一下登录页");
     await page.getByText("会话创建失败：引擎崩了").waitFor();

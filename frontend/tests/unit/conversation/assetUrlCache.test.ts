@@ -1,8 +1,7 @@
 // The asset URL cache against the fake engine over HTTP: bounded in least-recently-used order,
 // URLs near their expiry fetched again, one request shared per asset, no engine call for pictures
 // that carry their own URL, and failures that leave nothing behind.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { resetDesktopRuntimeForTests } from "../../../src/foundation/bridge";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import {
   AssetUrlCache,
   cachedAssetUrl,
@@ -11,37 +10,26 @@ import {
   replaceAssetUrlCacheForTests,
   resolveAssetUrl,
 } from "../../../src/conversation/attachments/assetUrlCache";
-import { startFakeServices, type FakeServices } from "../../support/fakeServices";
+import { useFakeEngineRuntime } from "../support/fakeEngineRuntime";
 
-const host = globalThis as unknown as { window?: unknown; __ZUVI_DESKTOP__?: { engineUrl?: string } };
 const MINUTE = 60_000;
-let fakes: FakeServices;
+const runtime = useFakeEngineRuntime();
 let now = 1_800_000_000_000;
 let cache: AssetUrlCache;
 let previousCache: AssetUrlCache;
 
-const engine = () => fakes.addresses.engine!.url;
+const engine = runtime.engineUrl;
 const id = (n: number) => n.toString(16).padStart(64, "0");
-const urlRequests = async () => (await fakes.requests("engine")).filter((r) => r.path === "/agent/asset/url" && r.method === "POST");
-const seedAsset = async () => ((await fakes.control("engine", "assets", {})) as { assetId: string }).assetId;
+const urlRequests = async () => (await runtime.fakes.requests("engine")).filter((r) => r.path === "/agent/asset/url" && r.method === "POST");
+const seedAsset = async () => ((await runtime.fakes.control("engine", "assets", {})) as { assetId: string }).assetId;
 
-beforeAll(async () => {
-  fakes = await startFakeServices(["engine"]);
-});
-afterAll(() => fakes?.stop());
-beforeEach(async () => {
-  host.window = globalThis;
-  host.__ZUVI_DESKTOP__ = { engineUrl: engine() };
-  resetDesktopRuntimeForTests();
-  await fakes.control("engine", "reset", {});
+beforeEach(() => {
   now = Date.now();
   cache = new AssetUrlCache(512, () => now);
   previousCache = replaceAssetUrlCacheForTests(cache);
 });
 afterEach(() => {
   replaceAssetUrlCacheForTests(previousCache);
-  delete host.__ZUVI_DESKTOP__;
-  delete host.window;
 });
 
 describe("asset URL cache", () => {
@@ -62,7 +50,7 @@ describe("asset URL cache", () => {
     ["expires in 11 minutes: kept", 11 * MINUTE, 1],
     ["no expiry given: not kept", null, 2],
   ])("a signed URL that %s", async (_, expiresIn, requests) => {
-    await fakes.control("engine", "config", { assetUrlExpiresInMs: expiresIn });
+    await runtime.fakes.control("engine", "config", { assetUrlExpiresInMs: expiresIn });
     const assetId = await seedAsset();
     const first = await resolveAssetUrl(engine(), { url: "", assetId });
     expect(first).toBe(`${engine()}/agent/asset/${assetId}?s=1`);

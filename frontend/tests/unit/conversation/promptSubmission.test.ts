@@ -1,16 +1,15 @@
 // Handing a home prompt to a new session, against the fake engine over HTTP: one create and one
 // prompt per request however often it is sent, refusals while another runs, the acceptance rule,
 // retries into the same session with the same idempotency id, and the prepared-session pool.
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { resetDesktopRuntimeForTests } from "../../../src/foundation/bridge";
+import { beforeEach, describe, expect, it } from "vitest";
 import { setAccessTokenSource } from "../../../src/foundation/engine";
 import { dropAllPreparedSessions, preparePromptSession, preparedSessionKeys, type PreparedSessionTarget } from "../../../src/conversation/submission/preparedSessions";
 import { promptSubmission, resetPromptSubmission, submitPrompt } from "../../../src/conversation/submission/promptSubmission";
 import type { PromptRequest } from "../../../src/conversation/submission/types";
-import { startFakeServices, type FakeServices, type LoggedRequest } from "../../support/fakeServices";
+import type { LoggedRequest } from "../../support/fakeServices";
+import { useFakeEngineRuntime } from "../support/fakeEngineRuntime";
 
-const host = globalThis as unknown as { window?: unknown; __ZUVI_DESKTOP__?: { engineUrl?: string } };
-let fakes: FakeServices;
+const runtime = useFakeEngineRuntime();
 
 const MODEL = { providerId: "zuvi", modelId: "glm-5" };
 const OWNER = JSON.stringify(["d", "e", "a", "env|42"]);
@@ -24,28 +23,16 @@ const request = (text: string, extra: Partial<PromptRequest> = {}): PromptReques
 });
 
 const engineCalls = async (): Promise<LoggedRequest[]> =>
-  (await fakes.requests("engine")).filter((r) => r.method !== "OPTIONS" && r.path.startsWith("/agent/sessions"));
+  (await runtime.fakes.requests("engine")).filter((r) => r.method !== "OPTIONS" && r.path.startsWith("/agent/sessions"));
 const summary = async () =>
   (await engineCalls()).map((r) => `${r.method} ${r.path.replace(/ses-[a-z0-9]+/, "<id>")}${r.query.mode ? `?mode=${r.query.mode}` : ""}`);
 const bodies = async (method: string, suffix: string) =>
   (await engineCalls()).filter((r) => r.method === method && r.path.endsWith(suffix)).map((r) => r.body as Record<string, unknown>);
-const script = (body: unknown) => fakes.control("engine", "script", body);
+const script = (body: unknown) => runtime.fakes.control("engine", "script", body);
 
-beforeAll(async () => {
-  fakes = await startFakeServices(["engine"]);
-});
-afterAll(() => fakes?.stop());
-beforeEach(async () => {
-  host.window = globalThis;
-  host.__ZUVI_DESKTOP__ = { engineUrl: fakes.addresses.engine!.url };
-  resetDesktopRuntimeForTests();
-  await fakes.control("engine", "reset", {});
+beforeEach(() => {
   resetPromptSubmission();
   dropAllPreparedSessions();
-});
-afterEach(() => {
-  delete host.__ZUVI_DESKTOP__;
-  delete host.window;
 });
 
 describe("submitPrompt", () => {
@@ -129,7 +116,7 @@ describe("submitPrompt", () => {
 
 describe("prepared sessions", () => {
   it("aborts entries of another owner, of other settings in the same workspace, and all of them when the account changes", async () => {
-    await fakes.control("engine", "config", { sessionCreateDelayMs: 20_000 });
+    await runtime.fakes.control("engine", "config", { sessionCreateDelayMs: 20_000 });
     const target: PreparedSessionTarget = { ownerKey: OWNER, workspace: "/a", model: MODEL, thinkingLevel: "off" };
     const creates = async () => (await engineCalls()).filter((r) => r.method === "POST" && r.path === "/agent/sessions");
     const aborted = async () => (await creates()).map((r) => Boolean(r.aborted));
