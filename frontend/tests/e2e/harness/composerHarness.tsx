@@ -28,6 +28,7 @@ conversation.registerView("workspaceChip", (props) => {
       setCurrent(path);
     },
     permissionNotice: () => null,
+    raisePermissionNotice: () => {},
     clearPermissionNotice: () => {},
     refreshWorkspaces: async () => {},
     removeRecent: async () => {},
