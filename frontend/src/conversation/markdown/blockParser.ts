@@ -1,0 +1,105 @@
+// Incremental block parsing of a growing Markdown text. While a reply streams only the text
+// from the last stable token on is lexed again, and blocks whose key and raw text did not change
+// are handed back as the same objects, so their DOM stays as it is.
+import type { Token, TokensList } from "marked";
+import { lexMarkdown, renderToken } from "./renderer";
+
+export interface CodeBlockContent {
+  lang: string;
+  code: string;
+  closed: boolean;
+}
+
+export interface RenderedBlock {
+  key: string;
+  raw: string;
+  html: string;
+  code?: CodeBlockContent;
+}
+
+export interface BlockParser {
+  push(text: string): RenderedBlock[];
+  /** Characters lexed by the last push. */
+  readonly lastLexed: number;
+}
+
+const CLOSED_FENCE = /^( {0,3})(`{3,}|~{3,})[\s\S]*\n?\s*\2[ \t]*$/;
+
+/** Whether a fenced code block's raw text ends with its closing fence. */
+export function isClosedFence(raw: string): boolean {
+  return CLOSED_FENCE.test(raw.trimEnd());
+}
+
+interface LexState {
+  source: string;
+  stable: Token[];
+  stableLen: number;
+  broken: boolean;
+}
+
+const emptyState = (): LexState => ({ source: "", stable: [], stableLen: 0, broken: false });
+
+export function createBlockParser(): BlockParser {
+  let state = emptyState();
+  let previous = new Map<string, RenderedBlock>();
+  let links: TokensList["links"] = {};
+  let lastLexed = 0;
+
+  function lex(text: string): Token[] {
+    const incremental = !state.broken && state.stableLen <= text.length && text.startsWith(state.source);
+    const from = incremental ? state.stableLen : 0;
+    const lexed = lexMarkdown(text.slice(from));
+    lastLexed = text.length - from;
+    links = incremental ? { ...links, ...lexed.links } : lexed.links;
+    const tokens = incremental ? [...state.stable, ...lexed] : [...lexed];
+
+    let covered = 0;
+    let trusted = true;
+    for (const token of tokens) {
+      if (typeof token.raw !== "string" || token.raw === "") trusted = false;
+      covered += token.raw?.length ?? 0;
+    }
+    if (!trusted || covered !== text.length) {
+      state = { ...emptyState(), source: text, broken: true };
+      return tokens;
+    }
+    let lastSolid = tokens.length - 1;
+    while (lastSolid >= 0 && tokens[lastSolid]!.type === "space") lastSolid--;
+    const stable = tokens.slice(0, Math.max(lastSolid, 0));
+    state = { source: text, stable, stableLen: stable.reduce((sum, token) => sum + token.raw.length, 0), broken: false };
+    return tokens;
+  }
+
+  function toBlock(token: Token, key: string): RenderedBlock {
+    const reused = previous.get(key);
+    if (reused && reused.raw === token.raw) return reused;
+    if (token.type === "code") {
+      const lang = ((token as { lang?: string }).lang ?? "").trim().toLowerCase();
+      return { key, raw: token.raw, html: "", code: { lang, code: (token as { text: string }).text, closed: isClosedFence(token.raw) } };
+    }
+    return { key, raw: token.raw, html: renderToken(token, links) };
+  }
+
+  return {
+    push(text) {
+      if (text === "") {
+        state = emptyState();
+        previous = new Map();
+        links = {};
+        lastLexed = 0;
+        return [];
+      }
+      const blocks: RenderedBlock[] = [];
+      let index = 0;
+      for (const token of lex(text)) {
+        if (token.type === "space") continue;
+        blocks.push(toBlock(token, `b_${index++}`));
+      }
+      previous = new Map(blocks.map((block) => [block.key, block]));
+      return blocks;
+    },
+    get lastLexed() {
+      return lastLexed;
+    },
+  };
+}
