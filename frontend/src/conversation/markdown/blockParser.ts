@@ -23,7 +23,8 @@ export interface BlockParser {
   readonly lastLexed: number;
 }
 
-const CLOSED_FENCE = /^( {0,3})(`{3,}|~{3,})[\s\S]*\n?\s*\2[ \t]*$/;
+// The opening fence is taken whole ("````" is not closed by "```").
+const CLOSED_FENCE = /^( {0,3})(`{3,}(?!`)|~{3,}(?!~))[\s\S]*\n?\s*\2[ \t]*$/;
 
 /** Whether a fenced code block's raw text ends with its closing fence. */
 export function isClosedFence(raw: string): boolean {

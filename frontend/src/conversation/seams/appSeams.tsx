@@ -93,3 +93,19 @@ export const appMentionCatalogSeam = createSeam<AppMentionCatalog>("appMentionCa
   ensureLoaded: () => {},
   openContextMenu: () => {},
 });
+
+export interface AppActions {
+  /** The actions menu of an app (open, install, review, favourite) at a point of the window. */
+  showAppActions(appId: string, x: number, y: number, link?: string): void;
+  /** Loads the app catalogue again (the installed flags of mentioned apps). */
+  refreshAppCatalog(): Promise<void>;
+  /** Whether the catalogue lists the app as installed (false while it is not loaded). */
+  isAppInstalled(appId: string): boolean;
+}
+
+const APP_ACTIONS_COMING = "the app actions menu and the app catalogue";
+export const appActionsSeam = createSeam<AppActions>("appActions", "functions", APP_ACTIONS_COMING, {
+  showAppActions: () => placeholderCall("appActions", APP_ACTIONS_COMING),
+  refreshAppCatalog: () => Promise.resolve(),
+  isAppInstalled: () => false,
+});

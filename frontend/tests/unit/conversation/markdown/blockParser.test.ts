@@ -1,0 +1,57 @@
+// @vitest-environment jsdom
+// Streaming text through the block parser: only the tail is lexed again and finished blocks are
+// handed back unchanged.
+import { describe, expect, it } from "vitest";
+import { createBlockParser, isClosedFence } from "../../../../src/conversation/markdown/blockParser";
+
+function longReply(bytes: number): string {
+  const parts: string[] = [];
+  let length = 0;
+  for (let i = 0; length < bytes; i++) {
+    const part = i % 3 === 0 ? `## 第 ${i} 节\n\n` : i % 3 === 1 ? `Paragraph ${i} names src/mod${i}.ts:${i} and $x_${i}$.\n\n` : "```ts\nconst a = 1;\n```\n\n";
+    parts.push(part);
+    length += part.length;
+  }
+  return parts.join("");
+}
+
+describe("block parser", () => {
+  it("lexes only the last block plus the pushed characters and keeps earlier blocks", () => {
+    const parser = createBlockParser();
+    const text = longReply(200_000);
+    const before = parser.push(text);
+    expect(parser.lastLexed).toBe(text.length);
+    const after = parser.push(text + "tail words");
+    const lastRaw = before[before.length - 1]!.raw;
+    expect(parser.lastLexed).toBeLessThanOrEqual(lastRaw.length + 2 + 10);
+    expect(after.length).toBe(before.length + 1);
+    after.slice(0, -2).forEach((block, index) => expect(block).toBe(before[index]));
+  });
+
+  it("lexes everything again when the text does not continue the previous one, and resets on empty text", () => {
+    const parser = createBlockParser();
+    parser.push("# a\n\nbody");
+    parser.push("# b\n\nbody");
+    expect(parser.lastLexed).toBe(9);
+    expect(parser.push("")).toEqual([]);
+    expect(parser.lastLexed).toBe(0);
+  });
+
+  it("keys blocks by position, reuses them by raw text and turns fences into code blocks", () => {
+    const parser = createBlockParser();
+    const open = parser.push("intro\n\n```Python \nprint(1)\n");
+    expect(open.map((block) => block.key)).toEqual(["b_0", "b_1"]);
+    expect(open[1]!.code).toEqual({ lang: "python", code: "print(1)", closed: false });
+    const closed = parser.push("intro\n\n```Python \nprint(1)\n```");
+    expect(closed[0]).toBe(open[0]);
+    expect(closed[1]!.code).toMatchObject({ closed: true });
+    expect(closed[1]!.html).toBe("");
+  });
+
+  it.each([
+    ["```js\nx\n```", true],
+    ["~~~\nx\n~~~  \n\n", true],
+    ["````\nx\n```", false],
+    ["```js\nx", false],
+  ])("a fence %j is closed: %s", (raw, closed) => expect(isClosedFence(raw)).toBe(closed));
+});
