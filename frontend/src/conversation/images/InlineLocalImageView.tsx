@@ -87,6 +87,8 @@ export function InlineLocalImageView(props: InlineLocalImageViewProps): JSX.Elem
       role="button"
       tabindex="0"
       class={`tovu-inline-image ${extraClass}`}
+      data-image-path={props.path}
+      data-image-name={label()}
       draggable={false}
       onError={onDecodeError}
       onClick={open}

@@ -15,6 +15,8 @@ export interface StoredImageViewProps {
   /** The image record is still being looked up. */
   loading?: boolean;
   onRetryLookup?: () => void;
+  /** Opens the lightbox (the view's list of images); defaults to this image alone. */
+  onOpen?: (url: string, name: string) => void;
   class?: string;
 }
 
@@ -60,6 +62,11 @@ export function StoredImageView(props: StoredImageViewProps): JSX.Element {
   }
 
   const label = () => props.alt || props.image?.name || translate("session.storedImage.defaultAlt");
+
+  function open(image: ImageDescriptor): void {
+    if (props.onOpen) props.onOpen(url()!, label());
+    else imageLightboxSeam.get()(url()!, label(), { path: image.path });
+  }
 
   function openMenu(event: MouseEvent | KeyboardEvent, target: HTMLElement): void {
     const image = props.image;
@@ -109,11 +116,13 @@ export function StoredImageView(props: StoredImageViewProps): JSX.Element {
               tabindex="0"
               class="tovu-inline-image"
               onError={onImageError}
-              onClick={() => imageLightboxSeam.get()(url()!, label(), { path: image().path })}
+              data-image-path={image().path}
+              data-image-name={label()}
+              onClick={() => open(image())}
               onContextMenu={(event) => openMenu(event, event.currentTarget)}
               onKeyDown={(event) => {
                 if (event.key === "ContextMenu" || (event.key === "F10" && event.shiftKey)) openMenu(event, event.currentTarget);
-                if (event.key === "Enter") imageLightboxSeam.get()(url()!, label(), { path: image().path });
+                if (event.key === "Enter") open(image());
               }}
             />
           </Show>

@@ -1,11 +1,14 @@
 // Syntax highlighting through Shiki, loaded on first use: one highlighter per page with the two
 // code themes and no languages; each language is loaded the first time a block needs it.
+import { createSignal } from "solid-js";
 import type { HighlighterCore } from "shiki/core";
 import { getSetting } from "../../foundation/settings/store";
 import { sanitizeTrusted } from "./sanitize";
 
 export const DARK_CODE_THEME = "github-dark-dimmed";
 export const LIGHT_CODE_THEME = "github-light-default";
+
+const THEME_BASE_ATTRIBUTE = "data-tovu-agent-theme-base";
 
 const ALIASES: Record<string, string> = {
   ts: "typescript",
@@ -32,7 +35,7 @@ export function grammarName(lang: string): string {
 }
 
 /** The code theme: the setting `display.codeTheme`, "auto" following the document's theme base. */
-export function codeThemeName(setting = getSetting<string>("display.codeTheme"), themeBase = document.documentElement.getAttribute("data-tovu-agent-theme-base")): string {
+export function codeThemeName(setting = getSetting<string>("display.codeTheme"), themeBase = documentThemeBase()): string {
   if (setting === "light") return LIGHT_CODE_THEME;
   if (setting === "dark") return DARK_CODE_THEME;
   return themeBase === "light" ? LIGHT_CODE_THEME : DARK_CODE_THEME;
@@ -93,4 +96,17 @@ export async function highlightCode(code: string, lang: string, theme: string): 
   } catch {
     return null;
   }
+}
+
+let themeBase: (() => string | null) | null = null;
+
+/** The document's theme base attribute as a signal (it changes with the agent theme). */
+export function documentThemeBase(): string | null {
+  if (!themeBase) {
+    const root = document.documentElement;
+    const [read, write] = createSignal(root.getAttribute(THEME_BASE_ATTRIBUTE));
+    new MutationObserver(() => write(root.getAttribute(THEME_BASE_ATTRIBUTE))).observe(root, { attributes: true, attributeFilter: [THEME_BASE_ATTRIBUTE] });
+    themeBase = read;
+  }
+  return themeBase();
 }
