@@ -9,6 +9,7 @@ import { composerLog } from "./composerHarness";
 import { mentionLog } from "./mentionFieldHarness";
 import { attachments } from "./attachmentsHarness";
 import { submission } from "./submissionHarness";
+import { markdown } from "./markdownHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
 import * as friendsBridge from "../../../src/friends/bridge";
@@ -36,6 +37,7 @@ declare global {
       sse: typeof sse;
       auth: typeof auth;
       conversation: typeof conversation;
+      markdown: typeof markdown;
       sessionStore: { mountStoreInspector: typeof mountStoreInspector; currentStoreInspector: typeof currentStoreInspector };
       friends: { bridge: typeof friendsBridge };
       composerLog: typeof composerLog;
@@ -54,6 +56,7 @@ window.__harness = {
   sse,
   auth,
   conversation,
+  markdown,
   sessionStore: { mountStoreInspector, currentStoreInspector },
   friends: { bridge: friendsBridge },
   composerLog,
