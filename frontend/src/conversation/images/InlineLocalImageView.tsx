@@ -4,7 +4,7 @@ import { createSignal, Match, onCleanup, onMount, Switch, type JSX } from "solid
 import { agentApi } from "../../foundation/engine/agentApi";
 import { translate } from "../../foundation/i18n/translate";
 import { createLongPress } from "../interaction/longPress";
-import { imageLightboxSeam } from "../seams/imageSeams";
+import { openImageLightbox } from "../attachments";
 import { linkOpenerSeam } from "../seams/conversationSeams";
 import { cachedPreview, dropPreview, loadLocalImagePreview, type PreviewData, type PreviewFetcher, type PreviewKey, type PreviewResult } from "./localPreview";
 
@@ -74,7 +74,7 @@ export function InlineLocalImageView(props: InlineLocalImageViewProps): JSX.Elem
     const current = data();
     if (!current || press.takeSwallowedClick()) return;
     if (props.onOpen) props.onOpen(current, label());
-    else imageLightboxSeam.get()(current.url, label(), { path: props.path });
+    else openImageLightbox(current.url, label(), { path: props.path });
   }
 
   const menuAt = (x: number, y: number) => linkOpenerSeam.get().showFileLinkMenu(props.path, x, y);

@@ -2,9 +2,8 @@
 // shown through the engine's short-lived asset URL.
 import { createEffect, createSignal, on, onCleanup, Show, type JSX } from "solid-js";
 import { agentBaseUrl } from "../../foundation/bridge";
-import { agentApi } from "../../foundation/engine/agentApi";
 import { translate } from "../../foundation/i18n/translate";
-import { assetUrlCacheSeam, imageLightboxSeam } from "../seams/imageSeams";
+import { cachedAssetUrl, dropAssetUrl, openImageLightbox, resolveAssetUrl } from "../attachments";
 import { linkOpenerSeam } from "../seams/conversationSeams";
 import { isRevealablePath } from "./reveal";
 import type { ImageDescriptor } from "./scopes";
@@ -20,8 +19,6 @@ export interface StoredImageViewProps {
   class?: string;
 }
 
-const fetchAssetUrl = (assetId: string) => agentApi.getImageAssetUrl!(assetId) as Promise<{ url?: unknown; expiresAt?: unknown }>;
-
 export function StoredImageView(props: StoredImageViewProps): JSX.Element {
   const [url, setUrl] = createSignal<string | undefined>();
   const [failed, setFailed] = createSignal(false);
@@ -34,13 +31,11 @@ export function StoredImageView(props: StoredImageViewProps): JSX.Element {
     on([() => props.image, attempt], ([image]) => {
       setFailed(false);
       if (!image) return setUrl(undefined);
-      const cache = assetUrlCacheSeam.get();
-      const cached = cache.cachedAssetUrl(agentBaseUrl(), image);
+      const cached = cachedAssetUrl(agentBaseUrl(), image);
       setUrl(cached);
       if (cached) return;
       const current = attempt();
-      cache
-        .resolveAssetUrl(agentBaseUrl(), image, fetchAssetUrl)
+      resolveAssetUrl(agentBaseUrl(), image)
         .then((resolved) => alive && current === attempt() && props.image === image && setUrl(resolved))
         .catch(() => alive && current === attempt() && setFailed(true));
     }),
@@ -50,7 +45,7 @@ export function StoredImageView(props: StoredImageViewProps): JSX.Element {
     const image = props.image;
     const broken = url();
     if (!image || !broken) return void setFailed(true);
-    assetUrlCacheSeam.get().dropAssetUrl(agentBaseUrl(), image.assetId, broken);
+    dropAssetUrl(agentBaseUrl(), image.assetId, broken);
     if (retriedUrls.has(broken)) return void setFailed(true);
     retriedUrls.add(broken);
     setAttempt((value) => value + 1);
@@ -65,7 +60,7 @@ export function StoredImageView(props: StoredImageViewProps): JSX.Element {
 
   function open(image: ImageDescriptor): void {
     if (props.onOpen) props.onOpen(url()!, label());
-    else imageLightboxSeam.get()(url()!, label(), { path: image.path });
+    else openImageLightbox(url()!, label(), { path: image.path });
   }
 
   function openMenu(event: MouseEvent | KeyboardEvent, target: HTMLElement): void {

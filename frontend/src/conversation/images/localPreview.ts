@@ -2,7 +2,7 @@
 // a time, results kept for the page (512 entries, least recently used out), a URL only while it
 // stays valid for more than 10 minutes.
 import { agentBaseUrl } from "../../foundation/bridge";
-import { assetUrlCacheSeam } from "../seams/imageSeams";
+import { primeAssetUrl } from "../attachments";
 import { normalisePreviewPath } from "./imagePaths";
 
 export type PreviewFailure = "timeout" | "local_only" | "not_found" | "too_large" | "not_image" | "permission_denied" | "failed";
@@ -127,7 +127,7 @@ export async function loadLocalImagePreview(
       const result: PreviewResult = { ok: true, data };
       if (data.expiresAt - now() > FRESH_MARGIN_MS) {
         remember(id, result);
-        if (data.assetId) assetUrlCacheSeam.get().primeAssetUrl(agentBaseUrl(), data.assetId, data.url, data.expiresAt);
+        if (data.assetId) primeAssetUrl(agentBaseUrl(), data.assetId, data.url, data.expiresAt);
       }
       return result;
     } catch (error) {

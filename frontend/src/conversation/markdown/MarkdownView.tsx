@@ -5,7 +5,7 @@ import { InlineLocalImageView } from "../images/InlineLocalImageView";
 import { loadLocalImagePreview, type PreviewResult } from "../images/localPreview";
 import { defaultPreviewFetcher } from "../images/InlineLocalImageView";
 import { appActionsSeam } from "../seams/appSeams";
-import { imageLightboxSeam, type LightboxItem } from "../seams/imageSeams";
+import { openImageLightbox, type LightboxItem } from "../attachments";
 import { translate } from "../../foundation/i18n/translate";
 import { createBlockParser, type RenderedBlock } from "./blockParser";
 import { CodeBlock } from "./CodeBlock";
@@ -138,9 +138,8 @@ export function MarkdownView(props: MarkdownViewProps): JSX.Element {
 
   const openImage: EmbedOptions["openImage"] = (url, name, path) => {
     const items = lightboxItems(root);
-    const open = imageLightboxSeam.get();
-    if (items.length <= 1) return open(url, name, path ? { path } : {});
-    open(url, name, { items, index: Math.max(0, items.findIndex((item) => item.url === url || (path !== undefined && item.path === path))) });
+    if (items.length <= 1) return openImageLightbox(url, name, path ? { path } : {});
+    openImageLightbox(url, name, { items, index: Math.max(0, items.findIndex((item) => item.url === url || (path !== undefined && item.path === path))) });
   };
   const embeds: EmbedOptions = {
     get resolvePath() {

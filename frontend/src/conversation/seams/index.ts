@@ -4,4 +4,3 @@ export * from "./appSeams";
 export * from "./friendsSeams";
 export * from "./conversationSeams";
 export * from "./listMenuSeam";
-export * from "./imageSeams";
