@@ -117,12 +117,18 @@ export async function loadLocalImagePreview(
   const run = (async (): Promise<PreviewResult> => {
     const controller = new AbortController();
     let timedOut = false;
-    const timer = setTimeout(() => {
-      timedOut = true;
-      controller.abort();
-    }, timeoutMs);
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    // The time limit holds even for a fetcher that ignores its abort signal.
+    const deadline = new Promise<never>((_, reject) => {
+      timer = setTimeout(() => {
+        timedOut = true;
+        controller.abort();
+        reject(new Error("image.timeout"));
+      }, timeoutMs);
+    });
     try {
-      const data = previewData(await fetcher(key.sessionId, key.path, { signal: controller.signal }), key.path);
+      const answer = await Promise.race([fetcher(key.sessionId, key.path, { signal: controller.signal }), deadline]);
+      const data = previewData(answer, key.path);
       if (!data) return { ok: false, reason: "failed", path: key.path, code: "image.failed" };
       const result: PreviewResult = { ok: true, data };
       if (data.expiresAt - now() > FRESH_MARGIN_MS) {

@@ -2,6 +2,7 @@
 // sync, sending and queues, automatic retry, question answers and image history. Until each is
 // built, its placeholder does nothing and answers a neutral value, so the reducer's follow-ups
 // (gap sync, replay, loop turn end, held-queue flush ...) have a typed target already.
+import type { ImageDescriptor, ImageScope } from "../images/scopes";
 import type { EngineEvent } from "./engineEvent";
 import type { EngineQueueItem, HeldQueueItem } from "./records";
 import type { AutomaticRetry, RetryOutcome } from "./retry/retryTurn";
@@ -66,8 +67,10 @@ export interface InteractionWriters {
 }
 
 export interface ImageWriters {
-  imageScope(messageId: string): unknown;
-  loadImageReference(reference: unknown): Promise<unknown>;
+  /** The images known at a point of the transcript (a message, or one of its parts). */
+  imageScope(messageId: string, partId?: string): ImageScope | null;
+  /** The image a local reference written at that point names, or null. */
+  loadImageReference(messageId: string, partId: string | undefined, href: string): Promise<ImageDescriptor | null>;
   dispose(): void;
 }
 

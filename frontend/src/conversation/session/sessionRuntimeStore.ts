@@ -23,6 +23,7 @@ import { retryBookOf } from "./retry/retryBook";
 import { createRetryTurn } from "./retry/retryTurn";
 import { interruptRotation } from "./retry/rotationState";
 import { createGapFlag } from "./sync/gapFlag";
+import { createImageWriters } from "./imageWriters";
 import { createHistorySync } from "./sync/historySync";
 import { createReconcile } from "./sync/reconcile";
 import { createViewSync } from "./view/viewSync";
@@ -429,6 +430,7 @@ export function createSessionRuntimeStore(
     flushHeldQueue: () => writers.send.flushHeldQueue(),
     offerQueueResend: (reason) => writers.send.offerQueueResend(reason),
   });
+  writers.images = { ...createImageWriters(internals), ...seams.writers?.images };
   writers.sync = {
     ...writers.sync,
     loadInitial: history.loadInitial,
@@ -499,8 +501,8 @@ export function createSessionRuntimeStore(
     resolvePermission: (requestId, decision) => writers.interactions.resolvePermission(requestId, decision),
     resolveQuestion: (requestId, answer) => writers.interactions.resolveQuestion(requestId, answer),
     resolveQuestionMulti: (requestId, selections, doneLabel) => writers.interactions.resolveQuestionMulti(requestId, selections, doneLabel),
-    imageScope: (messageId) => writers.images.imageScope(messageId),
-    loadImageReference: (reference) => writers.images.loadImageReference(reference),
+    imageScope: (messageId, partId) => writers.images.imageScope(messageId, partId),
+    loadImageReference: (messageId, partId, href) => writers.images.loadImageReference(messageId, partId, href),
     writers,
     internals,
   };
