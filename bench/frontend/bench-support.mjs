@@ -9,14 +9,22 @@ import { fileURLToPath, pathToFileURL } from "node:url";
 export const frontend = fileURLToPath(new URL("../../frontend/", import.meta.url));
 const requireFromFrontend = createRequire(join(frontend, "package.json"));
 
-/** Bundles `entry` (relative to frontend/) into a temporary ES module and imports it. */
-export async function loadFrontendModule(entry) {
+/** Imports a package installed in frontend/ (the benchmarks live outside it). */
+export async function importFrontendPackage(name) {
+  return import(pathToFileURL(requireFromFrontend.resolve(name)).href);
+}
+
+/** Bundles `entry` (relative to frontend/) into a temporary ES module and imports it; `jsx`
+ * compiles Solid components met on the way. */
+export async function loadFrontendModule(entry, { jsx = false } = {}) {
   const { build } = await import(pathToFileURL(requireFromFrontend.resolve("vite")).href);
+  const plugins = jsx ? [(await importFrontendPackage("vite-plugin-solid")).default({ ssr: false })] : [];
   const out = mkdtempSync(join(tmpdir(), "zuvi-bench-"));
   try {
     await build({
       configFile: false,
       logLevel: "silent",
+      plugins,
       build: {
         outDir: out,
         emptyOutDir: true,
