@@ -26,9 +26,18 @@ export function previewLabel(alt: string | undefined, data: PreviewData | undefi
   return alt || data?.name || path.split(/[\\/]/).filter(Boolean).pop() || path;
 }
 
+const REASON_KEYS = {
+  not_found: "session.inlineImage.reason.notFound",
+  not_image: "session.inlineImage.reason.notImage",
+  too_large: "session.inlineImage.reason.tooLarge",
+  local_only: "session.inlineImage.reason.localOnly",
+  permission_denied: "session.inlineImage.reason.permissionDenied",
+  timeout: "session.inlineImage.reason.timeout",
+  failed: "session.inlineImage.reason.failed",
+} as const;
+
 export function reasonText(result: Extract<PreviewResult, { ok: false }>): string {
-  const reason = result.code === "image.decode_failed" ? "failed" : result.reason;
-  return translate(`session.inlineImage.reason.${reason}`);
+  return translate(REASON_KEYS[result.reason] ?? REASON_KEYS.failed);
 }
 
 export function InlineLocalImageView(props: InlineLocalImageViewProps): JSX.Element {

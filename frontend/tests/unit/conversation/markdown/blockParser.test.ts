@@ -4,11 +4,13 @@
 import { describe, expect, it } from "vitest";
 import { createBlockParser, isClosedFence } from "../../../../src/conversation/markdown/blockParser";
 
+// Mostly code, which is not rendered to HTML before it shows, so the fixture stays quick to build.
 function longReply(bytes: number): string {
   const parts: string[] = [];
   let length = 0;
   for (let i = 0; length < bytes; i++) {
-    const part = i % 3 === 0 ? `## 第 ${i} 节\n\n` : i % 3 === 1 ? `Paragraph ${i} names src/mod${i}.ts:${i} and $x_${i}$.\n\n` : "```ts\nconst a = 1;\n```\n\n";
+    const code = Array.from({ length: 40 }, (_, line) => `const value${line} = compute(${i}, ${line});`).join("\n");
+    const part = `## 第 ${i} 节 src/mod${i}.ts\n\n\`\`\`ts\n${code}\n\`\`\`\n\n`;
     parts.push(part);
     length += part.length;
   }
