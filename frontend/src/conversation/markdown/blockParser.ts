@@ -36,9 +36,33 @@ interface LexState {
   stable: Token[];
   stableLen: number;
   broken: boolean;
+  /** The tokens after the stable ones (the last block and what follows it). */
+  tail: Token[];
 }
 
-const emptyState = (): LexState => ({ source: "", stable: [], stableLen: 0, broken: false });
+const emptyState = (): LexState => ({ source: "", stable: [], stableLen: 0, broken: false, tail: [] });
+
+const OPEN_FENCE = /^(`{3,}|~{3,})[^\n]*\n/;
+const FENCE_LINE = /^ {0,3}(?:`{3,}|~{3,})/m;
+
+/**
+ * A still-open fenced block that only grows: its token follows from the appended text without
+ * lexing the block again (what the lexer would give, for a fence at the margin that nothing in
+ * the new text can close). Null when the block must be lexed.
+ */
+function grownOpenFence(tail: Token[], appended: string): Token | null {
+  const [token] = tail;
+  if (tail.length !== 1 || token?.type !== "code" || appended.includes("\r")) return null;
+  if (!OPEN_FENCE.test(token.raw) || isClosedFence(token.raw)) return null;
+  const lastLine = token.raw.slice(token.raw.lastIndexOf("\n") + 1);
+  if (FENCE_LINE.test(lastLine + appended)) return null;
+  const raw = token.raw + appended;
+  const rest = raw.slice(raw.indexOf("\n") + 1);
+  let text = rest.endsWith("\n") ? rest.slice(0, -1) : rest;
+  if (rest !== "" && (text === "" || text.endsWith("\n"))) text += "\n";
+  if (rest === "") text = "";
+  return { ...token, raw, text } as Token;
+}
 
 export function createBlockParser(): BlockParser {
   let state = emptyState();
@@ -48,6 +72,12 @@ export function createBlockParser(): BlockParser {
 
   function lex(text: string): Token[] {
     const incremental = !state.broken && state.stableLen <= text.length && text.startsWith(state.source);
+    const grown = incremental ? grownOpenFence(state.tail, text.slice(state.source.length)) : null;
+    if (grown) {
+      lastLexed = text.length - state.source.length;
+      state = { ...state, source: text, tail: [grown] };
+      return [...state.stable, grown];
+    }
     const from = incremental ? state.stableLen : 0;
     const lexed = lexMarkdown(text.slice(from));
     lastLexed = text.length - from;
@@ -67,7 +97,8 @@ export function createBlockParser(): BlockParser {
     let lastSolid = tokens.length - 1;
     while (lastSolid >= 0 && tokens[lastSolid]!.type === "space") lastSolid--;
     const stable = tokens.slice(0, Math.max(lastSolid, 0));
-    state = { source: text, stable, stableLen: stable.reduce((sum, token) => sum + token.raw.length, 0), broken: false };
+    const tail = tokens.slice(stable.length);
+    state = { source: text, stable, stableLen: stable.reduce((sum, token) => sum + token.raw.length, 0), broken: false, tail };
     return tokens;
   }
 

@@ -30,6 +30,40 @@ describe("block parser", () => {
     after.slice(0, -2).forEach((block, index) => expect(block).toBe(before[index]));
   });
 
+  it("grows an open code fence without lexing it again, giving what a full lex gives", () => {
+    const text = [
+      "Intro with src/a.ts:3.",
+      "",
+      "```py",
+      "def f(x):",
+      "",
+      "    return `x` + ``y``",
+      "~~ not a fence",
+      "",
+      "",
+      "```",
+      "",
+      "~~~",
+      "```not closing",
+      "tail",
+      "~~~",
+      "",
+      "```",
+      "open to the end",
+      "",
+    ].join("\n");
+    const streamed = createBlockParser();
+    let lexed = 0;
+    for (let end = 1; end <= text.length; end += 3) {
+      const prefix = text.slice(0, end);
+      const blocks = streamed.push(prefix);
+      lexed += streamed.lastLexed;
+      const fresh = createBlockParser().push(prefix);
+      expect(blocks.map(({ key, raw, code }) => ({ key, raw, code }))).toEqual(fresh.map(({ key, raw, code }) => ({ key, raw, code })));
+    }
+    expect(lexed).toBeLessThan(text.length * 8);
+  });
+
   it("lexes everything again when the text does not continue the previous one, and resets on empty text", () => {
     const parser = createBlockParser();
     parser.push("# a\n\nbody");
