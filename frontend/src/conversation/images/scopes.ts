@@ -1,20 +1,12 @@
 // Image scopes: for each point of the transcript, the images known up to there (message images
 // and attachments, tool images) and the tool calls whose images may still come. A Markdown
 // reference resolves against the scope of the place it is written.
+import type { EngineFileDescriptor } from "../engineEvents";
 import { isValidImage, type MessagePart, type SessionMessage } from "../session/records";
 import { normaliseImageReference } from "./imagePaths";
 
-export interface ImageDescriptor {
-  mime: string;
-  path: string;
-  name: string;
-  size: number;
-  sha256: string;
-  assetId: string;
-  url: string;
-  sourcePath?: string;
-  viewEvidence?: string;
-}
+/** An image the transcript knows (valid as the store checks it). */
+export type ImageDescriptor = EngineFileDescriptor;
 
 export type ImageSource = { image: ImageDescriptor; occurrenceId: string } | { pendingTool: string };
 

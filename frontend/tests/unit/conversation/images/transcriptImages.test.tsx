@@ -165,3 +165,22 @@ describe("revealing attachments", () => {
     expect(checkReveal(attachment, connectionStamp())).toBe("not_local");
   });
 });
+
+describe("the session store's image lookups", () => {
+  it("resolves from the live transcript, waits on running tools, and asks history for the rest", async () => {
+    const { makeStore, ev, assistant, text: textPart } = await import("../sessionStoreSupport");
+    const chart = image("/srv/p/out/chart.png");
+    const older = image("/srv/p/old.png");
+    const pages = vi.fn(async () => ({ messages: [{ id: "m0", role: "user", parts: [{ id: "i", kind: "image", image: older }] }], tools: [] }));
+    const { store } = makeStore({ fetchImageHistory: pages });
+    store.applyEvent(ev("message.start", assistant("m1", [{ id: "t", kind: "tool", toolCallId: "c1" }, textPart("p2", "")])));
+    store.applyEvent(ev("tool.start", { toolCallId: "c1", tool: "render", messageId: "m1" }));
+    expect(store.imageScope("m1", "p2")?.sources).toContainEqual({ pendingTool: "c1" });
+    store.applyEvent(ev("tool.end", { toolCallId: "c1", status: "success", images: [chart] }));
+    await expect(store.loadImageReference("m1", "p2", "/srv/p/out/chart.png")).resolves.toEqual(chart);
+    expect(pages).not.toHaveBeenCalled();
+    await expect(store.loadImageReference("m0", "i", "/srv/p/old.png")).resolves.toEqual(older);
+    expect(pages).toHaveBeenCalledTimes(1);
+    store.dispose();
+  });
+});
