@@ -66,7 +66,7 @@ function grownOpenFence(tail: Token[], appended: string): Token | null {
 
 export function createBlockParser(): BlockParser {
   let state = emptyState();
-  let previous = new Map<string, RenderedBlock>();
+  let previous: RenderedBlock[] = [];
   let links: TokensList["links"] = {};
   let lastLexed = 0;
 
@@ -84,9 +84,10 @@ export function createBlockParser(): BlockParser {
     links = incremental ? { ...links, ...lexed.links } : lexed.links;
     const tokens = incremental ? [...state.stable, ...lexed] : [...lexed];
 
-    let covered = 0;
+    // The stable tokens were checked when they were lexed; only the new ones are.
+    let covered = from;
     let trusted = true;
-    for (const token of tokens) {
+    for (const token of lexed) {
       if (typeof token.raw !== "string" || token.raw === "") trusted = false;
       covered += token.raw?.length ?? 0;
     }
@@ -98,13 +99,16 @@ export function createBlockParser(): BlockParser {
     while (lastSolid >= 0 && tokens[lastSolid]!.type === "space") lastSolid--;
     const stable = tokens.slice(0, Math.max(lastSolid, 0));
     const tail = tokens.slice(stable.length);
-    state = { source: text, stable, stableLen: stable.reduce((sum, token) => sum + token.raw.length, 0), broken: false, tail };
+    const stableLen = covered - tail.reduce((sum, token) => sum + token.raw.length, 0);
+    state = { source: text, stable, stableLen, broken: false, tail };
     return tokens;
   }
 
-  function toBlock(token: Token, key: string): RenderedBlock {
-    const reused = previous.get(key);
+  function toBlock(token: Token, index: number): RenderedBlock {
+    // Keys are positions, so the previous block of this key is the previous block at `index`.
+    const reused = previous[index];
     if (reused && reused.raw === token.raw) return reused;
+    const key = `b_${index}`;
     if (token.type === "code") {
       const lang = ((token as { lang?: string }).lang ?? "").trim().toLowerCase();
       return { key, raw: token.raw, html: "", code: { lang, code: (token as { text: string }).text, closed: isClosedFence(token.raw) } };
@@ -116,18 +120,16 @@ export function createBlockParser(): BlockParser {
     push(text) {
       if (text === "") {
         state = emptyState();
-        previous = new Map();
+        previous = [];
         links = {};
         lastLexed = 0;
         return [];
       }
       const blocks: RenderedBlock[] = [];
-      let index = 0;
       for (const token of lex(text)) {
-        if (token.type === "space") continue;
-        blocks.push(toBlock(token, `b_${index++}`));
+        if (token.type !== "space") blocks.push(toBlock(token, blocks.length));
       }
-      previous = new Map(blocks.map((block) => [block.key, block]));
+      previous = blocks;
       return blocks;
     },
     get lastLexed() {
