@@ -66,23 +66,36 @@ function grownOpenFence(tail: Token[], appended: string): Token | null {
 
 export function createBlockParser(): BlockParser {
   let state = emptyState();
+  // Blocks of the stable tokens' non-space ones, and how many stable tokens they cover: the
+  // stable part only grows while the text does, so its blocks are kept rather than rebuilt.
+  let stableBlocks: RenderedBlock[] = [];
+  let stableCovered = 0;
   let previous: RenderedBlock[] = [];
   let links: TokensList["links"] = {};
   let lastLexed = 0;
 
+  function forgetStable(): void {
+    state.stable = [];
+    state.stableLen = 0;
+    stableBlocks = [];
+    stableCovered = 0;
+  }
+
+  /** Lexes what changed; extends the stable tokens in place and answers the tokens after them. */
   function lex(text: string): Token[] {
     const incremental = !state.broken && state.stableLen <= text.length && text.startsWith(state.source);
     const grown = incremental ? grownOpenFence(state.tail, text.slice(state.source.length)) : null;
     if (grown) {
       lastLexed = text.length - state.source.length;
-      state = { ...state, source: text, tail: [grown] };
-      return [...state.stable, grown];
+      state.source = text;
+      state.tail = [grown];
+      return state.tail;
     }
-    const from = incremental ? state.stableLen : 0;
+    if (!incremental) forgetStable();
+    const from = state.stableLen;
     const lexed = lexMarkdown(text.slice(from));
     lastLexed = text.length - from;
     links = incremental ? { ...links, ...lexed.links } : lexed.links;
-    const tokens = incremental ? [...state.stable, ...lexed] : [...lexed];
 
     // The stable tokens were checked when they were lexed; only the new ones are.
     let covered = from;
@@ -91,17 +104,21 @@ export function createBlockParser(): BlockParser {
       if (typeof token.raw !== "string" || token.raw === "") trusted = false;
       covered += token.raw?.length ?? 0;
     }
-    if (!trusted || covered !== text.length) {
-      state = { ...emptyState(), source: text, broken: true };
-      return tokens;
+    let lastSolid = lexed.length - 1;
+    while (lastSolid >= 0 && lexed[lastSolid]!.type === "space") lastSolid--;
+    // Untrusted, or no block at all in the new text: use it, but lex everything next time.
+    if (!trusted || covered !== text.length || lastSolid < 0) {
+      state = { ...state, source: text, broken: true, tail: [] };
+      return [...lexed];
     }
-    let lastSolid = tokens.length - 1;
-    while (lastSolid >= 0 && tokens[lastSolid]!.type === "space") lastSolid--;
-    const stable = tokens.slice(0, Math.max(lastSolid, 0));
-    const tail = tokens.slice(stable.length);
-    const stableLen = covered - tail.reduce((sum, token) => sum + token.raw.length, 0);
-    state = { source: text, stable, stableLen, broken: false, tail };
-    return tokens;
+    for (let index = 0; index < lastSolid; index++) {
+      state.stable.push(lexed[index]!);
+      state.stableLen += lexed[index]!.raw.length;
+    }
+    state.source = text;
+    state.broken = false;
+    state.tail = lexed.slice(lastSolid);
+    return state.tail;
   }
 
   function toBlock(token: Token, index: number): RenderedBlock {
@@ -120,15 +137,22 @@ export function createBlockParser(): BlockParser {
     push(text) {
       if (text === "") {
         state = emptyState();
+        forgetStable();
         previous = [];
         links = {};
         lastLexed = 0;
         return [];
       }
-      const blocks: RenderedBlock[] = [];
-      for (const token of lex(text)) {
+      const tail = lex(text);
+      for (; stableCovered < state.stable.length; stableCovered++) {
+        const token = state.stable[stableCovered]!;
+        if (token.type !== "space") stableBlocks.push(toBlock(token, stableBlocks.length));
+      }
+      const blocks = stableBlocks.slice();
+      for (const token of tail) {
         if (token.type !== "space") blocks.push(toBlock(token, blocks.length));
       }
+      if (state.broken) forgetStable();
       previous = blocks;
       return blocks;
     },

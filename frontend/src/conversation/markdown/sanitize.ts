@@ -59,6 +59,8 @@ let trusted: DOMPurify | null = null;
 function strictPurifier(): DOMPurify {
   if (strict) return strict;
   strict = createDOMPurify(window);
+  // Parsed once: sanitising runs for every changed block of a streaming reply.
+  strict.setConfig(STRICT);
   strict.addHook("afterSanitizeAttributes", (node) => {
     if (node.nodeName === "A") {
       shapeAnchor(node);
@@ -72,16 +74,19 @@ function strictPurifier(): DOMPurify {
 
 /** Sanitises one rendered Markdown block. */
 export function sanitizeMarkdownHtml(html: string): string {
-  return strictPurifier().sanitize(html, STRICT) as unknown as string;
+  return strictPurifier().sanitize(html) as unknown as string;
 }
 
 /** Sanitises output of the program's own renderers: HTML and SVG with their styling, plus
  * `foreignObject` (diagram labels), still without scripts or event handlers. */
 export function sanitizeTrusted(html: string): string {
-  trusted ??= createDOMPurify(window);
-  return trusted.sanitize(html, {
-    USE_PROFILES: { html: true, svg: true, svgFilters: true },
-    ADD_TAGS: ["foreignObject"],
-    HTML_INTEGRATION_POINTS: { foreignobject: true },
-  }) as unknown as string;
+  if (!trusted) {
+    trusted = createDOMPurify(window);
+    trusted.setConfig({
+      USE_PROFILES: { html: true, svg: true, svgFilters: true },
+      ADD_TAGS: ["foreignObject"],
+      HTML_INTEGRATION_POINTS: { foreignobject: true },
+    });
+  }
+  return trusted.sanitize(html) as unknown as string;
 }
