@@ -1,6 +1,6 @@
 // `MarkdownView`: a reply (possibly still streaming) as sanitised HTML blocks, with highlighted
 // code, diagrams, math, local images and a gallery of the images it links to.
-import { createEffect, createMemo, createResource, createSignal, For, Index, Match, on, onCleanup, onMount, Show, Switch, type JSX } from "solid-js";
+import { createEffect, createMemo, createResource, For, Index, Match, on, onCleanup, onMount, Show, Switch, type JSX } from "solid-js";
 import { InlineLocalImageView } from "../images/InlineLocalImageView";
 import { loadLocalImagePreview, type PreviewResult } from "../images/localPreview";
 import { defaultPreviewFetcher } from "../images/InlineLocalImageView";
@@ -38,7 +38,7 @@ function colourAppMentions(root: ParentNode): void {
   }
 }
 
-function HtmlBlock(props: { html: string; embeds: EmbedOptions; onRendered: () => void }): JSX.Element {
+function HtmlBlock(props: { html: string; embeds: EmbedOptions }): JSX.Element {
   let element!: HTMLDivElement;
   let disposeEmbeds: (() => void) | null = null;
   onMount(() => {
@@ -51,7 +51,6 @@ function HtmlBlock(props: { html: string; embeds: EmbedOptions; onRendered: () =
           disposeEmbeds = mountEmbeds(element, props.embeds);
           void fillMath(element);
           colourAppMentions(element);
-          props.onRendered();
         },
       ),
     );
@@ -60,9 +59,9 @@ function HtmlBlock(props: { html: string; embeds: EmbedOptions; onRendered: () =
   return <div ref={element} class="tovu-md-block" />;
 }
 
-function BlockView(props: { block: RenderedBlock; embeds: EmbedOptions; onRendered: () => void }): JSX.Element {
+function BlockView(props: { block: RenderedBlock; embeds: EmbedOptions }): JSX.Element {
   return (
-    <Switch fallback={<HtmlBlock html={props.block.html} embeds={props.embeds} onRendered={props.onRendered} />}>
+    <Switch fallback={<HtmlBlock html={props.block.html} embeds={props.embeds} />}>
       <Match when={props.block.code?.lang === "mermaid" && props.block.code.closed ? props.block.code : null}>
         {(code) => (
           <div class="tovu-md-block">
@@ -133,7 +132,6 @@ function lightboxItems(root: HTMLElement): LightboxItem[] {
 export function MarkdownView(props: MarkdownViewProps): JSX.Element {
   const parser = createBlockParser();
   const blocks = createMemo(() => parser.push(props.source ?? ""));
-  const [renders, setRenders] = createSignal(0);
   let root!: HTMLDivElement;
 
   const openImage: EmbedOptions["openImage"] = (url, name, path) => {
@@ -178,8 +176,8 @@ export function MarkdownView(props: MarkdownViewProps): JSX.Element {
   );
 
   return (
-    <div ref={root} class={`tovu-markdown ${props.class ?? ""}`} data-markdown-view="" data-renders={renders()}>
-      <Index each={blocks()}>{(block) => <BlockView block={block()} embeds={embeds} onRendered={() => setRenders((n) => n + 1)} />}</Index>
+    <div ref={root} class={`tovu-markdown ${props.class ?? ""}`} data-markdown-view="">
+      <Index each={blocks()}>{(block) => <BlockView block={block()} embeds={embeds} />}</Index>
       <Show when={props.localImage?.autoGallery && props.localImage}>
         {(context) => <Gallery candidates={candidates()} context={context()} resolvePath={props.resolvePath} openImage={openImage} />}
       </Show>

@@ -3,6 +3,7 @@
 // mermaid) keep their styling, through `sanitizeTrusted`.
 import createDOMPurify, { type DOMPurify } from "dompurify";
 import { linkKind } from "../links/linkKinds";
+import { appLinksSeam } from "../seams/appSeams";
 
 const SCHEME = /^([A-Za-z][A-Za-z0-9+.-]*):/;
 
@@ -38,6 +39,19 @@ function titlePathLink(anchor: Element): void {
   else anchor.removeAttribute("title");
 }
 
+/** An app mention must be what the renderer makes of a valid app link: HTML written to look like
+ * one (another link behind the app's name) loses the marks. */
+function checkAppMention(anchor: Element): void {
+  const appId = anchor.getAttribute("data-zuvi-app");
+  const link = anchor.getAttribute("data-zuvi-link");
+  if (appId === null && link === null && !anchor.classList.contains("zuvi-app-mention")) return;
+  const parsed = link ? appLinksSeam.get().parseAppLink(link) : null;
+  if (parsed && parsed.appId === appId && parsed.href === link && anchor.getAttribute("href") === `#zuvi-app-${appId}`) return;
+  anchor.classList.remove("zuvi-app-mention");
+  anchor.removeAttribute("data-zuvi-app");
+  anchor.removeAttribute("data-zuvi-link");
+}
+
 /** A remote image in model HTML is not loaded: the view shows a click-to-load placeholder. */
 function holdRemoteImage(image: Element): void {
   const source = image.getAttribute("src") ?? "";
@@ -63,6 +77,7 @@ function strictPurifier(): DOMPurify {
   strict.setConfig(STRICT);
   strict.addHook("afterSanitizeAttributes", (node) => {
     if (node.nodeName === "A") {
+      checkAppMention(node);
       shapeAnchor(node);
       titlePathLink(node);
     } else if (node.nodeName === "IMG") {

@@ -4,6 +4,7 @@
 import { describe, expect, it } from "vitest";
 import katex from "katex";
 import { renderMarkdown } from "../../../../src/conversation/markdown/renderer";
+import { appLinksSeam } from "../../../../src/conversation/seams/appSeams";
 import { renderMath } from "../../../../src/conversation/markdown/math";
 import { detectPathAt, findPathStart } from "../../../../src/conversation/markdown/paths";
 
@@ -135,5 +136,26 @@ describe("code spans, links and images", () => {
     const html = host.innerHTML;
     expect(html).not.toMatch(/javascript:|<style|style=|onclick|<form|<input|<button/i);
     expect(host.textContent).toContain("p");
+  });
+});
+
+describe("app mentions", () => {
+  it("marks links to valid apps and strips the marks from HTML that only looks like one", () => {
+    const restore = appLinksSeam.fill({
+      parseAppLink: (text) => {
+        const match = /^zuvi-app:\/\/([a-z0-9-]+)(\/.*)?$/.exec(text);
+        return match ? { appId: match[1]!, action: null, params: {}, href: `zuvi-app://${match[1]}${match[2] ?? ""}` } : null;
+      },
+    });
+    try {
+      const host = dom('[记账](zuvi-app://ledger/new) <a class="zuvi-app-mention" data-zuvi-app="ledger" data-zuvi-link="zuvi-app://evil" href="#zuvi-app-ledger">x</a>');
+      const [real, forged] = [...host.querySelectorAll("a")];
+      expect([real!.className, real!.getAttribute("href"), real!.dataset.zuviApp, real!.dataset.zuviLink, real!.hasAttribute("target")]).toEqual([
+        "zuvi-app-mention", "#zuvi-app-ledger", "ledger", "zuvi-app://ledger/new", false,
+      ]);
+      expect([forged!.className, forged!.hasAttribute("data-zuvi-link")]).toEqual(["", false]);
+    } finally {
+      restore();
+    }
   });
 });
