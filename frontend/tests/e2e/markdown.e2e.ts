@@ -133,6 +133,37 @@ describe("markdown renderer", () => {
     await page.close();
   });
 
+  it("previews local images inline and in the gallery, and says why one cannot be shown", async () => {
+    const page = await openMarkdown();
+    await page.setViewportSize({ width: 760, height: 700 });
+    const { assetId } = (await bed.fakes.control("engine", "assets", { width: 240, height: 140, rgb: [90, 120, 200] })) as { assetId: string };
+    const preview = (path: string) => ({
+      method: "POST",
+      path: "/agent/sessions/ses_md/local-image-preview",
+      match: { path },
+      body: { url: `/agent/asset/${assetId}?s=1`, path, name: path.split("/").pop(), assetId, expiresAt: Date.now() + 3_600_000 },
+    });
+    await bed.fakes.control("engine", "script", [
+      preview("/work/登录页/out/chart.png"),
+      preview("/work/登录页/out/trend.png"),
+      { method: "POST", path: "/agent/sessions/ses_md/local-image-preview", match: { path: "/work/登录页/out/gone.png" }, status: 404, body: { error: { code: "image.not_found", message: "missing" } } },
+    ]);
+    await page.evaluate(() => window.__harness.markdown.setLocalImage({ sessionId: "ses_md", messageId: "msg_1", autoGallery: true }));
+    await setSource(page, "结果图：\n\n![销售图表](out/chart.png)\n\n![旧图](out/gone.png)\n\n另见 [趋势](out/trend.png) 与 out/chart.png。");
+    await page.locator('[data-inline-image="explicit"] img').waitFor();
+    const failed = page.locator('[data-inline-image="failed"]');
+    await failed.waitFor();
+    expect(await failed.getAttribute("data-reason")).toBe("not_found");
+    expect(await failed.textContent()).toContain("找不到该图片文件");
+    // The gallery lists the linked image once (the explicit one is already shown above it).
+    const gallery = page.locator("[data-inline-image-gallery] figure");
+    await expect.poll(() => gallery.count()).toBe(1);
+    expect(await gallery.locator("figcaption").textContent()).toBe("趋势");
+    await expect.poll(() => page.evaluate(() => document.querySelector<HTMLImageElement>("[data-inline-image-gallery] img")!.naturalWidth)).toBe(240);
+    await saveScreenshot(page, "markdown-local-images-dark");
+    await page.close();
+  });
+
   it.each(["dark", "light"] as const)("renders a full reply in the %s theme", async (theme) => {
     const page = await openMarkdown(theme);
     await page.setViewportSize({ width: 760, height: 1100 });
