@@ -24,6 +24,9 @@ import { createRetryTurn } from "./retry/retryTurn";
 import { interruptRotation } from "./retry/rotationState";
 import { createGapFlag } from "./sync/gapFlag";
 import { createImageWriters } from "./imageWriters";
+import { createInteractionWriters } from "./interactionWriters";
+import { resolutionFromAskResult } from "../ask/askLink";
+import { validateQuestions } from "../ask/questions";
 import { createHistorySync } from "./sync/historySync";
 import { createReconcile } from "./sync/reconcile";
 import { createViewSync } from "./view/viewSync";
@@ -89,11 +92,7 @@ function scopeError(code: string): Error {
 }
 
 function defaultAskHooks(): AskHooks {
-  return {
-    // Until the question rules are built in, any non-empty list of question records counts.
-    validateQuestions: (questions) => (Array.isArray(questions) && questions.length > 0 && questions.every(isRecord) ? questions : null),
-    resolutionFromAskResult: () => null,
-  };
+  return { validateQuestions, resolutionFromAskResult };
 }
 
 function mergeWriters(seams: SessionStoreSeams["writers"]): LaterWriters {
@@ -450,6 +449,7 @@ export function createSessionRuntimeStore(
   const sendDeps = { state, options, ask, turn, board, commit, request, writes, refreshSession };
   const sending = createSending(sendDeps);
   writers.send = { ...writers.send, ...sending, ...seams.writers?.send };
+  writers.interactions = { ...createInteractionWriters({ state, options, request, commit }), ...seams.writers?.interactions };
   writers.retry = {
     retryTurn: createRetryTurn(sendDeps),
     interrupt() {

@@ -32,6 +32,7 @@ export interface SessionRuntimeStoreOptions {
   compactFn?: (sessionId: string, instructions: string | undefined, signal: AbortSignal) => Promise<unknown>;
   setTodosFn?: (sessionId: string, todos: unknown[], signal: AbortSignal) => Promise<unknown>;
   answerQuestionFn?: (requestId: string, answer: unknown, signal: AbortSignal) => Promise<unknown>;
+  answerPermissionFn?: (requestId: string, decision: string, signal: AbortSignal) => Promise<unknown>;
   sessionFn?: (sessionId: string, signal: AbortSignal) => Promise<unknown>;
   todosFn?: (sessionId: string, signal: AbortSignal) => Promise<unknown>;
   queueSnapshotFn?: (sessionId: string, signal: AbortSignal) => Promise<unknown>;
@@ -93,6 +94,7 @@ export function resolveStoreOptions(options: SessionRuntimeStoreOptions): Resolv
     compactFn: (id, instructions, signal) => api.compactSession!(id, instructions, { signal }),
     setTodosFn: (id, todos, signal) => api.setTodos!(id, todos, { signal }),
     answerQuestionFn: (requestId, answer, signal) => api.answerQuestion!(requestId, answer, { signal }),
+    answerPermissionFn: (requestId, decision, signal) => api.answerPermission!(requestId, decision, { signal }),
     sessionFn: (id, signal) => api.getSession!(id, { signal }),
     todosFn: (id, signal) => api.getTodos!({ sessionId: id }, { signal }),
     queueSnapshotFn: (id, signal) => api.loadQueueSnapshot!(id, { signal }),
