@@ -46,6 +46,7 @@ export function createInteractionWriters(deps: InteractionWriterDeps): Interacti
   let submissions = 0;
   /** The submission the running drive sends for, with the interaction it belongs to. */
   let driving: { interaction: InteractionRecord; submission: SelectionSubmission } | null = null;
+  const settledSubmissions = new WeakSet<SelectionSubmission>();
 
   function resolve(requestId: string, resolution: Resolution): void {
     state.resolutions.set(requestId, resolution);
@@ -168,7 +169,9 @@ export function createInteractionWriters(deps: InteractionWriterDeps): Interacti
     for (const [requestId, interaction] of state.interactions) {
       const submission = interaction.selectionSubmission;
       const identity = submission?.identity;
-      if (submission && !submission.finalized && isRecord(identity) && identity.toolCallId === toolCallId) {
+      // The reducer marks the submission finalized as the call ends; its answer is read here, once.
+      if (submission && !settledSubmissions.has(submission) && isRecord(identity) && identity.toolCallId === toolCallId) {
+        settledSubmissions.add(submission);
         submission.finalized = true;
         if (driving?.submission === submission) driving = null;
         const item = tool.status === "success" && isRecord(tool.result) ? submissionItem(tool.result.details, identity.questionId) : null;

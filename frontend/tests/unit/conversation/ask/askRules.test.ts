@@ -87,12 +87,12 @@ describe("document content", () => {
 });
 
 describe("form answers", () => {
-  const [number] = form([field("n", "number", { min: 1, step: 0.5 })]);
-  const [date] = form([field("d", "date", { min: "2020-01-01", max: "2030-12-31" })]);
-  const [single] = form([field("c", "radio", { options: [{ label: "A" }, { label: "B" }], required: true, other: true })]);
-  const [email] = form([field("e", "email", { required: true, minLength: 5 })]);
-  const [hidden] = form([field("h", "hidden", { defaultValue: "token" })]);
-  const [url] = form([field("u", "url")]);
+  const number = form([field("n", "number", { min: 1, step: 0.5 })])[0]!;
+  const date = form([field("d", "date", { min: "2020-01-01", max: "2030-12-31" })])[0]!;
+  const single = form([field("c", "radio", { options: [{ label: "A" }, { label: "B" }], required: true, other: true })])[0]!;
+  const email = form([field("e", "email", { required: true, minLength: 5 })])[0]!;
+  const hidden = form([field("h", "hidden", { defaultValue: "token" })])[0]!;
+  const url = form([field("u", "url")])[0]!;
   const text = (question: AskQuestion, input: string, timedOut = false) =>
     validateFormAnswer(question, { id: question.id, selectedOptions: [], customInput: input }, timedOut);
 
@@ -117,15 +117,15 @@ describe("form answers", () => {
   it("a timed-out form skips Required and the format checks", () => {
     expect(text(email, "", true)).toBeNull();
     expect(text(email, "x", true)).toBeNull();
-    expect(validateFormAnswer(single!, { id: "c", selectedOptions: [] }, true)).toBeNull();
-    expect(validateFormAnswer(single!, { id: "c", selectedOptions: [] })).toBe("Required");
+    expect(validateFormAnswer(single, { id: "c", selectedOptions: [] }, true)).toBeNull();
+    expect(validateFormAnswer(single, { id: "c", selectedOptions: [] })).toBe("Required");
   });
 
   it("choice rules", () => {
-    expect(validateFormAnswer(single!, { id: "c", selectedOptions: ["A", "B"] })).toBe("Choose only one option");
-    expect(validateFormAnswer(single!, { id: "c", selectedOptions: ["Z"] })).toBe("Choose from the available options");
-    expect(validateFormAnswer(single!, { id: "c", selectedOptions: [], customInput: "自填" })).toBeNull();
-    expect(validateFormAnswer(single!, { id: "other", selectedOptions: [] })).toBe("Invalid answer");
+    expect(validateFormAnswer(single, { id: "c", selectedOptions: ["A", "B"] })).toBe("Choose only one option");
+    expect(validateFormAnswer(single, { id: "c", selectedOptions: ["Z"] })).toBe("Choose from the available options");
+    expect(validateFormAnswer(single, { id: "c", selectedOptions: [], customInput: "自填" })).toBeNull();
+    expect(validateFormAnswer(single, { id: "other", selectedOptions: [] })).toBe("Invalid answer");
   });
 
   it("a failing pattern shows its first 39 characters", () => {
