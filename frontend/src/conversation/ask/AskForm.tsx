@@ -170,8 +170,10 @@ export function AskForm(props: AskFormProps): JSX.Element {
                 disabled={option.disabled}
                 checked={state().selected.includes(choiceKey(question, option))}
                 onClick={(event) => {
-                  event.preventDefault();
-                  choose(p.index, choiceKey(question, option));
+                  // The browser toggles the box itself; the form state decides (a second click clears a radio).
+                  const key = choiceKey(question, option);
+                  choose(p.index, key);
+                  event.currentTarget.checked = values[p.index]!.selected.includes(key);
                 }}
               />
               <span>
@@ -256,6 +258,8 @@ export function AskForm(props: AskFormProps): JSX.Element {
   return (
     <form
       class="tovu-ask-form flex flex-col gap-3"
+      // Our own messages replace the browser's validation bubbles.
+      noValidate
       onSubmit={(event) => {
         event.preventDefault();
         void submit();

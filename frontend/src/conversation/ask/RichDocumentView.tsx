@@ -42,7 +42,8 @@ function LoadedImage(props: { src: string; alt: string; fallback: "image" | "dra
         alt={props.alt}
         referrerpolicy="no-referrer"
         data-kind={props.kind}
-        class="max-w-full rounded"
+        class="rounded"
+        style={{ "max-width": "100%", "max-height": "16rem", "align-self": "flex-start" }}
         classList={{ hidden: state() === "loading" }}
         onLoad={() => setState("ready")}
         onError={() => setState("failed")}

@@ -10,6 +10,7 @@ import { mentionLog } from "./mentionFieldHarness";
 import { attachments } from "./attachmentsHarness";
 import { submission } from "./submissionHarness";
 import { markdown } from "./markdownHarness";
+import { questions } from "./questionsHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
 import * as friendsBridge from "../../../src/friends/bridge";
@@ -38,6 +39,7 @@ declare global {
       auth: typeof auth;
       conversation: typeof conversation;
       markdown: typeof markdown;
+      questions: typeof questions;
       sessionStore: { mountStoreInspector: typeof mountStoreInspector; currentStoreInspector: typeof currentStoreInspector };
       friends: { bridge: typeof friendsBridge };
       composerLog: typeof composerLog;
@@ -57,6 +59,7 @@ window.__harness = {
   auth,
   conversation,
   markdown,
+  questions,
   sessionStore: { mountStoreInspector, currentStoreInspector },
   friends: { bridge: friendsBridge },
   composerLog,
