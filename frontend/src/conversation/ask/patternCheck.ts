@@ -15,8 +15,10 @@ export const MATCH_SOURCE = `function matchPattern(pattern, value) {
 }`;
 
 const BROWSER_WORKER = `${MATCH_SOURCE}
-self.onmessage = function (event) { self.postMessage({ id: event.data.id, result: matchPattern(event.data.pattern, event.data.value) }); };`;
+self.onmessage = function (event) { self.postMessage({ id: event.data.id, result: matchPattern(event.data.pattern, event.data.value) }); };
+self.postMessage({ id: 0, result: null });`;
 
+/** A Worker's reply; id 0 says it has started (its start-up does not count against the budget). */
 export interface MatchReply { id: number; result: boolean | null }
 
 /** The little a checker needs of a Worker, so tests can use Node's threads. */
@@ -62,6 +64,7 @@ export function createPatternChecker(options: PatternCheckerOptions = {}): Patte
   const cache = new Map<string, boolean | null>();
   const waiting: Job[] = [];
   let worker: PatternWorker | null = null;
+  let workerReady = false;
   let running: Job | null = null;
   let timer: ReturnType<typeof setTimeout> | null = null;
   let nextId = 1;
@@ -90,8 +93,13 @@ export function createPatternChecker(options: PatternCheckerOptions = {}): Patte
   function ensureWorker(): PatternWorker {
     if (worker) return worker;
     const fresh = spawn();
+    workerReady = false;
     fresh.onReply((reply) => {
-      if (worker === fresh && running && reply.id === running.id) finish(reply.result);
+      if (worker !== fresh) return;
+      if (reply.id === 0) {
+        workerReady = true;
+        pump();
+      } else if (running && reply.id === running.id) finish(reply.result);
     });
     worker = fresh;
     return fresh;
@@ -99,6 +107,8 @@ export function createPatternChecker(options: PatternCheckerOptions = {}): Patte
 
   function pump(): void {
     if (running || disposed) return;
+    const current = ensureWorker();
+    if (!workerReady || waiting.length === 0) return;
     const job = waiting.shift();
     if (!job) return;
     running = job;
@@ -108,7 +118,7 @@ export function createPatternChecker(options: PatternCheckerOptions = {}): Patte
       worker = null;
       finish(null);
     }, budget);
-    ensureWorker().post({ id: job.id, pattern: job.pattern, value: job.value });
+    current.post({ id: job.id, pattern: job.pattern, value: job.value });
   }
 
   return {

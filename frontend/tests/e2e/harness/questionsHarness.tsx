@@ -3,6 +3,7 @@
 import { createMemo, For, Match, Switch } from "solid-js";
 import { PermissionCard } from "../../../src/conversation/ask/PermissionCard";
 import { QuestionCard } from "../../../src/conversation/ask/QuestionCard";
+import { sharedPatternChecker } from "../../../src/conversation/ask/patternCheck";
 import { createSessionRuntimeStore, type EngineEvent, type SessionRuntimeStore } from "../../../src/conversation/session";
 import { agentEventHubState, onAgentEventHubState, retainAgentEventHub, subscribeSessionAgentEvents } from "../../../src/foundation/engine";
 import { ToastHost } from "../../../src/foundation/ui/ToastHost";
@@ -51,6 +52,13 @@ export const questions = {
         resolve();
       });
     });
+  },
+  /** Runs the window's guarded pattern check and tells how late a 50 ms timer set before it fired. */
+  async timedPatternCheck(pattern: string, value: string): Promise<{ verdict: boolean | null; timerLateMs: number; tookMs: number }> {
+    const started = performance.now();
+    const timer = new Promise<number>((resolve) => setTimeout(() => resolve(performance.now() - started - 50), 50));
+    const verdict = await sharedPatternChecker().check(pattern, value);
+    return { verdict, timerLateMs: await timer, tookMs: performance.now() - started };
   },
   resolved: (requestId: string) => structuredClone(current?.store.internals.state.interactions.get(requestId)?.resolved ?? null),
 };

@@ -9,7 +9,8 @@ function spawnThread(): PatternWorker {
   const worker = new Worker(
     `const { parentPort } = require("node:worker_threads");
 ${MATCH_SOURCE}
-parentPort.on("message", (m) => parentPort.postMessage({ id: m.id, result: matchPattern(m.pattern, m.value) }));`,
+parentPort.on("message", (m) => parentPort.postMessage({ id: m.id, result: matchPattern(m.pattern, m.value) }));
+parentPort.postMessage({ id: 0, result: null });`,
     { eval: true },
   );
   return {
