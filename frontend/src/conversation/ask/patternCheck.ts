@@ -56,6 +56,8 @@ export interface PatternChecker {
 interface Job { id: number; pattern: string; value: string; resolve(result: boolean | null): void }
 
 export const PATTERN_BUDGET_MS = 200;
+/** A Worker that has not started by then (blocked, or the machine is stuck) fails its checks as ignored. */
+const STARTUP_LIMIT_MS = 5_000;
 
 export function createPatternChecker(options: PatternCheckerOptions = {}): PatternChecker {
   const budget = options.budgetMs ?? PATTERN_BUDGET_MS;
@@ -90,13 +92,30 @@ export function createPatternChecker(options: PatternCheckerOptions = {}): Patte
     pump();
   }
 
-  function ensureWorker(): PatternWorker {
+  function failWaiting(): void {
+    for (const job of waiting.splice(0)) job.resolve(null);
+  }
+
+  function ensureWorker(): PatternWorker | null {
     if (worker) return worker;
-    const fresh = spawn();
+    let fresh: PatternWorker;
+    try {
+      fresh = spawn();
+    } catch {
+      failWaiting();
+      return null;
+    }
     workerReady = false;
+    const startup = setTimeout(() => {
+      if (worker !== fresh || workerReady) return;
+      fresh.terminate();
+      worker = null;
+      failWaiting();
+    }, STARTUP_LIMIT_MS);
     fresh.onReply((reply) => {
       if (worker !== fresh) return;
       if (reply.id === 0) {
+        clearTimeout(startup);
         workerReady = true;
         pump();
       } else if (running && reply.id === running.id) finish(reply.result);
@@ -108,7 +127,7 @@ export function createPatternChecker(options: PatternCheckerOptions = {}): Patte
   function pump(): void {
     if (running || disposed) return;
     const current = ensureWorker();
-    if (!workerReady || waiting.length === 0) return;
+    if (!current || !workerReady || waiting.length === 0) return;
     const job = waiting.shift();
     if (!job) return;
     running = job;
@@ -141,7 +160,7 @@ export function createPatternChecker(options: PatternCheckerOptions = {}): Patte
       worker = null;
       running?.resolve(null);
       running = null;
-      for (const job of waiting.splice(0)) job.resolve(null);
+      failWaiting();
     },
   };
 }
