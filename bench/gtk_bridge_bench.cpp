@@ -11,7 +11,8 @@
 // the first start plays the splash and ends at the sign-in panel, where memory is taken and the
 // calls run (`get_pending_deep_link` through the page's `core.invoke`: key, origin, window and
 // access checks, the dispatcher, the answer); then the bench signs in through the fake daemon
-// and takes memory again on the workspace. First paint runs the GTK backend alone on the
+// and takes memory again on the workspace. A later start in the same home (the splash is shown
+// once per install) takes memory where its page settles. First paint runs the GTK backend alone on the
 // embedded entry page against the bare program serving the same asset table.
 //
 // Run without arguments under a display:
@@ -314,6 +315,11 @@ class AppRun {
 public:
   bool finished() const { return finished_; }
 
+  // A later start: the splash was seen on the first one, so the page goes straight to what it
+  // shows (the sign-in panel, or the workspace if the first run stayed signed in); memory is
+  // taken there and nothing else runs.
+  void set_later_start() { later_ = true; }
+
   void attach(zuvi::framework::Application* app) {
     app_ = app;
     limit_ = Clock::now() + kAppLimit;
@@ -339,6 +345,12 @@ private:
         break;
       case Stage::SettleGate:
         if (Clock::now() < self->settled_) break;
+        if (self->later_) {
+          print_memory("later");
+          self->finished_ = true;
+          self->app_->exit(0);
+          return G_SOURCE_REMOVE;
+        }
         print_memory("gate");
         self->stage_ = Stage::Calls;
         self->batches_ = std::make_unique<InvokeBatches>(
@@ -371,7 +383,7 @@ private:
           const std::string shown = text ? text : "";
           g_free(text);
           g_object_unref(value);
-          const bool reached = (self->stage_ == Stage::Gate && shown == "gate") ||
+          const bool reached = (self->stage_ == Stage::Gate && (shown == "gate" || (self->later_ && shown == "workspace"))) ||
                                (self->stage_ == Stage::Workspace && shown == "workspace");
           if (!reached) return;
           self->settled_ = Clock::now() + kSettle;
@@ -397,13 +409,15 @@ private:
   Stage stage_ = Stage::Gate;
   bool probing_ = false;
   bool finished_ = false;
+  bool later_ = false;
   Clock::time_point settled_;
   Clock::time_point limit_;
   std::unique_ptr<InvokeBatches> batches_;
 };
 
-int app_side(const char* program) {
+int app_side(const char* program, bool later_start) {
   static AppRun run;
+  if (later_start) run.set_later_start();
   zuvi::core::StartupOptions options;
   options.args = {program};
   options.make_backend = [](zuvi::context::AppContext& context) {
@@ -509,19 +523,25 @@ bool usable(const std::vector<double>& values, std::size_t fields) {
   return values.size() == fields && std::ranges::all_of(values, [](double v) { return std::isfinite(v) && v > 0; });
 }
 
+// Columns: the bare tree; the first start at the sign-in panel (after the splash) and on the
+// workspace; a later start (no splash) where its page settled.
 void print_memory_table(const char* title, const std::vector<double>& bare, const std::vector<double>& gate,
-                        const std::vector<double>& workspace, std::size_t first) {
+                        const std::vector<double>& workspace, const std::vector<double>& later, std::size_t first) {
   const char* roles[] = {"shell (UI process)", "web process", "network process"};
-  std::printf("%s                 bare  sign-in   diff  ratio  workspace   diff  ratio\n", title);
-  double totals[3] = {0, 0, 0};
+  std::printf("%s                 bare  sign-in   diff  ratio  workspace   diff  ratio  later start   diff  ratio\n",
+              title);
+  double totals[4] = {0, 0, 0, 0};
+  const auto row = [](const char* name, const double* v) {
+    std::printf("  %-22s %8.1f %8.1f %+6.1f %6.2f %10.1f %+6.1f %6.2f %12.1f %+6.1f %6.2f\n", name, v[0], v[1],
+                v[1] - v[0], v[1] / v[0], v[2], v[2] - v[0], v[2] / v[0], v[3], v[3] - v[0], v[3] / v[0]);
+  };
   for (std::size_t role = 0; role < 3; ++role) {
-    const double b = bare[first + role] / 1024, g = gate[first + role] / 1024, w = workspace[first + role] / 1024;
-    totals[0] += b, totals[1] += g, totals[2] += w;
-    std::printf("  %-22s %8.1f %8.1f %+6.1f %6.2f %10.1f %+6.1f %6.2f\n", roles[role], b, g, g - b, g / b, w, w - b,
-                w / b);
+    const double v[4] = {bare[first + role] / 1024, gate[first + role] / 1024, workspace[first + role] / 1024,
+                         later[first + role] / 1024};
+    for (int i = 0; i < 4; ++i) totals[i] += v[i];
+    row(roles[role], v);
   }
-  std::printf("  %-22s %8.1f %8.1f %+6.1f %6.2f %10.1f %+6.1f %6.2f\n", "total", totals[0], totals[1],
-              totals[1] - totals[0], totals[1] / totals[0], totals[2], totals[2] - totals[0], totals[2] / totals[0]);
+  row("total", totals);
 }
 
 }  // namespace
@@ -533,16 +553,18 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "bare-run") return bare(false, start);
   if (mode == "bare-paint") return bare(true, start);
-  if (mode == "app-run") return app_side(argv[0]);
+  if (mode == "app-run") return app_side(argv[0], false);
+  if (mode == "app-later") return app_side(argv[0], true);
   if (mode == "backend-paint") return backend_paint(start);
 
   // Alternate the sides so drift of the machine hits both alike.
   const int runs = mode.empty() ? kRuns : std::max(1, std::atoi(mode.c_str()));
-  std::vector<Figures> bare_runs, app_runs, bare_paints, backend_paints;
+  std::vector<Figures> bare_runs, app_runs, later_runs, bare_paints, backend_paints;
   for (int i = 0; i < runs; ++i) {
     bare_runs.push_back(run_child(argv[0], "bare-run"));
     const PrivateHome home;
     app_runs.push_back(run_child(argv[0], "app-run", home.env));
+    later_runs.push_back(run_child(argv[0], "app-later", home.env));
   }
   for (int i = 0; i < kPaintRuns; ++i) {
     bare_paints.push_back(run_child(argv[0], "bare-paint"));
@@ -553,10 +575,11 @@ int main(int argc, char** argv) {
   const auto bare_memory = medians(bare_runs, "memory-bare", 6);
   const auto gate_memory = medians(app_runs, "memory-gate", 6);
   const auto workspace_memory = medians(app_runs, "memory-workspace", 6);
+  const auto later_memory = medians(later_runs, "memory-later", 6);
   const auto bare_paint = medians(bare_paints, "paint", 1);
   const auto backend_paint_ms = medians(backend_paints, "paint", 1);
   if (!usable(bare_invoke, 3) || !usable(app_invoke, 3) || !usable(bare_memory, 6) || !usable(gate_memory, 6) ||
-      !usable(workspace_memory, 6) || !usable(bare_paint, 1) || !usable(backend_paint_ms, 1)) {
+      !usable(workspace_memory, 6) || !usable(later_memory, 6) || !usable(bare_paint, 1) || !usable(backend_paint_ms, 1)) {
     std::fprintf(stderr, "a measurement did not finish or gave an impossible figure\n");
     return 1;
   }
@@ -570,8 +593,8 @@ int main(int argc, char** argv) {
               app_invoke[2], app_invoke[2] / bare_invoke[2]);
   std::printf("resident memory %llds after the page settled, MB (median of %d runs)\n",
               static_cast<long long>(kSettle.count()), runs);
-  print_memory_table("PSS", bare_memory, gate_memory, workspace_memory, 0);
-  print_memory_table("RSS", bare_memory, gate_memory, workspace_memory, 3);
+  print_memory_table("PSS", bare_memory, gate_memory, workspace_memory, later_memory, 0);
+  print_memory_table("RSS", bare_memory, gate_memory, workspace_memory, later_memory, 3);
   std::printf("start to first paint, median of %d (ms)  bare %.1f  backend %.1f  ratio %.2f\n", kPaintRuns,
               bare_paint[0], backend_paint_ms[0], backend_paint_ms[0] / bare_paint[0]);
   std::printf("goals: invoke ratio <= 1.5; shell <= bare + 30 MB; web process <= bare + 60 MB\n");
