@@ -7,8 +7,11 @@ import { translate } from "../../foundation/i18n/translate";
 import { isLaterSection, laterSectionSeams } from "./sectionSeams";
 import { AboutSection } from "./sections/AboutSection";
 import { DependenciesSection } from "./sections/DependenciesSection";
+import { ExtensionsSection } from "./sections/ExtensionsSection";
+import { McpSection } from "./sections/McpSection";
 import { PermissionsSection } from "./sections/PermissionsSection";
 import { PrivacySection } from "./sections/PrivacySection";
+import { SkillsSection } from "./sections/SkillsSection";
 import { ToolsSection } from "./sections/ToolsSection";
 import {
   activeSettingsSection,
@@ -25,6 +28,9 @@ const OWN_SECTIONS: Partial<Record<SettingsSectionId, () => JSX.Element>> = {
   deps: DependenciesSection,
   permissions: PermissionsSection,
   tools: ToolsSection,
+  extensions: ExtensionsSection,
+  mcp: McpSection,
+  skills: SkillsSection,
   privacy: PrivacySection,
   about: AboutSection,
 };
