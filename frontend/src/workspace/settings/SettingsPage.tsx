@@ -9,6 +9,7 @@ import { AboutSection } from "./sections/AboutSection";
 import { DependenciesSection } from "./sections/DependenciesSection";
 import { ExtensionsSection } from "./sections/ExtensionsSection";
 import { McpSection } from "./sections/McpSection";
+import { MemorySection } from "./sections/MemorySection";
 import { PermissionsSection } from "./sections/PermissionsSection";
 import { PrivacySection } from "./sections/PrivacySection";
 import { SkillsSection } from "./sections/SkillsSection";
@@ -31,6 +32,7 @@ const OWN_SECTIONS: Partial<Record<SettingsSectionId, () => JSX.Element>> = {
   extensions: ExtensionsSection,
   mcp: McpSection,
   skills: SkillsSection,
+  memory: MemorySection,
   privacy: PrivacySection,
   about: AboutSection,
 };

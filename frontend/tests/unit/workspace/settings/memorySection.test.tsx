@@ -1,0 +1,93 @@
+// @vitest-environment jsdom
+// The memory section against the fake engine: what a knob or a key field sends on blur, the
+// two-click clear, and that stored API keys never reach the page.
+import { Route, Router } from "@solidjs/router";
+import { cleanup, fireEvent, render, screen, waitFor } from "@solidjs/testing-library";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { wireFoundationServices } from "../../../../src/app/services";
+import { resetSettingsStoreForTests } from "../../../../src/foundation/settings/store";
+import { toastList } from "../../../../src/foundation/ui";
+import { SettingsPage } from "../../../../src/workspace/settings/SettingsPage";
+import { startFakeServices, type FakeServices } from "../../../support/fakeServices";
+
+let fakes: FakeServices;
+
+beforeAll(async () => {
+  fakes = await startFakeServices(["engine"]);
+  window.__ZUVI_DESKTOP__ = { engineUrl: fakes.addresses.engine!.url };
+  wireFoundationServices();
+});
+afterAll(() => fakes?.stop());
+beforeEach(async () => {
+  localStorage.clear();
+  resetSettingsStoreForTests();
+  await fakes.control("engine", "reset", {});
+});
+afterEach(() => cleanup());
+
+const sent = async (method: string, path: string) => (await fakes.requests("engine")).filter((r) => r.method === method && r.path === path).map((r) => r.body as any);
+
+function open() {
+  history.replaceState(null, "", "/agent/settings/memory");
+  return render(() => (
+    <Router base="/agent">
+      <Route path="/settings/:section?" component={(props) => <SettingsPage path={props.location.pathname} />} />
+    </Router>
+  ));
+}
+
+describe("memory section", () => {
+  it("saves a knob only when valid and changed, restoring a refused value", async () => {
+    await fakes.control("engine", "memory", { knobs: { maxRolloutAgeDays: 10 } });
+    const { container } = open();
+    const field = () => container.querySelector('[data-memory-knob="maxRolloutAgeDays"] input') as HTMLInputElement;
+    await waitFor(() => expect(field()?.value).toBe("10"));
+    for (const text of ["0", "abc", "-1"]) {
+      field().value = text;
+      fireEvent.blur(field());
+      expect(field().value).toBe("10");
+    }
+    expect(toastList().some((toast) => toast.text === "留空恢复默认；改动重启会话后生效。")).toBe(true);
+    field().value = "10";
+    fireEvent.blur(field());
+    field().value = "";
+    fireEvent.blur(field());
+    await waitFor(async () => expect(await sent("PUT", "/agent/memory")).toEqual([{ knobs: { maxRolloutAgeDays: null } }]));
+    await waitFor(() => expect(field().value).toBe(""));
+  });
+
+  it("clears the memory on a second click", async () => {
+    const { container } = open();
+    const button = () => container.querySelector("[data-memory-clear]") as HTMLElement;
+    await waitFor(() => expect(button()?.textContent).toBe("清除记忆数据"));
+    fireEvent.click(button());
+    await waitFor(() => expect(button().textContent).toBe("再次点击确认清除"));
+    fireEvent.click(button());
+    await waitFor(() => expect(container.textContent).toContain("还没有记忆摘要"));
+    expect(await sent("POST", "/agent/memory/clear")).toHaveLength(1);
+  });
+
+  it("never puts stored Quorvel keys in the page, and sends a typed key once", async () => {
+    await fakes.control("engine", "memory", {
+      backend: "quorvel",
+      quorvel: { llmMode: "remote", embeddingApiKey: "sk-embed-SECRET", llmApiKey: "sk-llm-SECRET" },
+      hindsight: { apiTokenSet: true },
+    });
+    const { container } = open();
+    await waitFor(() => expect(container.querySelector("[data-memory-advanced]")).not.toBeNull());
+    fireEvent.click(container.querySelector("[data-memory-advanced]")!);
+    const key = (field: string) => container.querySelector(`[data-memory-qv="${field}"] input`) as HTMLInputElement;
+    await waitFor(() => expect(key("llmApiKey")).not.toBeNull());
+    expect(document.body.innerHTML).not.toContain("SECRET");
+    for (const field of ["embeddingApiKey", "llmApiKey"]) {
+      expect(key(field).value).toBe("");
+      expect(key(field).placeholder).toContain("已设置");
+    }
+    key("llmApiKey").value = " sk-new ";
+    fireEvent.blur(key("llmApiKey"));
+    fireEvent.blur(key("llmApiKey"));
+    await waitFor(async () => expect(await sent("PUT", "/agent/memory")).toEqual([{ quorvel: { llmApiKey: "sk-new" } }]));
+    expect(key("llmApiKey").value).toBe("");
+    expect(screen.queryByDisplayValue(/SECRET|sk-new/)).toBeNull();
+  });
+});
