@@ -481,6 +481,21 @@ export const zh = {
   "settings.memory.hs.sectionTitle": "远程记忆服务（Hindsight）",
   "settings.memory.hs.apiUrl": "服务地址",
   "settings.memory.hs.apiToken": "访问令牌",
+  "settings.memory.hs.banks.title": "记忆库",
+  "settings.memory.hs.banks.loadFailed": "记忆库加载失败",
+  "settings.memory.hs.banks.personalBank": "个人库",
+  "settings.memory.hs.banks.personalEmpty": "还没有个人库",
+  "settings.memory.hs.banks.sharedEmpty": "还没有共享库",
+  "settings.memory.hs.banks.recallToggle": "加入召回",
+  "settings.memory.hs.banks.export": "导出",
+  "settings.memory.hs.banks.exportDone": "记忆库已导出",
+  "settings.memory.hs.banks.import": "导入",
+  "settings.memory.hs.banks.importTitle": "导入到当前库（{bank}）",
+  "settings.memory.hs.banks.importDone": "已导入 {imported} 条，跳过 {skipped} 条",
+  "settings.memory.hs.banks.importInvalid": "文件不是有效的 JSON",
+  "settings.memory.hs.banks.deleteConfirm": "再次点击确认删除",
+  "settings.memory.hs.banks.deleteDone": "记忆库已删除",
+  "settings.memory.hs.banks.deletedCurrent": "已删除当前使用的记忆库",
 } as const;
 
 export type MessageKey = keyof typeof zh;

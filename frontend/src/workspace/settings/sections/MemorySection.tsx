@@ -6,7 +6,8 @@ import { agentApi } from "../../../foundation/engine/agentApi";
 import { translate } from "../../../foundation/i18n/translate";
 import { showToast } from "../../../foundation/ui";
 import { errorText, noteRestart, RefreshButton } from "../engineList";
-import { createTwoClick, KNOB_PLACEHOLDERS, knobOnBlur, MEMORY_KNOBS, textOnBlur, type MemoryKnob } from "../memoryModel";
+import { createTwoClick, currentBankName, KNOB_PLACEHOLDERS, knobOnBlur, MEMORY_KNOBS, textOnBlur, type MemoryKnob } from "../memoryModel";
+import { MemoryBanks } from "./MemoryBanks";
 import { Dropdown, ErrorRow, LoadingRow, SegmentedControl, SettingsButton, SettingsCard, SettingsRow, SettingsSection, StatusDot, Switch, TextInput } from "../widgets";
 
 type Patch = Record<string, unknown>;
@@ -307,6 +308,9 @@ export function MemorySection(): JSX.Element {
                 <SecretRow label={translate("settings.memory.hs.apiToken")} isSet={c().hindsight?.apiTokenSet === true} onSave={(apiToken) => void save({ hindsight: { apiToken } })} attrs={{ "data-memory-hs": "apiToken" }} />
               </SettingsCard>
             </SettingsSection>
+            <Show when={c().cloud?.managed}>
+              <MemoryBanks currentBank={currentBankName(c().hindsight, c().workspaceName)} />
+            </Show>
           </Show>
         </Match>
       </Choose>

@@ -90,4 +90,39 @@ describe("memory section", () => {
     expect(key("llmApiKey").value).toBe("");
     expect(screen.queryByDisplayValue(/SECRET|sk-new/)).toBeNull();
   });
+
+  it("imports into the workspace's bank and exports a bank as an indented JSON download", async () => {
+    await fakes.control("engine", "memory", { backend: "hindsight", cloud: { reachable: true, managed: true }, hindsight: { scoping: "per-project" }, workspaceName: "app" });
+    await fakes.control("engine", "composer", { banks: { banks: [{ id: "u1:zad", kind: "personal" }, { id: "u1:team", kind: "shared", canManage: true }], shared: [] }, recallSet: ["u1:zad"] });
+    const saved: { name: string; blob: Blob }[] = [];
+    const objectUrl = URL.createObjectURL;
+    URL.createObjectURL = (blob: Blob) => (saved.push({ name: "", blob }), "blob:x");
+    URL.revokeObjectURL = () => {};
+    const click = HTMLAnchorElement.prototype.click;
+    HTMLAnchorElement.prototype.click = function (this: HTMLAnchorElement) {
+      saved[saved.length - 1]!.name = this.download;
+    };
+    try {
+      const { container } = open();
+      await waitFor(() => expect(container.querySelector('[data-memory-bank="u1:team"]')).not.toBeNull());
+      expect(container.querySelector("[data-current-bank]")?.textContent).toBe("zad-app");
+      expect(container.querySelector('[data-memory-bank="u1:zad"]')?.textContent).toContain("个人库");
+
+      const picker = container.querySelector("[data-bank-import]") as HTMLInputElement;
+      fireEvent.change(picker, { target: { files: [new File(['{"memories":[{"text":"a"}]}'], "m.json")] } });
+      await waitFor(async () => expect(await sent("POST", "/agent/memory/banks/zad-app/import")).toEqual([{ memories: [{ text: "a" }] }]));
+      fireEvent.change(picker, { target: { files: [new File(["not json"], "m.json")] } });
+      await waitFor(() => expect(toastList().some((toast) => toast.text === "文件不是有效的 JSON")).toBe(true));
+
+      fireEvent.click(container.querySelector('[data-bank-export="u1:team"]')!);
+      await waitFor(() => expect(saved[0]?.name).toMatch(/^memory-team-\d{8}\.json$/));
+      expect(await saved[0]!.blob.text()).toBe(JSON.stringify({ bank: "u1:team", memories: [{ text: "记住这个" }] }, null, 2));
+
+      fireEvent.click(container.querySelector('[data-bank-recall="u1:team"]')!);
+      await waitFor(async () => expect(await sent("PUT", "/agent/memory/recall-set")).toEqual([{ banks: ["u1:zad", "u1:team"] }]));
+    } finally {
+      URL.createObjectURL = objectUrl;
+      HTMLAnchorElement.prototype.click = click;
+    }
+  });
 });
