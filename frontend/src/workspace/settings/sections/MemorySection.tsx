@@ -157,6 +157,25 @@ export function MemorySection(): JSX.Element {
     <SecretRow label={translate(`settings.memory.qv.${field}`)} isSet={typeof qv(field) === "string" && qv(field) !== ""} onSave={(value) => saveQv(field, value)} attrs={{ "data-memory-qv": field }} />
   );
 
+  const hs = (field: string) => c().hindsight?.[field];
+  const hsSwitch = (field: string, fallback: boolean) => (
+    <SettingsRow label={translate(`settings.memory.hs.${field}`)}>
+      <Switch checked={hs(field) ?? fallback} disabled={saving()} title={translate(`settings.memory.hs.${field}`)} onChange={(next) => void save({ hindsight: { [field]: next } })} />
+    </SettingsRow>
+  );
+  const [migrating, setMigrating] = createSignal(false);
+  const migrate = async () => {
+    setMigrating(true);
+    try {
+      const answer = (await agentApi.migrateMemory!()) as { migrated?: number; skipped?: number; failed?: number };
+      showToast(translate("settings.memory.hs.migrateDone", { count: answer?.migrated ?? 0, skipped: answer?.skipped ?? 0, failed: answer?.failed ?? 0 }), "success");
+    } catch (failure) {
+      showToast(errorText(failure), "error");
+    } finally {
+      setMigrating(false);
+    }
+  };
+
   return (
     <SettingsSection title={translate("settings.nav.memory")}>
       <Choose>
@@ -304,8 +323,77 @@ export function MemorySection(): JSX.Element {
           <Show when={c().backend === "hindsight"}>
             <SettingsSection title={translate("settings.memory.hs.sectionTitle")}>
               <SettingsCard>
-                <BlurTextRow label={translate("settings.memory.hs.apiUrl")} value={c().hindsight?.apiUrl} onSave={(apiUrl) => void save({ hindsight: { apiUrl } })} />
-                <SecretRow label={translate("settings.memory.hs.apiToken")} isSet={c().hindsight?.apiTokenSet === true} onSave={(apiToken) => void save({ hindsight: { apiToken } })} attrs={{ "data-memory-hs": "apiToken" }} />
+                <SettingsRow label={translate("settings.memory.hs.source")}>
+                  <SegmentedControl
+                    label={translate("settings.memory.hs.source")}
+                    value={c().cloud?.managed ? "cloud" : "custom"}
+                    disabled={saving()}
+                    options={["cloud", "custom"].map((value) => ({ value, label: translate(`settings.memory.hs.source.${value}`) }))}
+                    onChange={(source) => void save(source === "cloud" ? { cloud: true } : { hindsight: { apiUrl: null, apiToken: null } })}
+                    attrs={{ "data-memory-hs-source": "" }}
+                  />
+                </SettingsRow>
+                <Show
+                  when={c().cloud?.managed}
+                  fallback={
+                    <>
+                      <BlurTextRow label={translate("settings.memory.hs.apiUrl")} value={c().hindsight?.apiUrl} onSave={(apiUrl) => void save({ hindsight: { apiUrl } })} />
+                      <SecretRow label={translate("settings.memory.hs.apiToken")} isSet={c().hindsight?.apiTokenSet === true} onSave={(apiToken) => void save({ hindsight: { apiToken } })} attrs={{ "data-memory-hs": "apiToken" }} />
+                      <SettingsRow label={translate("settings.memory.hs.banks.scope")}>
+                        <SegmentedControl
+                          label={translate("settings.memory.hs.banks.scope")}
+                          value={hs("scoping") === "per-project" ? "workspace" : "custom"}
+                          disabled={saving()}
+                          options={["workspace", "custom"].map((value) => ({ value, label: translate(`settings.memory.hs.banks.scope.${value}`) }))}
+                          onChange={(scope) => void save({ hindsight: scope === "workspace" ? { scoping: "per-project", bankId: null } : { scoping: "global" } })}
+                        />
+                      </SettingsRow>
+                      <Show when={hs("scoping") !== "per-project"}>
+                        <BlurTextRow label={translate("settings.memory.hs.bankId")} value={hs("bankId")} onSave={(bankId) => void save({ hindsight: { bankId, scoping: "global" } })} />
+                      </Show>
+                    </>
+                  }
+                >
+                  <SettingsRow
+                    label={translate(c().cloud?.tokenExpired ? "settings.memory.hs.cloudExpired" : "settings.memory.hs.cloudManaged")}
+                    tip={translate(c().cloud?.tokenExpired ? "settings.memory.hs.cloudExpiredTip" : "settings.memory.hs.cloudManagedTip")}
+                  >
+                    <Show when={!c().cloud?.tokenExpired}>
+                      <SettingsButton busy={migrating()} data-memory-migrate="" onClick={() => void migrate()}>
+                        {translate("settings.memory.hs.migrate")}
+                      </SettingsButton>
+                    </Show>
+                  </SettingsRow>
+                </Show>
+                {hsSwitch("autoRecall", true)}
+                {hsSwitch("autoRetain", true)}
+                <div class="px-4 py-2">
+                  <button type="button" class="text-xs text-accent hover:underline" onClick={() => setAdvanced(!advanced())}>
+                    {translate(advanced() ? "settings.memory.hideAdvanced" : "settings.memory.showAdvanced")}
+                  </button>
+                </div>
+                <Show when={advanced()}>
+                  <SettingsRow label={translate("settings.memory.qv.scoping")}>
+                    <Dropdown
+                      label={translate("settings.memory.qv.scoping")}
+                      value={hs("scoping") ?? "per-project-tagged"}
+                      options={["global", "per-project", "per-project-tagged"].map((value) => ({ value, label: translate(`settings.memory.scoping.${value}`) }))}
+                      onChange={(scoping) => void save({ hindsight: { scoping } })}
+                    />
+                  </SettingsRow>
+                  <BlurTextRow label={translate("settings.memory.hs.bankId")} value={hs("bankId")} onSave={(bankId) => void save({ hindsight: { bankId } })} />
+                  <SettingsRow label={translate("settings.memory.hs.retainMode")}>
+                    <SegmentedControl
+                      label={translate("settings.memory.hs.retainMode")}
+                      value={hs("retainMode") ?? "full-session"}
+                      disabled={saving()}
+                      options={["full-session", "last-turn"].map((value) => ({ value, label: translate(`settings.memory.hs.retainMode.${value}`) }))}
+                      onChange={(retainMode) => void save({ hindsight: { retainMode } })}
+                    />
+                  </SettingsRow>
+                  {hsSwitch("mentalModelsEnabled", true)}
+                  {hsSwitch("mentalModelAutoSeed", true)}
+                </Show>
               </SettingsCard>
             </SettingsSection>
             <Show when={c().cloud?.managed}>

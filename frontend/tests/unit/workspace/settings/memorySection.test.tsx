@@ -125,4 +125,21 @@ describe("memory section", () => {
       HTMLAnchorElement.prototype.click = click;
     }
   });
+
+  it("writes the custom service's token without showing it and clears it on a second click", async () => {
+    await fakes.control("engine", "memory", { backend: "hindsight", hindsight: { apiTokenSet: true, scoping: "global", bankId: "team" } });
+    const { container } = open();
+    const token = () => container.querySelector('[data-memory-hs="apiToken"] input') as HTMLInputElement;
+    await waitFor(() => expect(token()?.placeholder).toContain("已设置"));
+    token().value = "tok-1";
+    fireEvent.blur(token());
+    await waitFor(async () => expect(await sent("PUT", "/agent/memory")).toEqual([{ hindsight: { apiToken: "tok-1" } }]));
+    expect(token().value).toBe("");
+    const clear = () => container.querySelector('[data-memory-hs="apiToken"] [data-secret-clear]') as HTMLElement;
+    fireEvent.click(clear());
+    await waitFor(() => expect(clear().textContent).toBe("确认清除"));
+    fireEvent.click(clear());
+    await waitFor(() => expect(token().placeholder).toBe("未设置"));
+    expect((await sent("PUT", "/agent/memory")).at(-1)).toEqual({ hindsight: { apiToken: null } });
+  });
 });
