@@ -7,6 +7,7 @@ import { translate } from "../../../foundation/i18n/translate";
 import { showToast } from "../../../foundation/ui";
 import { errorText } from "../engineList";
 import { bankExportFileName, bankShortName, createTwoClick } from "../memoryModel";
+import { createMembers, InvitePanel, MembersPanel } from "./MemoryBankPanels";
 import { ErrorRow, LoadingRow, SettingsButton, SettingsCard, SettingsRow, SettingsSection, Switch } from "../widgets";
 
 export interface MemoryBank {
@@ -106,7 +107,14 @@ export function MemoryBanks(props: { currentBank: string }): JSX.Element {
       }
     };
     const short = bankShortName(row.bank.id);
+    const [panel, setPanel] = createSignal<"members" | "invite" | null>(null);
+    const members = createMembers(row.bank.id);
+    const openPanel = (which: "members" | "invite") => {
+      setPanel(panel() === which ? null : which);
+      if (panel() === "members") void members.reload();
+    };
     return (
+      <>
       <SettingsRow
         attrs={{ "data-memory-bank": row.bank.id }}
         label={short === "zad" ? translate("settings.memory.hs.banks.personalBank") : short}
@@ -117,12 +125,30 @@ export function MemoryBanks(props: { currentBank: string }): JSX.Element {
         <SettingsButton data-bank-export={row.bank.id} onClick={() => void exportBank(row.bank.id)}>
           {translate("settings.memory.hs.banks.export")}
         </SettingsButton>
+        <Show when={row.deletable}>
+          <SettingsButton data-bank-members-open={row.bank.id} onClick={() => openPanel("members")}>
+            {translate("settings.memory.hs.banks.members")}
+          </SettingsButton>
+        </Show>
         <Show when={row.deletable && row.bank.canManage}>
+          <SettingsButton data-bank-invite-open={row.bank.id} onClick={() => openPanel("invite")}>
+            {translate("settings.memory.hs.banks.invite")}
+          </SettingsButton>
           <SettingsButton danger data-bank-delete={row.bank.id} onClick={() => void remove()}>
             {translate(armed() ? "settings.memory.hs.banks.deleteConfirm" : "common.delete")}
           </SettingsButton>
         </Show>
       </SettingsRow>
+      <Show when={panel() === "members"}>
+        <MembersPanel bank={row.bank.id} canManage={row.bank.canManage === true} members={members.members} reload={members.reload} />
+      </Show>
+      <Show when={panel() === "invite"}>
+        <InvitePanel bank={row.bank.id} onInvited={() => {
+          setPanel("members");
+          void members.reload();
+        }} />
+      </Show>
+      </>
     );
   };
 

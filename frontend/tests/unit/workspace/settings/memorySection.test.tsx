@@ -142,4 +142,24 @@ describe("memory section", () => {
     await waitFor(() => expect(token().placeholder).toBe("未设置"));
     expect((await sent("PUT", "/agent/memory")).at(-1)).toEqual({ hindsight: { apiToken: null } });
   });
+
+  it("looks up only a well-formed phone number, invites the user found and lists them as pending", async () => {
+    await fakes.control("engine", "memory", { backend: "hindsight", cloud: { reachable: true, managed: true } });
+    await fakes.control("engine", "composer", { banks: { banks: [{ id: "u1:team", kind: "shared", canManage: true }], shared: [] } });
+    const { container } = open();
+    await waitFor(() => expect(container.querySelector('[data-bank-invite-open="u1:team"]')).not.toBeNull());
+    fireEvent.click(container.querySelector('[data-bank-invite-open="u1:team"]')!);
+    const phone = () => screen.getByLabelText("手机号") as HTMLInputElement;
+    for (const text of ["12345", "13800138000 ", "13800138000-"]) {
+      fireEvent.input(phone(), { target: { value: text } });
+      fireEvent.click(container.querySelector("[data-invite-lookup]")!);
+    }
+    expect(await sent("POST", "/agent/memory/search-user")).toEqual([]);
+    fireEvent.input(phone(), { target: { value: "+86 138-0013 8000" } });
+    fireEvent.click(container.querySelector("[data-invite-lookup]")!);
+    await waitFor(() => expect(container.querySelector("[data-invite-found]")?.textContent).toContain("小明"));
+    fireEvent.click(container.querySelector("[data-invite-send]")!);
+    await waitFor(() => expect(container.querySelector('[data-bank-members="u1:team"]')?.textContent).toContain("u2待接受"));
+    expect(await sent("POST", "/agent/memory/banks/u1%3Ateam/grants")).toEqual([{ user_id: "u2", role: "read" }]);
+  });
 });
