@@ -13,6 +13,9 @@ import { Dropdown, ErrorRow, LoadingRow, SegmentedControl, SettingsButton, Setti
 type Patch = Record<string, unknown>;
 type Record_ = Record<string, any>; // eslint-disable-line @typescript-eslint/no-explicit-any
 
+// Dictionary keys are camelCase: the value "per-project" is "perProject" there.
+const camelKey = (value: string) => value.replace(/-([a-z])/g, (_, letter: string) => letter.toUpperCase());
+
 const BACKENDS = ["off", "local", "quorvel", "hindsight"] as const;
 const CONFIRM_MS = 3000;
 
@@ -271,7 +274,7 @@ export function MemorySection(): JSX.Element {
                   <Dropdown
                     label={translate("settings.memory.qv.scoping")}
                     value={qv("scoping") ?? "per-project"}
-                    options={["global", "per-project", "per-project-tagged"].map((value) => ({ value, label: translate(`settings.memory.scoping.${value}`) }))}
+                    options={["global", "per-project", "per-project-tagged"].map((value) => ({ value, label: translate(`settings.memory.scoping.${camelKey(value)}`) }))}
                     onChange={(value) => saveQv("scoping", value)}
                   />
                 </SettingsRow>
@@ -377,7 +380,7 @@ export function MemorySection(): JSX.Element {
                     <Dropdown
                       label={translate("settings.memory.qv.scoping")}
                       value={hs("scoping") ?? "per-project-tagged"}
-                      options={["global", "per-project", "per-project-tagged"].map((value) => ({ value, label: translate(`settings.memory.scoping.${value}`) }))}
+                      options={["global", "per-project", "per-project-tagged"].map((value) => ({ value, label: translate(`settings.memory.scoping.${camelKey(value)}`) }))}
                       onChange={(scoping) => void save({ hindsight: { scoping } })}
                     />
                   </SettingsRow>
@@ -387,7 +390,7 @@ export function MemorySection(): JSX.Element {
                       label={translate("settings.memory.hs.retainMode")}
                       value={hs("retainMode") ?? "full-session"}
                       disabled={saving()}
-                      options={["full-session", "last-turn"].map((value) => ({ value, label: translate(`settings.memory.hs.retainMode.${value}`) }))}
+                      options={["full-session", "last-turn"].map((value) => ({ value, label: translate(`settings.memory.hs.retainMode.${camelKey(value)}`) }))}
                       onChange={(retainMode) => void save({ hindsight: { retainMode } })}
                     />
                   </SettingsRow>
