@@ -8,7 +8,7 @@ import { showToast } from "../../../foundation/ui";
 import { errorText } from "../engineList";
 import { bankExportFileName, bankShortName, createTwoClick } from "../memoryModel";
 import { createMembers, InvitePanel, MembersPanel } from "./MemoryBankPanels";
-import { ErrorRow, LoadingRow, SettingsButton, SettingsCard, SettingsRow, SettingsSection, Switch } from "../widgets";
+import { ErrorRow, LoadingRow, SettingsButton, SettingsCard, SettingsRow, SettingsSection, Switch, TextInput } from "../widgets";
 
 export interface MemoryBank {
   id: string;
@@ -152,6 +152,20 @@ export function MemoryBanks(props: { currentBank: string }): JSX.Element {
     );
   };
 
+  const [newName, setNewName] = createSignal("");
+  const createShared = async () => {
+    const name = newName().trim();
+    if (!name) return;
+    try {
+      await agentApi.createMemoryBank!(name);
+      showToast(translate("settings.memory.hs.banks.createDone"), "success");
+      setNewName("");
+      await load();
+    } catch (failure) {
+      fail(failure);
+    }
+  };
+
   let picker: HTMLInputElement | undefined;
   return (
     <SettingsSection
@@ -178,6 +192,12 @@ export function MemoryBanks(props: { currentBank: string }): JSX.Element {
       }
     >
       <SettingsCard>
+        <div class="flex items-center gap-2 border-b border-panel-3 px-4 py-3">
+          <TextInput value={newName()} label={translate("settings.memory.hs.banks.createName")} placeholder={translate("settings.memory.hs.banks.createName")} class="flex-1" onInput={setNewName} />
+          <SettingsButton data-bank-create="" onClick={() => void createShared()}>
+            {translate("settings.memory.hs.banks.createShared")}
+          </SettingsButton>
+        </div>
         <Show when={state() !== "loading"} fallback={<LoadingRow />}>
           <Show when={state() === "ready"} fallback={<ErrorRow message={`${translate("settings.memory.hs.banks.loadFailed")}：${error()}`} onRetry={() => void load()} />}>
             <Show when={banks().own.length > 0} fallback={<div class="px-4 py-3 text-sm text-muted">{translate("settings.memory.hs.banks.personalEmpty")}</div>}>

@@ -2,6 +2,7 @@
 // through `putMemory`, one at a time; the answer replaces what is shown. API keys and tokens are
 // write-only here: the page shows whether one is set, never the key itself.
 import { createSignal, For, Match, Show, Switch as Choose, type JSX } from "solid-js";
+import { copyText } from "../../../foundation/bridge";
 import { agentApi } from "../../../foundation/engine/agentApi";
 import { translate } from "../../../foundation/i18n/translate";
 import { showToast } from "../../../foundation/ui";
@@ -354,6 +355,20 @@ export function MemorySection(): JSX.Element {
                       <Show when={hs("scoping") !== "per-project"}>
                         <BlurTextRow label={translate("settings.memory.hs.bankId")} value={hs("bankId")} onSave={(bankId) => void save({ hindsight: { bankId, scoping: "global" } })} />
                       </Show>
+                      <details class="border-b border-panel-3 px-4 py-3 text-sm" data-memory-deploy="">
+                        <summary class="cursor-pointer text-fg">{translate("settings.memory.hs.deployTitle")}</summary>
+                        <pre class="mt-2 whitespace-pre-wrap rounded bg-panel-2 p-2 text-xs text-muted">{translate("settings.memory.hs.deployPrompt")}</pre>
+                        <SettingsButton
+                          class="mt-2"
+                          onClick={() =>
+                            void copyText(translate("settings.memory.hs.deployPrompt")).then((route) =>
+                              showToast(translate(route ? "settings.memory.hs.deployCopied" : "settings.memory.hs.deployCopyFailed"), route ? "success" : "error"),
+                            )
+                          }
+                        >
+                          {translate("common.copy")}
+                        </SettingsButton>
+                      </details>
                     </>
                   }
                 >

@@ -143,11 +143,15 @@ describe("memory section", () => {
     expect((await sent("PUT", "/agent/memory")).at(-1)).toEqual({ hindsight: { apiToken: null } });
   });
 
-  it("looks up only a well-formed phone number, invites the user found and lists them as pending", async () => {
+  it("creates a shared bank, looks up only a well-formed phone number, invites the user found and lists them as pending", async () => {
     await fakes.control("engine", "memory", { backend: "hindsight", cloud: { reachable: true, managed: true } });
     await fakes.control("engine", "composer", { banks: { banks: [{ id: "u1:team", kind: "shared", canManage: true }], shared: [] } });
     const { container } = open();
     await waitFor(() => expect(container.querySelector('[data-bank-invite-open="u1:team"]')).not.toBeNull());
+    fireEvent.input(screen.getByLabelText("共享库名称"), { target: { value: " docs " } });
+    fireEvent.click(container.querySelector("[data-bank-create]")!);
+    await waitFor(() => expect(container.querySelector('[data-memory-bank="u1:docs"]')).not.toBeNull());
+    expect(await sent("POST", "/agent/memory/banks")).toEqual([{ id: "docs" }]);
     fireEvent.click(container.querySelector('[data-bank-invite-open="u1:team"]')!);
     const phone = () => screen.getByLabelText("手机号") as HTMLInputElement;
     for (const text of ["12345", "13800138000 ", "13800138000-"]) {
