@@ -78,6 +78,6 @@ describe("pins and read marks", () => {
     expect([readAt("x"), readAt("y")]).toEqual([42, 0]);
     forgetSession("x");
     expect(JSON.parse(localStorage.getItem("zuvi_session_pins")!)).toEqual([]);
-    expect(JSON.parse(localStorage.getItem("zuvi_session_read")!)).toEqual({ y: "no" });
+    expect(JSON.parse(localStorage.getItem("zuvi_session_read")!)).toEqual({});
   });
 });
