@@ -11,6 +11,7 @@ import "./notifications/startNotifications";
 // Fills the settings page of the window's router.
 import "./settings";
 import { AGENT_BASE } from "./routes/paths";
+import "./sessions";
 
 export default function AgentSplitShell(): JSX.Element {
   return (

@@ -80,9 +80,10 @@ export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
 
   onMount(() => {
     retainAgentEventHub();
+    // The prefetch starts first so the sessions list's first reload can take it.
+    prefetchSessionList();
     const services = frameServicesSeam.get();
     const stopWorkspaceChanges = services.startWorkspaceChanges();
-    prefetchSessionList();
     const stopTimers = services.startTimerScheduler((text, level) => showToast(text, level));
     const stopWindowEvents = registerWorkspaceWindowEvents(window, {
       closeFloat: sidebarState.closeFloat,
