@@ -71,7 +71,8 @@ export function createReloadCoordinator(deps: ReloadDeps): ReloadCoordinator {
         call.then(
           (answer) => {
             if (signal.aborted) return;
-            const requests = (answer as { requests?: unknown } | null)?.requests;
+            // The engine answers {requests: [...]}; a bare list is read the same way.
+            const requests = Array.isArray(answer) ? answer : (answer as { requests?: unknown } | null)?.requests;
             if (!Array.isArray(requests)) return;
             for (const item of requests) {
               const { sessionId, requestId } = (item ?? {}) as Record<string, unknown>;
