@@ -27,8 +27,13 @@ describe("sessions list in Chromium", () => {
     return page;
   }
 
+  // Other views open a session's menu at a point through the row-menu seam's window event.
+  const openMenu = async (page: Page, id: string) => {
+    await page.evaluate((sessionId) => window.dispatchEvent(new CustomEvent("zuvi:session-menu", { detail: { sessionId, x: 60, y: 120 } })), id);
+    await page.locator("[data-list-menu]").waitFor();
+  };
   const row = (page: Page, id: string) => page.locator(`[data-session-id="${id}"]`);
-  const push = (event: Record<string, unknown>) => bed.fakes.control("engine", "push", { ts: Date.now(), ...event });
+  const push = (event: Record<string, unknown>) => bed.fakes.control("engine", "push", { data: { ts: Date.now(), ...event } });
 
   it("shows the dots that pushed events and the read mark call for", async () => {
     const a = await createSession("alpha");
@@ -67,11 +72,11 @@ describe("sessions list in Chromium", () => {
     await expect.poll(() => row(page, a.id).locator(".tovu-session-title").textContent()).toBe("renamed alpha");
     expect((await bed.fakes.requestsSeen("engine", "PATCH", `/agent/sessions/${a.id}`)).at(-1)?.body).toEqual({ title: "renamed alpha" });
 
-    await row(page, b.id).locator("a").click({ button: "right" });
+    await openMenu(page, b.id);
     await page.locator('[data-list-menu] [data-item="pin"]').click();
     await row(page, b.id).locator("[data-pinned]").waitFor();
     await row(page, b.id).locator("a").click();
-    await row(page, b.id).locator("a").click({ button: "right" });
+    await openMenu(page, b.id);
     await page.locator('[data-list-menu] [data-item="delete"]').click();
     await expect.poll(() => page.locator('[role="dialog"]').textContent()).toContain("删除后不可恢复，确定删除「beta」吗？");
     await page.locator('[role="dialog"] button', { hasText: "删除" }).click();
@@ -87,11 +92,12 @@ describe("sessions list in Chromium", () => {
     const page = await openList();
     const workspaceReads = async () => (await bed.fakes.requests("engine")).filter((r) => r.method === "GET" && r.path === "/agent/workspace").length;
     await expect.poll(workspaceReads).toBeGreaterThan(0);
-    const before = await workspaceReads();
     await bed.fakes.control("engine", "workspace", { current: "/work/other", recents: ["/work/other", WORKSPACE] });
+    const burstStart = Date.now();
     for (let i = 0; i < 4; i++) await push({ type: "workspace.changed" });
     await page.locator('[data-row-key="workspace|/work/other"]').waitFor();
-    expect(await workspaceReads()).toBe(before + 1);
+    const reads = (await bed.fakes.requests("engine")).filter((r) => r.method === "GET" && r.path === "/agent/workspace" && r.at >= burstStart);
+    expect(reads).toHaveLength(1);
     await page.close();
   });
 });

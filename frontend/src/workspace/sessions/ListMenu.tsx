@@ -37,7 +37,7 @@ export function ListMenu(props: ListMenuProps): JSX.Element {
     const items = [...(menu?.querySelectorAll<HTMLButtonElement>("[role=menuitem]") ?? [])];
     if (items.length === 0) return;
     const at = items.indexOf(document.activeElement as HTMLButtonElement);
-    items[(at + step + items.length) % items.length]!.focus();
+    items[(at + step + items.length) % items.length]!.focus({ preventScroll: true });
   };
 
   onMount(() => {
@@ -54,7 +54,9 @@ export function ListMenu(props: ListMenuProps): JSX.Element {
         focusItem(event.key === "ArrowDown" ? 1 : -1);
       }
     };
-    const onScroll = () => props.onClose();
+    const onScroll = (event: Event) => {
+      if (!(event.target instanceof Node && menu?.contains(event.target))) props.onClose();
+    };
     document.addEventListener("pointerdown", onPointerDown, true);
     document.addEventListener("keydown", onKeyDown);
     window.addEventListener("scroll", onScroll, true);
@@ -72,7 +74,7 @@ export function ListMenu(props: ListMenuProps): JSX.Element {
         role="menu"
         aria-label={props.label}
         data-list-menu=""
-        class="tovu-agent fixed z-[950] min-w-[168px] rounded-[var(--ma-radius,8px)] bg-elevated p-1 text-fg shadow-xl ring-1 ring-white/5"
+        class="fixed z-[950] min-w-[168px] rounded-[var(--ma-radius,8px)] bg-elevated p-1 text-fg shadow-xl ring-1 ring-white/5"
         style={{ left: `${place().left}px`, top: `${place().top}px` }}
         onContextMenu={(event) => event.preventDefault()}
       >

@@ -204,7 +204,7 @@ export function SessionsList(): JSX.Element {
 
   return (
     <div class="tovu-sessions-list" data-sessions-list="" data-loaded={list.loaded() ? "" : undefined}>
-      <VList data={list.rows()} itemSize={ROW_HEIGHT} bufferSize={ROW_HEIGHT * OVERSCAN_ROWS} class="tovu-sessions-scroll" onScroll={() => setMenu(null)}>
+      <VList data={list.rows()} itemSize={ROW_HEIGHT} bufferSize={ROW_HEIGHT * OVERSCAN_ROWS} class="tovu-sessions-scroll">
         {(row) => <RowView row={row} />}
       </VList>
       <Show when={menu()}>
