@@ -22,6 +22,7 @@ workspaceStoreSeam.fill({
   recents: () => workspace.state().recents,
   switchWorkspace: (path) => workspace.switchWorkspace(path),
   permissionNotice: () => workspace.notice(),
+  raisePermissionNotice: (notice) => workspace.raiseNotice(notice),
   clearPermissionNotice: () => workspace.clearNotice(),
   refreshWorkspaces: () => workspace.load(),
   removeRecent: (path) => workspace.forgetRecent(path),
