@@ -91,18 +91,6 @@ export const shortcutTableSeam = createSeam<ShortcutTable>("shortcutTable", "fun
   label: (id) => (id === "layout.toggleRightPane" ? "`" : ""),
 });
 
-/** The notifications' count of open questions and permission requests per session. */
-export interface PendingRequestCounter {
-  /** Adds a request the engine reported open (per-workspace lists of the sessions list). */
-  addPendingRequest(sessionId: string, requestId: string): void;
-  /** Open requests of a session, 0 when none; read inside a reactive scope it follows changes. */
-  pendingRequestCount(sessionId: string): number;
-}
-export const pendingRequestCounterSeam = createSeam<PendingRequestCounter>("pendingRequestCounter", "functions", "the pending-request counter", {
-  addPendingRequest: () => {},
-  pendingRequestCount: () => 0,
-});
-
 /** The sessions list, shown by the sidebar. */
 export const sessionsListSeam = createSeam<() => JSX.Element>("SessionsList", "component", "the sessions list", () => (
   <SeamPlaceholder seam="SessionsList" coming="Coming here: the sessions list." />

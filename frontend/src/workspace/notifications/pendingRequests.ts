@@ -57,6 +57,8 @@ export function createPendingRequestCounter() {
     requests,
     apply,
     load,
+    /** Adds a request the engine reported open (the sessions list's per-workspace answers). */
+    add: (sessionId: string, requestId: string) => change(sessionId, requestId, true),
     count: (sessionId: string) => requests().get(sessionId)?.size ?? 0,
   };
 }
@@ -67,3 +69,4 @@ export const pendingRequests = windowCounter.requests;
 export const pendingRequestCount = windowCounter.count;
 export const applyPendingRequestEvent = windowCounter.apply;
 export const loadPendingRequests = windowCounter.load;
+export const addPendingRequest = windowCounter.add;
