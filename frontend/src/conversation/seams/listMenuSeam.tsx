@@ -75,7 +75,7 @@ function InterimListMenu(props: ListMenuProps): JSX.Element {
         ref={menu}
         role="menu"
         aria-label={props.label}
-        class="tovu-agent fixed z-[950] min-w-[168px] rounded-[var(--ma-radius,8px)] bg-elevated p-1 text-fg shadow-xl ring-1 ring-white/5"
+        class="fixed z-[950] min-w-[168px] rounded-[var(--ma-radius,8px)] bg-elevated p-1 text-fg shadow-xl ring-1 ring-white/5"
         style={{ left: `${place().left}px`, top: `${place().top}px` }}
         onContextMenu={(event) => event.preventDefault()}
       >
