@@ -2,8 +2,9 @@ import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 import { announceServices, saveScreenshot, skipStartupSplash, useTestBed } from "./support/browser";
 
-// The sessions list in the app against the fake engine: status dots from pushed events, the
-// session menu's rename and delete, and the workspace reload after a burst of changes.
+// The sessions list in the app against the fake engine: status dots from pushed events and open
+// requests, the session menu's rename and delete, and the workspace reload after a burst of
+// changes.
 describe("sessions list in Chromium", () => {
   const bed = useTestBed({ serve: "app", services: ["engine", "daemon"], signedIn: true });
   const WORKSPACE = "/work/demo";
@@ -42,6 +43,12 @@ describe("sessions list in Chromium", () => {
     // The list asks every group folder for its open requests.
     const asked = await bed.fakes.requestsSeen("engine", "GET", "/agent/permissions");
     expect(asked.length).toBeGreaterThan(0);
+
+    // An open question shows the ask dot until it is answered.
+    await push({ type: "question.requested", sessionId: a.id, data: { requestId: "q-1" } });
+    await expect.poll(() => row(page, a.id).getAttribute("data-dot")).toBe("ask");
+    await push({ type: "question.resolved", sessionId: a.id, data: { requestId: "q-1" } });
+    await expect.poll(() => row(page, a.id).getAttribute("data-dot")).toBe("read");
 
     await push({ type: "session.status", sessionId: a.id, data: { status: "busy" } });
     await expect.poll(() => row(page, a.id).getAttribute("data-dot")).toBe("busy");
