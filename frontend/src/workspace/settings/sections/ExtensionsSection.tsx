@@ -6,7 +6,7 @@ import { agentApi } from "../../../foundation/engine/agentApi";
 import { translate } from "../../../foundation/i18n/translate";
 import { ModalDialog, showToast } from "../../../foundation/ui";
 import { createEngineList, createToggler, EngineListBody, errorText, FolderButton, noteRestart, RefreshButton } from "../engineList";
-import { acceptedExtensionSpec } from "../extensionSpec";
+import { acceptedExtensionPackage } from "../extensionPackage";
 import { openFolder } from "../openFolder";
 import { Badge, SettingsButton, SettingsCard, SettingsRow, SettingsSection, Switch, TextInput } from "../widgets";
 
@@ -31,12 +31,12 @@ function InstallDialog(props: { onClose: () => void; onInstalled: () => void }):
   };
   const submit = async () => {
     if (busy() || !text().trim()) return;
-    const spec = acceptedExtensionSpec(text());
-    if (spec === null) return setError(translate("settings.extensions.installInvalid"));
+    const packageName = acceptedExtensionPackage(text());
+    if (packageName === null) return setError(translate("settings.extensions.installInvalid"));
     setBusy(true);
     setError("");
     try {
-      noteRestart(await agentApi.installExtension!(spec));
+      noteRestart(await agentApi.installExtension!(packageName));
       showToast(translate("settings.extensions.installSuccess"), "success");
       setText("");
       props.onInstalled();

@@ -1,15 +1,15 @@
 // The install field's package check and the MCP add dialog's parsing and checks.
 import { describe, expect, it } from "vitest";
-import { acceptedExtensionSpec } from "../../../../src/workspace/settings/extensionSpec";
+import { acceptedExtensionPackage } from "../../../../src/workspace/settings/extensionPackage";
 import { parseEnvText, serverFromDraft, type McpDraft } from "../../../../src/workspace/settings/mcpModel";
 
-describe("extension install spec", () => {
+describe("extension install package name", () => {
   it.each(["left-pad", "@scope/pkg@^1.2.0", "pkg@latest", "pkg@1.0.0-beta.1", "  pkg  "])("accepts %j", (text) => {
-    expect(acceptedExtensionSpec(text)).toBe(text.trim());
+    expect(acceptedExtensionPackage(text)).toBe(text.trim());
   });
   it.each(["", "-g", "--registry=http://x", "https://x.test/a.tgz", "file:../x", "git+ssh://h/r.git", "github:a/b", "a b", "../pkg", "/abs/pkg", "pkg@>=1 <2", "Pkg", "@scope", "user/repo"])(
     "refuses %j",
-    (text) => expect(acceptedExtensionSpec(text)).toBeNull(),
+    (text) => expect(acceptedExtensionPackage(text)).toBeNull(),
   );
 });
 
