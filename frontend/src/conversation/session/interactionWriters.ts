@@ -4,6 +4,7 @@
 import { answerFromAskResult, linkedAskTool } from "../ask/askLink";
 import { noChanges, type Changes } from "./changes";
 import { isRecord, type Payload } from "./engineEvent";
+import { findDoneOption } from "./reducer/interactions";
 import type { InteractionWriters } from "./laterWriters";
 import type { InteractionRecord, Resolution, SelectionSubmission } from "./records";
 import type { ResolvedStoreOptions } from "./storeOptions";
@@ -11,7 +12,6 @@ import type { SessionState } from "./state";
 
 export const QUESTION_OWNER_CHANGED = "question_owner_changed";
 export const DEFAULT_DONE_LABEL = "✔ Done selecting";
-const DONE_SELECTING = /^(?:[^\p{L}\p{N}\s]+\s+)?Done selecting$/iu;
 
 export interface InteractionWriterDeps {
   state: SessionState;
@@ -29,17 +29,7 @@ const isFinalRefusal = (error: unknown) => {
   return status !== undefined && status >= 400 && status < 500 && status !== 408;
 };
 
-function optionLabels(request: Payload): string[] {
-  const options = Array.isArray(request.options) ? request.options : [];
-  return options.map((option) => (typeof option === "string" ? option : isRecord(option) && typeof option.label === "string" ? option.label : ""));
-}
-
-/** The request's done option: the one it names, else a "Done selecting" label, else the fallback. */
-export function findDoneOption(request: Payload, fallback = ""): string {
-  const labels = optionLabels(request);
-  if (typeof request.doneOption === "string" && labels.includes(request.doneOption)) return request.doneOption;
-  return labels.find((label) => DONE_SELECTING.test(label)) ?? fallback;
-}
+export { findDoneOption };
 
 export function createInteractionWriters(deps: InteractionWriterDeps): InteractionWriters {
   const { state, options } = deps;

@@ -40,11 +40,16 @@ function optionLabels(request: Payload): string[] {
   return options.map((option) => (typeof option === "string" ? option : text((option as Payload | null)?.label) ?? ""));
 }
 
-function doneOption(request: Payload, drive: MultiSelectDrive): string {
+/** The request's done option: the one it names, else a "Done selecting" label, else the fallback. */
+export function findDoneOption(request: Payload, fallback = ""): string {
   const labels = optionLabels(request);
   const named = text(request.doneOption);
   if (named && labels.includes(named)) return named;
-  return labels.find((label) => DONE_SELECTING.test(label)) ?? drive.doneLabel;
+  return labels.find((label) => DONE_SELECTING.test(label)) ?? fallback;
+}
+
+function doneOption(request: Payload, drive: MultiSelectDrive): string {
+  return findDoneOption(request, drive.doneLabel);
 }
 
 /** The drive answers a selection prompt itself; returns whether it did. */
