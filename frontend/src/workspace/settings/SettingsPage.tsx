@@ -10,10 +10,13 @@ import { DependenciesSection } from "./sections/DependenciesSection";
 import { ExtensionsSection } from "./sections/ExtensionsSection";
 import { McpSection } from "./sections/McpSection";
 import { MemorySection } from "./sections/MemorySection";
+import { MobileSection } from "./sections/MobileSection";
 import { PermissionsSection } from "./sections/PermissionsSection";
+import { PricingSection } from "./sections/PricingSection";
 import { PrivacySection } from "./sections/PrivacySection";
 import { SkillsSection } from "./sections/SkillsSection";
 import { ToolsSection } from "./sections/ToolsSection";
+import { UsageSection } from "./sections/UsageSection";
 import {
   activeSettingsSection,
   resolveSettingsSection,
@@ -33,6 +36,9 @@ const OWN_SECTIONS: Partial<Record<SettingsSectionId, () => JSX.Element>> = {
   mcp: McpSection,
   skills: SkillsSection,
   memory: MemorySection,
+  usage: UsageSection,
+  pricing: PricingSection,
+  mobile: MobileSection,
   privacy: PrivacySection,
   about: AboutSection,
 };
