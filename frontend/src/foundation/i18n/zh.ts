@@ -591,7 +591,7 @@ export const zh = {
   "settings.billing.scene.proof": "存证",
   "settings.billing.detail.balanceAfter": "余额 {value}",
   "settings.pricing.retry": "重新加载",
-  "settings.pricing.modelsTitle": "模型价格",
+  "settings.pricing.modelsTitle": "各模型单价",
   "settings.pricing.provider.other": "其他",
   "settings.pricing.kind.model": "模型",
   "settings.pricing.kind.audio": "音频",

@@ -5,7 +5,7 @@ import { creditDirection, formatSignedCredits } from "../../../foundation/cloud/
 import { translate } from "../../../foundation/i18n/translate";
 import { SettingsButton, SettingsCard, Spinner } from "../widgets";
 import { rowTime, type StatementRow } from "./billingPool";
-import { formatDateTime, sceneOf } from "./usageFigures";
+import { formatDateTime, modelOfRow, sceneOf } from "./usageFigures";
 import type { UsageStore } from "./usageStore";
 
 export const DETAIL_PAGE_SIZE = 20;
@@ -49,8 +49,8 @@ export function UsageDetail(props: { store: UsageStore; since: number; page: num
                   <div class="flex items-center gap-3 py-2 text-xs" data-usage-detail-row={row.statement_id}>
                     <span class="w-32 shrink-0 font-mono text-muted">{formatDateTime(rowTime(row))}</span>
                     <span class="w-20 shrink-0 truncate text-fg">{sceneText(row.meter_key)}</span>
-                    <span class="min-w-0 flex-1 truncate text-muted" title={row.model ?? ""}>
-                      {row.model ?? ""}
+                    <span class="min-w-0 flex-1 truncate text-muted" title={modelOfRow(row) ?? ""}>
+                      {modelOfRow(row) ?? ""}
                       <Show when={typeof row.metered_quantity === "number"}>
                         {` · ${row.metered_quantity}${row.metered_unit ? ` ${row.metered_unit}` : ""}`}
                       </Show>
