@@ -158,7 +158,7 @@ export function createUsageStore(overrides: Partial<UsageStoreDeps> = {}) {
     const since = rangeStart(range, deps.now());
     const current = pool();
     if (!current || coversSince(current, since)) return;
-    const backfill = leaseFetchDecision(deps.leases, "billing-backfill", LEASE_TIMES.billingBackfill, forced, false);
+    const backfill = leaseFetchDecision(deps.leases, "billing-backfill", LEASE_TIMES.billingBackfill, forced, true);
     if (!backfill.fetch) return;
     setWalking(true);
     try {
