@@ -596,6 +596,8 @@ export const en: Record<MessageKey, string> = {
   "settings.pricing.provider.other": "Other",
   "settings.pricing.kind.model": "Model",
   "settings.pricing.kind.audio": "Audio",
+  "settings.pricing.kind.tts": "Speech",
+  "settings.pricing.kind.asr": "Transcription",
   "settings.pricing.group.chat": "Chat",
   "settings.pricing.group.image": "Image",
   "settings.pricing.group.audio": "Audio",

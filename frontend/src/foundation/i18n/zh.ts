@@ -595,6 +595,8 @@ export const zh = {
   "settings.pricing.provider.other": "其他",
   "settings.pricing.kind.model": "模型",
   "settings.pricing.kind.audio": "音频",
+  "settings.pricing.kind.tts": "语音合成",
+  "settings.pricing.kind.asr": "语音识别",
   "settings.pricing.group.chat": "对话",
   "settings.pricing.group.image": "图像",
   "settings.pricing.group.audio": "音频",

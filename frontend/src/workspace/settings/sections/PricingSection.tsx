@@ -43,7 +43,7 @@ function ModelRow(props: { model: PricedModel; pointsPerUsd?: number }): JSX.Ele
     <div class="border-b border-panel-3 px-4 py-2.5 last:border-b-0" data-pricing-model={model().id}>
       <div class="flex flex-wrap items-center gap-2 text-sm">
         <span class="font-mono text-fg">{model().id}</span>
-        <span class="rounded bg-panel-2 px-1.5 text-[11px] text-muted">{translate(`settings.pricing.kind.${model().kind}`)}</span>
+        <span class="rounded bg-panel-2 px-1.5 text-[11px] text-muted">{translateOr(`settings.pricing.kind.${model().kind}`, model().kind)}</span>
         <Show when={group()}>
           <span class="rounded bg-accent-dim px-1.5 text-[11px] text-accent-soft">{group()}</span>
         </Show>

@@ -10,7 +10,8 @@ export const BILLING_PRICE_LIST_PATH = "/api/v1/billing/public/price-list";
 
 export interface PricedModel {
   id: string;
-  kind: "model" | "audio";
+  /** "model" for the model list; an audio entry's own kind (e.g. "tts"), else "audio". */
+  kind: string;
   unit: string;
   inputUsdPerMTok?: number;
   outputUsdPerMTok?: number;
@@ -48,12 +49,13 @@ const isObject = (value: unknown): value is Json => Boolean(value) && typeof val
 const text = (value: unknown): string | undefined => (typeof value === "string" && value.trim() ? value.trim() : undefined);
 const amount = (value: unknown): number | undefined => (typeof value === "number" && Number.isFinite(value) && value >= 0 ? value : undefined);
 
-function pricedModel(entry: unknown, kind: PricedModel["kind"]): PricedModel | null {
+function pricedModel(entry: unknown, list: "model" | "audio"): PricedModel | null {
   if (!isObject(entry)) return null;
   const id = text(entry.id);
   if (!id) return null;
   const params = isObject(entry.params) ? entry.params : {};
-  const model: PricedModel = { id, kind, unit: text(entry.unit) ?? (kind === "model" ? "token" : "") };
+  const kind = list === "audio" ? (text(entry.kind) ?? "audio") : "model";
+  const model: PricedModel = { id, kind, unit: text(entry.unit) ?? (list === "model" ? "token" : "") };
   const fields = {
     inputUsdPerMTok: amount(entry.inputUsdPerMTok),
     outputUsdPerMTok: amount(entry.outputUsdPerMTok),
@@ -61,7 +63,7 @@ function pricedModel(entry: unknown, kind: PricedModel["kind"]): PricedModel | n
     provider: text(entry.provider),
     group: text(entry.group),
     group_label: text(entry.group_label),
-    label: text(entry.label) ?? (kind === "audio" ? text(params.label) : undefined),
+    label: text(entry.label) ?? (list === "audio" ? text(params.label) : undefined),
     description: text(entry.description),
     billing: text(entry.billing),
   };
@@ -72,7 +74,7 @@ function pricedModel(entry: unknown, kind: PricedModel["kind"]): PricedModel | n
 /** A model-pricing answer, or an error when it has no model lists. */
 export function readModelPricing(answer: unknown): ModelPricing {
   if (!isObject(answer) || !Array.isArray(answer.models)) throw new Error("model pricing answer without models");
-  const list = (entries: unknown, kind: PricedModel["kind"]) =>
+  const list = (entries: unknown, kind: "model" | "audio") =>
     (Array.isArray(entries) ? entries : []).map((entry) => pricedModel(entry, kind)).filter((model): model is PricedModel => model !== null);
   return { models: list(answer.models, "model"), audioModels: list(answer.audioModels, "audio"), ...(text(answer.asOf) ? { asOf: text(answer.asOf) } : {}) };
 }
