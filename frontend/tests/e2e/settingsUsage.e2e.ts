@@ -149,43 +149,54 @@ describe("usage, pricing and mobile settings in Chromium", () => {
     await page.close();
   });
 
-  it.each(["dark", "light"])("draws a sign-in code the phone can read, and the mobile section in the %s theme", async (theme) => {
-    const page = await openSettings("/settings/mobile", { theme });
-    await page.locator('[data-qr-login-state="new"] canvas').waitFor();
-    const image = await page.locator("[data-qr-login-code]").evaluate((canvas: HTMLCanvasElement) => {
+  async function decodeCanvas(page: Page, selector: string) {
+    const image = await page.locator(selector).evaluate((canvas: HTMLCanvasElement) => {
       const data = canvas.getContext("2d")!.getImageData(0, 0, canvas.width, canvas.height);
       return { width: data.width, height: data.height, pixels: Array.from(data.data) };
     });
-    expect(image.width).toBe(200);
-    expect(jsQR(Uint8ClampedArray.from(image.pixels), image.width, image.height)?.data).toBe("dadezad://qr-login?t=qr-1");
+    return { width: image.width, text: jsQR(Uint8ClampedArray.from(image.pixels), image.width, image.height)?.data };
+  }
+
+  it.each(["dark", "light"])("draws a sign-in code the phone can read and the download code in the %s theme", async (theme) => {
+    const page = await openSettings("/settings/mobile", { theme });
+    await page.locator('[data-qr-login-state="new"] canvas').waitFor();
+    expect(await decodeCanvas(page, "[data-qr-login-code]")).toEqual({ width: 200, text: "dadezad://qr-login?t=qr-1" });
     // The ticket names this computer as the account's device sessions know it.
     const created = await requests("cloud", "/account/api/v1/auth/qr/ticket");
     expect(created.map((r) => r.body)).toEqual([{ pcName: "办公室电脑" }]);
     await page.locator('[data-direct-ready="yes"], [data-direct-ready="no"]').waitFor();
     await saveScreenshot(page, `settings-mobile-${theme}`);
 
-    await bed.fakes.control("cloud", "qr-ticket", { status: "scanned", deviceName: "小米手机" });
-    await expect.poll(() => page.locator("[data-qr-login-caption]").textContent()).toContain("小米手机");
-    await bed.fakes.control("cloud", "qr-ticket", { status: "confirmed" });
-    await expect.poll(() => page.locator("[data-qr-login-caption]").textContent()).toBe("登录成功");
-
     await page.locator("[data-mobile-to-download]").click();
     const download = page.locator("[data-mobile-download-code]");
     await download.waitFor();
     expect(await download.getAttribute("data-mobile-download-code")).toMatch(/\/mobile\/install\?channel=stable$/);
     expect(await download.getAttribute("alt")).toBe("手机 App 安装页二维码");
-    const decoded = await download.evaluate(async (img: HTMLImageElement) => {
+    await download.evaluate(async (img: HTMLImageElement) => {
       const canvas = document.createElement("canvas");
+      canvas.id = "download-copy";
       canvas.width = img.naturalWidth;
       canvas.height = img.naturalHeight;
-      const context = canvas.getContext("2d")!;
-      context.drawImage(img, 0, 0);
-      const data = context.getImageData(0, 0, canvas.width, canvas.height);
-      return { width: data.width, height: data.height, pixels: Array.from(data.data), dark: Array.from(data.data.slice(0, 4)) };
+      canvas.getContext("2d")!.drawImage(img, 0, 0);
+      document.body.append(canvas);
     });
+    const decoded = await decodeCanvas(page, "#download-copy");
     expect(decoded.width).toBe(176);
-    expect(jsQR(Uint8ClampedArray.from(decoded.pixels), decoded.width, decoded.height)?.data).toMatch(/channel=stable$/);
+    expect(decoded.text).toMatch(/\/mobile\/install\?channel=stable$/);
+    await page.locator("#download-copy").evaluate((canvas) => canvas.remove());
     await saveScreenshot(page, `settings-mobile-download-${theme}`);
+    await page.close();
+  });
+
+  it("follows the ticket from scanned to signed in", async () => {
+    const page = await openSettings("/settings/mobile");
+    await page.locator('[data-qr-login-state="new"]').waitFor();
+    await bed.fakes.control("cloud", "qr-ticket", { status: "scanned", deviceName: "小米手机" });
+    await expect.poll(() => page.locator("[data-qr-login-caption]").textContent()).toBe("已扫码，请在手机上确认 （小米手机）");
+    await bed.fakes.control("cloud", "qr-ticket", { status: "confirmed" });
+    await expect.poll(() => page.locator("[data-qr-login-caption]").textContent()).toBe("登录成功");
+    const polls = await requests("cloud", "/account/api/v1/auth/qr/ticket/qr-1");
+    expect(polls.length).toBeGreaterThanOrEqual(2);
     await page.close();
   });
 
