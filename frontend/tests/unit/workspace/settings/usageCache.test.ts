@@ -12,6 +12,7 @@ import {
   type BillingPool,
   type StatementRow,
 } from "../../../../src/workspace/settings/usage/billingPool";
+import { clearDesktopSession } from "../../../../src/foundation/auth/desktopSession";
 import { createUsageCache, createUsageLeases } from "../../../../src/workspace/settings/usage/usageCache";
 
 const MINUTE = 60_000;
@@ -92,6 +93,14 @@ describe("usage cache", () => {
     cache.forgetBilling(leases);
     expect(Object.keys(localStorage).sort()).toEqual(["zuvi.usage.clock.stats.week", "zuvi.usage.stats.week"]);
     expect(cache.readPool("10001")).toBeNull();
+  });
+
+  it("forgets the billing data when the account signs out", () => {
+    const pool = poolFromPage({ rows: [row(1, MINUTE)], hasMore: false, nextCursor: "" });
+    createUsageCache().writePool("10001", pool);
+    createUsageLeases().take("billing-first", MINUTE);
+    clearDesktopSession();
+    expect(Object.keys(localStorage).filter((key) => key.startsWith("zuvi.usage."))).toEqual([]);
   });
 });
 
