@@ -27,9 +27,6 @@ export const subagentViewSeam = pageSeam("SubagentView", "the subagent view");
 export const archiveViewSeam = pageSeam("ArchiveView", "the archive view");
 
 // The frame's slots.
-export const sidebarSeam = createSeam<() => JSX.Element>("WorkspaceSidebar", "component", "the sidebar", () => (
-  <SeamPlaceholder seam="WorkspaceSidebar" coming="Coming here: the sidebar and the sessions list." />
-));
 export const appPaneSeam = createSeam<() => JSX.Element>("AppPane", "component", "the app pane's tabs", () => (
   <div class="flex h-full min-h-0 flex-1 items-center justify-center p-6">
     <SeamPlaceholder seam="AppPane" coming="Coming here: the app pane's tabs." />
@@ -70,28 +67,21 @@ export const frameServicesSeam = createSeam<FrameServices>("frameServices", "fun
   checkOnboarding: () => {},
 });
 
-/** A key binding of the shortcut table, as app frames get it. */
-export interface ShortcutChord {
-  id: string;
-  key: string;
-  meta: boolean;
-  ctrl: boolean;
-  shift: boolean;
-  alt: boolean;
-}
-export interface ShortcutTable {
-  /** Every binding for this platform. */
-  chords(): ShortcutChord[];
-  /** The label of a command's binding, e.g. "Ctrl+`", or "" when it has none. */
-  label(id: string): string;
-}
-/** The pane toggle's own binding stands in until the sidebar's shortcut table lands. */
-export const shortcutTableSeam = createSeam<ShortcutTable>("shortcutTable", "functions", "the shortcut table", {
-  chords: () => [{ id: "layout.toggleRightPane", key: "`", meta: false, ctrl: false, shift: false, alt: false }],
-  label: (id) => (id === "layout.toggleRightPane" ? "`" : ""),
-});
-
 /** The sessions list, shown by the sidebar. */
 export const sessionsListSeam = createSeam<() => JSX.Element>("SessionsList", "component", "the sessions list", () => (
   <SeamPlaceholder seam="SessionsList" coming="Coming here: the sessions list." />
 ));
+
+/** What the sidebar's account row is given: whether an account page shows, and where to go. */
+export interface AccountRowProps {
+  active: boolean;
+  open(target: "profile" | "apps" | "settings"): void;
+}
+/** The account row at the sidebar's foot; the sidebar draws a plain row of the three entries until
+ * the account panels land. */
+export const accountRowSeam = createSeam<((props: AccountRowProps) => JSX.Element) | null>("AccountRow", "component", "the account row", null);
+
+/** The friends' unread messages, counted while the sidebar shows; 0 until the friends poller lands. */
+export const friendUnreadSeam = createSeam<{ useFriendUnreadCounter(): () => number }>("friendUnread", "functions", "the friends unread counter", {
+  useFriendUnreadCounter: () => () => 0,
+});

@@ -18,11 +18,13 @@ import { claimInvite } from "../deepLinks/inviteClaim";
 import { isSettingsRoute, isStandaloneRoute, normalizeAgentPath } from "../routes/paths";
 import { createPaneHistory } from "../routes/paneHistory";
 import { initialPanePath, planOuterNavigation, planPaneNavigation, reconcilePaths, type OuterNavigation } from "../routes/routerSync";
-import { appPaneSeam, frameServicesSeam, GLOBAL_OVERLAY_NAMES, globalOverlaySeams, sidebarSeam } from "../seams";
+import { appPaneSeam, frameServicesSeam, GLOBAL_OVERLAY_NAMES, globalOverlaySeams } from "../seams";
 import { SplitLayout } from "../split/SplitLayout";
 import { PaneRoutes } from "./routes";
 import { prefetchSessionList } from "./sessionListPrefetch";
-import { sidebarState } from "./sidebarState";
+import { sidebarDock } from "../sidebar/dockState";
+import { createSidebarWiring } from "../sidebar/sidebarWiring";
+import { SidebarSlot } from "../sidebar/SidebarSlot";
 import { registerWorkspaceWindowEvents } from "./windowEvents";
 import "../workspace.css";
 
@@ -31,6 +33,11 @@ export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
   const navigate = useNavigate();
   const outerPath = createMemo(() => normalizeAgentPath(location.pathname + location.search + location.hash));
   const standaloneShown = createMemo(() => isStandaloneRoute(outerPath()));
+
+  const dock = sidebarDock();
+  let frameRoot: HTMLDivElement | undefined;
+  let slot: HTMLElement | undefined;
+  const [agentContent, setAgentContent] = createSignal<HTMLElement>();
 
   // The window's router moves a microtask after it is asked; until its address changes, the pane
   // must not be pulled back to the old one.
@@ -41,6 +48,14 @@ export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
     navigate(target.to, { replace: target.replace, scroll: target.scroll, state: target.state });
   };
   const navigateFromWindowEvent = (path: string) => navigateOuter(planOuterNavigation(path, untrack(outerPath)));
+  const sidebar = createSidebarWiring(dock, {
+    frameRoot: () => frameRoot,
+    slot: () => slot,
+    agentContent,
+    standaloneShown: () => untrack(standaloneShown),
+    appsPageShown: () => /^\/apps(?=[/?#]|$)/.test(untrack(outerPath)),
+    navigate: navigateFromWindowEvent,
+  });
 
   const paneHistory = createPaneHistory(initialPanePath(untrack(outerPath)), (change) => {
     const plan = planPaneNavigation(change.value, change, untrack(outerPath));
@@ -69,8 +84,8 @@ export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
     const action = readDeepLink(link);
     if (!action) return;
     if (action.kind === "card") {
-      sidebarState.closeFloat();
-      sidebarState.closeDrawer();
+      dock.setFloatOpen(false);
+      dock.setDrawerOpen(false);
       navigateFromWindowEvent(action.path);
     } else {
       // Any web page can launch an invite link: the user confirms before a request goes out.
@@ -79,6 +94,7 @@ export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
   };
 
   onMount(() => {
+    sidebar.start();
     retainAgentEventHub();
     // The prefetch starts first so the sessions list's first reload can take it.
     prefetchSessionList();
@@ -86,8 +102,8 @@ export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
     const stopWorkspaceChanges = services.startWorkspaceChanges();
     const stopTimers = services.startTimerScheduler((text, level) => showToast(text, level));
     const stopWindowEvents = registerWorkspaceWindowEvents(window, {
-      closeFloat: sidebarState.closeFloat,
-      closeDrawer: sidebarState.closeDrawer,
+      closeFloat: () => dock.setFloatOpen(false),
+      closeDrawer: () => dock.setDrawerOpen(false),
       navigate: navigateFromWindowEvent,
       returnToAgentContent: () => navigateOuter({ to: paneHistory.get(), replace: true }),
       outerPath: () => untrack(outerPath),
@@ -106,17 +122,17 @@ export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
   const inShell = isDesktopRuntime();
 
   return (
-    <div class="tovu-agent" data-in-shell={inShell ? "" : undefined}>
+    <div ref={frameRoot} class="tovu-agent" data-in-shell={inShell ? "" : undefined}>
       <Show when={!inShell}>
         <header class="tovu-agent-topbar">
           <button
             type="button"
             class="tovu-agent-topbar-button"
-            aria-expanded={sidebarState.drawerOpen()}
+            aria-expanded={dock.visible()}
             aria-controls="zuvi-agent-sidebar"
-            title={translate(sidebarState.drawerOpen() ? "nav.closeMenu" : "nav.openMenu")}
-            aria-label={translate(sidebarState.drawerOpen() ? "nav.closeMenu" : "nav.openMenu")}
-            onClick={() => sidebarState.toggleDrawer()}
+            title={translate(dock.visible() ? "nav.closeMenu" : "nav.openMenu")}
+            aria-label={translate(dock.visible() ? "nav.closeMenu" : "nav.openMenu")}
+            onClick={() => dock.toggle()}
           >
             <Menu size={16} aria-hidden="true" />
           </button>
@@ -131,16 +147,17 @@ export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
         </header>
       </Show>
       <div class="tovu-agent-body">
-        <aside class="tovu-agent-sidebar-slot" id="zuvi-agent-sidebar" data-drawer-open={sidebarState.drawerOpen() ? "" : undefined}>
-          <SeamView seam={sidebarSeam} props={{}} />
-        </aside>
-        <Show when={sidebarState.drawerOpen()}>
-          <div class="tovu-agent-sidebar-backdrop" onClick={() => sidebarState.closeDrawer()} />
-        </Show>
-        <main class="tovu-agent-main">
+        <SidebarSlot dock={dock} wiring={sidebar} path={outerPath()} navigate={navigateFromWindowEvent} ref={(element) => (slot = element)} />
+        <main class="tovu-agent-main" aria-hidden={dock.modalDrawer() ? "true" : undefined} inert={dock.modalDrawer()}>
           <SplitLayout
             agentPane={
-              <div class="tovu-agent-content" data-agent-content-route={innerPath()}>
+              <div
+                ref={setAgentContent}
+                class="tovu-agent-content"
+                data-agent-content-route={innerPath()}
+                aria-hidden={standaloneShown() ? "true" : undefined}
+                inert={standaloneShown()}
+              >
                 <MemoryRouter history={paneHistory} explicitLinks preload={false}>
                   <PaneRoutes />
                 </MemoryRouter>

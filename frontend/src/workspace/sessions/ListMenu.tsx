@@ -5,6 +5,7 @@ import { createSignal, For, onCleanup, onMount, type JSX } from "solid-js";
 import { Portal } from "solid-js/web";
 import type { ListMenuProps } from "../../conversation/seams/listMenuSeam";
 import { registerOverlayArea } from "../../foundation/ui/overlayAreas";
+import { sidebarDock } from "../sidebar/dockState";
 
 const EDGE = 8;
 
@@ -43,6 +44,8 @@ export function ListMenu(props: ListMenuProps): JSX.Element {
   onMount(() => {
     const rect = menu!.getBoundingClientRect();
     setPlace(clampInside(props.x / zoom, props.y / zoom, rect.width, rect.height, window.innerWidth / zoom, window.innerHeight / zoom));
+    // While it is open, leaving the floating sidebar for the menu does not close the sidebar.
+    onCleanup(sidebarDock().registerMenu(menu!.getBoundingClientRect()));
     focusItem(1);
     const onPointerDown = (event: PointerEvent) => {
       if (!(event.target instanceof Node && menu?.contains(event.target))) props.onClose();

@@ -1,7 +1,7 @@
 // The sessions list fills the seams other parts of the page reach it through.
 import { listMenuSeam } from "../../conversation/seams/listMenuSeam";
 import { sessionListMenuSeam, workspaceStoreSeam } from "../../conversation/seams/workspaceSeams";
-import { frameServicesSeam, sessionsListSeam, sidebarSeam } from "../seams";
+import { frameServicesSeam, sessionsListSeam } from "../seams";
 import { ListMenu } from "./ListMenu";
 import { SESSION_MENU_EVENT, SessionsList } from "./SessionsList";
 import { sessionsList } from "./sessionsListModel";
@@ -14,8 +14,6 @@ const workspace = list.workspace;
 
 frameServicesSeam.fill({ ...frameServicesSeam.get(), startWorkspaceChanges: () => list.start() });
 sessionsListSeam.fill(SessionsList);
-// Until the sidebar lands, the list stands in its slot; the sidebar shows it through its own seam.
-if (!sidebarSeam.isFilled()) sidebarSeam.fill(SessionsList);
 listMenuSeam.fill(ListMenu);
 workspaceStoreSeam.fill({
   current: () => workspace.state().current || null,

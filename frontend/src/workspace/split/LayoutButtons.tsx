@@ -6,7 +6,8 @@ import Minimize2 from "lucide-solid/icons/minimize-2";
 import PanelRight from "lucide-solid/icons/panel-right";
 import { Show, type JSX } from "solid-js";
 import { translate } from "../../foundation/i18n";
-import { shortcutTableSeam } from "../seams";
+import { detectPlatform } from "../../foundation/chrome/platform";
+import { shortcutLabel } from "../sidebar/shortcuts";
 
 export interface LayoutButtonsProps {
   open: boolean;
@@ -23,7 +24,7 @@ const holdSpace = (event: KeyboardEvent) => {
 
 export function LayoutButtons(props: LayoutButtonsProps): JSX.Element {
   const paneTitle = () => {
-    const label = shortcutTableSeam.get().label("layout.toggleRightPane");
+    const label = shortcutLabel("layout.toggleRightPane", detectPlatform());
     const base = translate(props.open ? "layout.closeRightPane" : "layout.openRightPane");
     return label ? `${base} · ${label}` : base;
   };

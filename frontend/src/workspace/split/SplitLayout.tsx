@@ -3,7 +3,8 @@
 import { createEffect, createSignal, onCleanup, onMount, type JSX } from "solid-js";
 import { readStoredString, writeStoredString } from "../../foundation/bridge";
 import { translate } from "../../foundation/i18n";
-import { shortcutTableSeam } from "../seams";
+import { detectPlatform } from "../../foundation/chrome/platform";
+import { shortcutChords } from "../sidebar/shortcuts";
 import { edgeDragHandler } from "./edgeDrag";
 import { LayoutButtons } from "./LayoutButtons";
 import { startPaneShortcut } from "./paneShortcut";
@@ -293,7 +294,7 @@ export function SplitLayout(props: SplitLayoutProps): JSX.Element {
       toggleAppPane: doToggleAppPane,
       toggleFill: doToggleFill,
       enabled: () => !standalone() && !resizing(),
-      chords: () => shortcutTableSeam.get().chords(),
+      chords: () => shortcutChords(detectPlatform()),
     });
     const unregister = registerSplitControls({
       revealAppPane(detail) {

@@ -1,7 +1,16 @@
 // The hover shortcut: Backquote over the agent pane opens or closes the app pane, over the app
 // pane it makes the app fill the window or restores the split. App frames (other origins, own
 // documents) get the key themselves and ask for the toggle through window messages.
-import type { ShortcutChord } from "../seams";
+
+/** A key binding of the workspace's shortcut table, as app frames get it. */
+export interface ShortcutChord {
+  id: string;
+  key: string;
+  meta: boolean;
+  ctrl: boolean;
+  shift: boolean;
+  alt: boolean;
+}
 
 export const PANE_SHORTCUT_MESSAGE = "zuvi.pane.shortcut";
 const AGENT_PANE = ".zuvi-agent-split-left";
