@@ -23,6 +23,8 @@ describe("sessions list in Chromium", () => {
     await page.setViewportSize({ width: 1200, height: 800 });
     await announceServices(page, bed.serviceUrls());
     await skipStartupSplash(page);
+    // The list shows in the sidebar pinned as a column.
+    await page.addInitScript(() => localStorage.setItem("zuvi:agent-sidebar-docked", "true"));
     await bed.openWorkspace(page);
     await page.locator("[data-sessions-list][data-loaded]").waitFor();
     return page;

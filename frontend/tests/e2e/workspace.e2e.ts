@@ -256,16 +256,14 @@ describe("workspace frame in Chromium", () => {
       await page.addInitScript(() => localStorage.setItem("zuvi_ext_right_pane_open", "false"));
       await page.goto(`${bed.server.url}/agent`);
       await page.locator(WORKSPACE_FRAME).waitFor();
-      // The layout's own width is what counts: the window less the sidebar.
-      const sidebar = Math.round((await page.locator(".tovu-agent-sidebar-slot").boundingBox())!.width);
-      await page.setViewportSize({ width: 900 + sidebar, height: 700 });
+      // The layout's own width is what counts: a floating sidebar takes none of it.
       await expect.poll(async () => (await layout(page)).rootWidth).toBe(900);
       expect(await layout(page)).toMatchObject({ mode: "single", closed: true, open: "false" });
-      expect(await paneButton(page).getAttribute("title")).toBe("打开右侧分屏 · `");
+      expect(await paneButton(page).getAttribute("title")).toBe("打开右侧分屏 · Ctrl+Shift+B");
       await paneButton(page).click();
       expect(await layout(page)).toMatchObject({ fullscreen: true, closed: false, left: 0, open: "true" });
-      expect(await paneButton(page).getAttribute("title")).toBe("关闭右侧分屏 · `");
-      await page.setViewportSize({ width: 1200 + sidebar, height: 860 });
+      expect(await paneButton(page).getAttribute("title")).toBe("关闭右侧分屏 · Ctrl+Shift+B");
+      await page.setViewportSize({ width: 1200, height: 860 });
       await expect.poll(async () => (await layout(page)).mode).toBe("split");
       expect((await layout(page)).rootWidth).toBe(1200);
       const wide = await layout(page);
@@ -338,7 +336,7 @@ describe("workspace frame in Chromium", () => {
       const known = await frameAt(engineUrl);
       const stranger = await frameAt(daemonUrl);
 
-      // "ready" is answered with the chords.
+      // "ready" is answered with the chords of the workspace's shortcut table.
       const answer = await known.evaluate(
         () =>
           new Promise((resolve) => {
@@ -346,12 +344,10 @@ describe("workspace frame in Chromium", () => {
             window.parent.postMessage({ type: "zuvi.pane.shortcut", kind: "ready" }, "*");
           }),
       );
-      expect(answer).toEqual({
-        type: "zuvi.pane.shortcut",
-        kind: "enabled",
-        enabled: true,
-        chords: [{ id: "layout.toggleRightPane", key: "`", meta: false, ctrl: false, shift: false, alt: false }],
-      });
+      expect(answer).toMatchObject({ type: "zuvi.pane.shortcut", kind: "enabled", enabled: true });
+      const chords = (answer as { chords: Array<{ id: string }> }).chords;
+      expect(chords).toHaveLength(11);
+      expect(chords).toContainEqual({ id: "layout.toggleRightPane", key: "b", meta: false, ctrl: true, shift: true, alt: false });
 
       // A toggle from the unknown frame or the page itself does nothing; from the app frame it fills.
       await stranger.evaluate(() => window.parent.postMessage({ type: "zuvi.pane.shortcut", kind: "toggle" }, "*"));

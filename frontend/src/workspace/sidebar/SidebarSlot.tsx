@@ -41,7 +41,13 @@ export function SidebarSlot(props: SidebarSlotProps): JSX.Element {
   return (
     <>
       <Show when={dock.wideMode() && !dock.effectivelyDocked()}>
-        <div class="tovu-agent-sidebar-edge" aria-hidden="true" onMouseEnter={(event) => props.wiring.edgeMouseEnter(event)} onPointerDown={startFloatDrag} />
+        <div
+          class="tovu-agent-sidebar-edge"
+          aria-hidden="true"
+          onMouseEnter={(event) => props.wiring.edgeMouseEnter(event)}
+          onMouseLeave={() => props.wiring.edgeMouseLeave()}
+          onPointerDown={startFloatDrag}
+        />
       </Show>
       <aside
         ref={props.ref}

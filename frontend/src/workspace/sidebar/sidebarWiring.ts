@@ -103,6 +103,9 @@ export function createSidebarWiring(dock: SidebarDock, parts: SidebarFrameParts)
     dock.setFloatOpen(true);
   };
 
+  // A pointer that touched the edge and went away without entering the float lets it go too.
+  const edgeMouseLeave = () => scheduleClose();
+
   /** A leftward drag on the sidebar (or from its close edge) sends it away; cancelled, it comes back. */
   const sidebarPointerDown = (down: PointerEvent) => {
     if (down.button !== 0 || down.pointerType !== "mouse") return;
@@ -307,7 +310,7 @@ export function createSidebarWiring(dock: SidebarDock, parts: SidebarFrameParts)
       if (!dock.floatOpen()) return;
       const target = event.target;
       if (inSlot(target)) return;
-      if (target instanceof Element && target.closest(`${SIDEBAR_TOGGLES}, ${MENUS_AND_DIALOGS}, .tovu-agent-sidebar-edge`)) return;
+      if (target instanceof Element && target.closest(`${SIDEBAR_TOGGLES}, ${MENUS_AND_DIALOGS}`)) return;
       if (isPointInOverlay(event.clientX, event.clientY)) return;
       closeFloatGuarded();
     };
@@ -414,5 +417,5 @@ export function createSidebarWiring(dock: SidebarDock, parts: SidebarFrameParts)
     });
   }
 
-  return { start, closeAsNavigation, togglePin, edgeMouseEnter, cancelClose };
+  return { start, closeAsNavigation, togglePin, edgeMouseEnter, edgeMouseLeave };
 }

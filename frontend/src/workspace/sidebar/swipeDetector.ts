@@ -122,6 +122,8 @@ export class SwipeDetector {
       if (dx === 0 && dy !== 0) this.endWheel(false);
       return;
     }
+    // Turning back the other way is a new gesture, not the end of this one.
+    if (this.wheelGesture && this.wheelGesture.dx !== 0 && Math.sign(dx) !== Math.sign(this.wheelGesture.dx)) this.endWheel(false);
     let gesture = this.wheelGesture;
     if (!gesture) {
       gesture = { dx: 0, dy: 0, startedAt: this.owner.now(), fired: false, deferred: null, timer: null };

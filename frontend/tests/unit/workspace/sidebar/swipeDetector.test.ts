@@ -58,12 +58,17 @@ describe("swipe detector", () => {
     expect(d.swipes).toEqual([]);
   });
 
-  it("fires a deferred wheel swipe when the gesture ends", async () => {
+  it("fires a deferred wheel swipe when the gesture ends, and drops it when the fingers turn back", async () => {
     const d = detector((direction) => direction === "left");
     await wheelSwipe(d, 200);
     expect(d.swipes).toEqual([]);
     await d.clock.advance(150);
     expect(d.swipes.map((s) => [s.direction, s.channel])).toEqual([["left", "wheel"]]);
+    await d.clock.advance(700);
+    await wheelSwipe(d, 200);
+    await wheelSwipe(d, -40);
+    await d.clock.advance(150);
+    expect(d.swipes).toHaveLength(1);
   });
 
   it.each([
