@@ -181,6 +181,32 @@ const RESUME_SPLASH = `
 const NEXT_FRAMES = `return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));`;
 const SIGN_IN_BUTTON = ".zuvi-auth-login .zuvi-login-btn:not(.zuvi-login-btn-secondary)";
 
+// The sidebar as the user sees it: its presentation, whether it has finished sliding, the
+// session titles it lists, and what the window's router and the agent pane show.
+const SIDEBAR_PROBE = `
+  const slot = document.getElementById("zuvi-agent-sidebar");
+  const has = (name) => Boolean(slot && slot.classList.contains("tovu-agent-sidebar-slot--" + name));
+  const pane = document.querySelector("[data-agent-content-route]");
+  return {
+    path: location.pathname,
+    docked: has("docked"),
+    open: has("open"),
+    still: Boolean(slot) && slot.getAnimations().every((animation) => animation.playState !== "running"),
+    titles: [...document.querySelectorAll("#zuvi-agent-sidebar [data-session-id] .tovu-session-title")].map((element) => element.textContent),
+    pane: pane ? pane.getAttribute("data-agent-content-route") : null,
+    settings: Boolean(document.querySelector("[data-agent-standalone-route][data-settings-route] .tovu-settings-frame")),
+    settingsShown: (() => {
+      const frame = document.querySelector("[data-settings-route]");
+      if (!frame) return false;
+      const box = frame.getBoundingClientRect();
+      const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+      return Boolean(hit && frame.contains(hit));
+    })(),
+  };
+`;
+const SIDEBAR_TOGGLE = ".zuvi-window-chrome-agent-toggle";
+const SESSION_WORKSPACE = "/work/季度报告";
+
 // Saves a screenshot of the window and checks it is not blank: several distinct colours, no
 // single colour covering (nearly) everything. What is painted can trail the page's state, so a
 // blank-looking shot is retaken (after a page round trip) for up to `settleMs` before failing.
@@ -246,6 +272,17 @@ async function run({ app, driver, out }) {
     const health = await (await fetch(`${daemon.url}/health`)).json();
     assert.equal(health.ok, true);
     log(`services up: daemon ${daemon.url}, engine ${engine.url}, shell pid ${shellPid}`);
+    // Sessions the engine already has when the workspace opens (its fixture control).
+    const createSession = async (title) => {
+      const answer = await fetch(`${engine.url}/__fixture/sessions`, {
+        method: "POST",
+        headers: { "content-type": "application/json" },
+        body: JSON.stringify({ workspace: SESSION_WORKSPACE, title }),
+      });
+      assert.equal(answer.status, 200, "the fake engine did not create a session");
+      return answer.json();
+    };
+    const sessions = [await createSession("整理第三季度销售数据"), await createSession("给客户写一封跟进邮件")];
 
     // 2. The first start plays the splash with one of the clips, records that it was seen and
     //    ends at the sign-in gate: no one is signed in, so the login panel covers the window.
@@ -355,6 +392,55 @@ async function run({ app, driver, out }) {
     assert.ok(login, "the daemon never saw the sign-in request");
     assert.equal(login.headers["x-zuvi-local-token"], daemon.localToken, "the sign-in request lacks the daemon's local token");
     log(`page requests seen by the daemon: ${facts.daemonRequests.join(", ")}`);
+
+    // 7. The sidebar: the chrome's toggle brings the floating sidebar with the engine's sessions,
+    //    one of them announced by the engine's event stream after the workspace opened.
+    const later = await createSession("修复登录页的样式问题");
+    const pushed = await fetch(`${engine.url}/__fixture/push`, {
+      method: "POST",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ data: { type: "session.created", ts: Date.now(), data: later } }),
+    });
+    assert.equal(pushed.status, 200, "the fake engine did not take the pushed event");
+    sessions.push(later);
+    const titles = sessions.map((entry) => entry.title);
+    await session.click(await session.findElement(SIDEBAR_TOGGLE));
+    const listed = await waitFor(
+      "the sidebar listing the sessions",
+      () => session.execute(SIDEBAR_PROBE),
+      (probe) => probe.open && probe.still && titles.every((title) => probe.titles.includes(title)),
+    );
+    facts.steps.push({ step: "sidebar", probe: listed, screenshot: await checkedScreenshot(session, out, "04-sidebar-sessions") });
+
+    // 8. A session of the list opens in the agent pane; the float steps aside.
+    const chosen = sessions[0];
+    await session.click(await session.findElement(`#zuvi-agent-sidebar [data-session-id="${chosen.id}"] a`));
+    const shown = await waitFor(
+      "the chosen session in the agent pane",
+      () => session.execute(SIDEBAR_PROBE),
+      (probe) => probe.path === `/agent/session/${chosen.id}` && probe.pane === `/session/${chosen.id}` && !probe.open && probe.still,
+    );
+    facts.steps.push({ step: "session", probe: shown, screenshot: await checkedScreenshot(session, out, "05-session") });
+
+    // 9. The account row's settings entry opens the settings over the session; going back
+    //    returns to the session.
+    await session.click(await session.findElement(SIDEBAR_TOGGLE));
+    await waitFor("the sidebar again", () => session.execute(SIDEBAR_PROBE), (probe) => probe.open && probe.still);
+    await session.click(await session.findElement("#zuvi-agent-sidebar [data-account-settings]"));
+    const settings = await waitFor(
+      "the settings overlay",
+      () => session.execute(SIDEBAR_PROBE),
+      (probe) => probe.path.startsWith("/agent/settings") && probe.settings && probe.settingsShown && !probe.open && probe.still,
+    );
+    assert.equal(settings.pane, `/session/${chosen.id}`, "the agent pane left the session under the settings");
+    facts.steps.push({ step: "settings", probe: settings, screenshot: await checkedScreenshot(session, out, "06-settings") });
+    await session.back();
+    const back = await waitFor(
+      "the session after going back",
+      () => session.execute(SIDEBAR_PROBE),
+      (probe) => probe.path === `/agent/session/${chosen.id}` && !probe.settings,
+    );
+    facts.steps.push({ step: "back to the session", probe: back });
   } catch (error) {
     if (session) {
       try {

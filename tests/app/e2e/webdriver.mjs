@@ -79,6 +79,10 @@ export class Session {
     return this.#call("POST", "/refresh", {});
   }
 
+  back() {
+    return this.#call("POST", "/back", {});
+  }
+
   async delete() {
     await this.#call("DELETE", "");
   }
