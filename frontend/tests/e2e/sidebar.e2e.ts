@@ -162,6 +162,34 @@ describe("sidebar in Chromium", () => {
     await page.close();
   });
 
+  it("keeps the view mode, opens messages in the friends pane, and marks the account row under settings", async () => {
+    const page = await openPage(1400, 860, { pinned: true });
+    const toggle = page.getByRole("button", { name: "最近" });
+    expect(await toggle.getAttribute("aria-pressed")).toBe("false");
+    await toggle.click();
+    expect(await toggle.getAttribute("aria-pressed")).toBe("true");
+    await page.locator('[data-row-kind="session"][data-row-key^="recent-session|"]').first().waitFor();
+    expect(await page.evaluate(() => localStorage.getItem("zuvi.nav.historyViewMode"))).toBe("recent");
+    // The toggle steps aside while a search runs.
+    await page.getByPlaceholder("搜索会话标题").fill("邮件");
+    await toggle.waitFor({ state: "detached" });
+
+    // Signed in, messages open the friends pane.
+    const opened = page.evaluate(
+      () => new Promise((resolve) => window.addEventListener("zuvi:openBuiltinPane", (event) => resolve((event as CustomEvent).detail), { once: true })),
+    );
+    await page.getByRole("button", { name: "好友消息" }).click();
+    expect(await opened).toEqual({ action: "friends" });
+
+    await page.locator("[data-account-settings]").click();
+    await page.waitForURL(/\/agent\/settings$/);
+    await page.locator(".tovu-account-row[data-active]").waitFor();
+    await page.reload();
+    await page.locator("[data-sessions-list][data-loaded]").waitFor();
+    expect(await page.getByRole("button", { name: "最近" }).getAttribute("aria-pressed")).toBe("true");
+    await page.close();
+  });
+
   it.each(["dark", "light"])("draws the docked, floating and drawer sidebar in the %s theme", async (theme) => {
     const page = await openPage(1400, 860, { theme, pinned: true });
     await expect.poll(() => slotState(page)).toEqual({ docked: true, float: false, drawer: false, open: true });
