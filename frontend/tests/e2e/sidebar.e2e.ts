@@ -19,12 +19,17 @@ describe("sidebar in Chromium", () => {
   async function openPage(width: number, height: number, options: { theme?: string; shell?: boolean; pinned?: boolean } = {}): Promise<Page> {
     const page = await bed.newPage();
     await page.setViewportSize({ width, height });
+    // The tests share one browser profile: each page starts from the same sidebar settings, kept
+    // across its own reloads.
     await page.addInitScript(
       ({ theme, pinned }) => {
         localStorage.setItem("zuvi.theme.preference", theme);
-        if (pinned !== undefined) localStorage.setItem("zuvi:agent-sidebar-docked", String(pinned));
+        if (sessionStorage.getItem("sidebar-test-started")) return;
+        sessionStorage.setItem("sidebar-test-started", "1");
+        localStorage.setItem("zuvi:agent-sidebar-docked", String(pinned));
+        localStorage.removeItem("zuvi.nav.historyViewMode");
       },
-      { theme: options.theme ?? "dark", pinned: options.pinned },
+      { theme: options.theme ?? "dark", pinned: options.pinned ?? false },
     );
     if (options.shell) {
       await page.addInitScript((urls) => {

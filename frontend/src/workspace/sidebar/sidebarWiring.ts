@@ -314,8 +314,12 @@ export function createSidebarWiring(dock: SidebarDock, parts: SidebarFrameParts)
       if (isPointInOverlay(event.clientX, event.clientY)) return;
       closeFloatGuarded();
     };
+    const openDialogOutside = () =>
+      [...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')].some((dialog) => dialog !== slot && dialog.getClientRects().length > 0);
     const onKeyDown = (event: KeyboardEvent) => {
-      if (event.key === "Escape" && !event.defaultPrevented) {
+      if (event.key === "Escape") {
+        // A menu or dialog over the sidebar takes its own Escape first.
+        if (event.defaultPrevented || dock.menusOpen() || openDialogOutside()) return;
         if (dock.floatOpen()) {
           cancelClose();
           dock.setFloatOpen(false);
