@@ -132,6 +132,28 @@ describe("sidebar in Chromium", () => {
     await page.close();
   });
 
+  it("undocks when the docked sidebar is dragged left, and the edge waits until the pointer is back 30 px right", async () => {
+    const page = await openPage(1400, 860, { pinned: true });
+    await expect.poll(() => slotState(page)).toEqual({ docked: true, float: false, drawer: false, open: true });
+    const brand = (await page.locator(".tovu-sidebar-brand-name").boundingBox())!;
+    await page.mouse.move(brand.x + 60, brand.y + 5);
+    await page.mouse.down();
+    await page.mouse.move(brand.x + 20, brand.y + 8, { steps: 3 });
+    await page.mouse.move(2, brand.y + 8, { steps: 3 });
+    await page.mouse.up();
+    await expect.poll(() => slotState(page)).toEqual({ docked: false, float: true, drawer: false, open: false });
+    expect(await page.evaluate(() => localStorage.getItem("zuvi:agent-sidebar-docked"))).toBe("false");
+    // Within 30 px of the edge the float stays away; beyond it, the edge brings it back.
+    await page.mouse.move(25, 400, { steps: 2 });
+    await page.mouse.move(3, 400, { steps: 2 });
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(resolve)));
+    expect(await isOpen(page)).toBe(false);
+    await page.mouse.move(45, 400, { steps: 2 });
+    await page.mouse.move(3, 400, { steps: 3 });
+    await expect.poll(() => isOpen(page)).toBe(true);
+    await page.close();
+  });
+
   it("opens the float on a right wheel swipe over the agent content", async () => {
     const page = await openPage(1400, 860);
     const content = (await page.locator(".tovu-agent-content").boundingBox())!;
