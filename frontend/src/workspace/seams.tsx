@@ -22,9 +22,6 @@ export const messagesPageSeam = pageSeam("MessagesPage", "the messages page");
 
 // Pages of the agent pane.
 export const homePageSeam = pageSeam("HomePage", "the home page");
-export const sessionPageSeam = pageSeam("SessionPage", "the session page");
-export const subagentViewSeam = pageSeam("SubagentView", "the subagent view");
-export const archiveViewSeam = pageSeam("ArchiveView", "the archive view");
 
 // The frame's slots.
 export const appPaneSeam = createSeam<() => JSX.Element>("AppPane", "component", "the app pane's tabs", () => (

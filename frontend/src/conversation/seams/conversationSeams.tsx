@@ -64,7 +64,14 @@ export const modelPickerSeam = createSeam<(props: ModelPickerProps) => JSX.Eleme
 );
 
 const COMPOSER_COMING = "the composer of this session";
-export const sessionComposerSeam = createSeam<(props: { store: unknown }) => JSX.Element>(
+export interface SessionComposerProps {
+  /** The session's runtime store (typed by its owner). */
+  store: unknown;
+  /** Receives the composer's focus function (focuses the field and scrolls it into view). */
+  registerFocus?: (focus: () => void) => void;
+}
+
+export const sessionComposerSeam = createSeam<(props: SessionComposerProps) => JSX.Element>(
   "SessionComposer",
   "component",
   COMPOSER_COMING,

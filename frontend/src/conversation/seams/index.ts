@@ -4,3 +4,4 @@ export * from "./appSeams";
 export * from "./friendsSeams";
 export * from "./conversationSeams";
 export * from "./listMenuSeam";
+export * from "./sessionPageSeams";

@@ -2,17 +2,9 @@
 import { Route, type RouteSectionProps } from "@solidjs/router";
 import type { JSX } from "solid-js";
 import { SeamView, type Seam } from "../../conversation/seams/seam";
-import {
-  appsPageSeam,
-  archiveViewSeam,
-  homePageSeam,
-  messagesPageSeam,
-  profilePageSeam,
-  sessionPageSeam,
-  settingsPageSeam,
-  subagentViewSeam,
-  timersPageSeam,
-} from "../seams";
+import { SessionRoute } from "../../conversation/sessionPage";
+import { ArchiveView, SubagentView } from "../../conversation/subagents";
+import { appsPageSeam, homePageSeam, messagesPageSeam, profilePageSeam, settingsPageSeam, timersPageSeam } from "../seams";
 
 type PageSeam = Seam<(props: { path: string }) => JSX.Element>;
 
@@ -42,9 +34,9 @@ export function OuterRoutes(): JSX.Element {
 export function PaneRoutes(): JSX.Element {
   return (
     <>
-      <Route path="/session/:id" component={page(sessionPageSeam)} />
-      <Route path="/session/:id/sub/:subagentId" component={page(subagentViewSeam)} />
-      <Route path="/session/:id/archive/:compactionId" component={page(archiveViewSeam)} />
+      <Route path="/session/:id" component={SessionRoute} />
+      <Route path="/session/:id/sub/:subagentId" component={SubagentView} />
+      <Route path="/session/:id/archive/:compactionId" component={ArchiveView} />
       <Route path={["/", "*"]} component={page(homePageSeam)} />
     </>
   );

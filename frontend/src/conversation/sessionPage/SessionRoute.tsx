@@ -1,0 +1,19 @@
+// The agent pane's route "/session/:id": the pending page for "__pending__", else a session page
+// made anew whenever the id changes.
+import { useParams } from "@solidjs/router";
+import { Match, Switch, type JSX } from "solid-js";
+import { keyed } from "./keyed";
+import { isPendingSessionId, PendingSessionPage } from "../submission/PendingSessionPage";
+import { SessionPage } from "./SessionPage";
+
+export function SessionRoute(): JSX.Element {
+  const params = useParams<{ id: string }>();
+  return (
+    <Switch>
+      <Match when={isPendingSessionId(params.id)}>
+        <PendingSessionPage />
+      </Match>
+      <Match when={params.id}>{keyed(() => params.id, (id) => <SessionPage sessionId={id} />)}</Match>
+    </Switch>
+  );
+}
