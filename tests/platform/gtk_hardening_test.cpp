@@ -179,6 +179,33 @@ TEST_F(GtkHardening, AppPageDownloadsGoWhereTheSaveDialogSaysAndCancellingSavesN
   EXPECT_TRUE(opened_.empty()) << opened_.front();  // object URLs never go to the browser
 }
 
+// A session's HTML export: an HTML-typed object URL with a download name, revoked 10 s later.
+// The page must not show the HTML; the save dialog gets the name and the file its text.
+TEST_F(GtkHardening, AnHtmlExportOfAPageReachesTheSaveDialogUnderItsName) {
+  CountingPageServer server("<!doctype html><body></body>");
+  std::vector<std::string> asked;
+  const fs::path exports = dir_.path() / "exports";
+  fs::create_directories(exports);
+  auto options = options_for(server);
+  options.choose_download_path = [&](GtkWindow*, const std::string& name,
+                                     std::function<void(std::optional<fs::path>)> answer) {
+    asked.push_back(name);
+    answer(exports / name);
+  };
+  start(std::move(options));
+  open_main("index.html");
+  ASSERT_TRUE(pump_until([&] { return finished_["main"] == 1; }));
+  eval_js(main_view(), R"((() => { const url = URL.createObjectURL(new Blob(['<!doctype html><p>会话</p>'],
+      {type: 'text/html;charset=utf-8'})); const a = document.createElement('a'); a.href = url;
+      a.download = 'a_b_c.html'; a.rel = 'noopener'; document.body.appendChild(a); a.click(); a.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 10000); return 1; })())");
+  ASSERT_TRUE(pump_until([&] { return read_file(exports / "a_b_c.html") == "<!doctype html><p>会话</p>"; }));
+  EXPECT_EQ(asked, std::vector<std::string>{"a_b_c.html"});
+  EXPECT_EQ(backend_->windows().get_web_view("main")->url(), server.origin() + "/index.html");
+  EXPECT_EQ(finished_["main"], 1);
+  EXPECT_TRUE(opened_.empty()) << opened_.front();
+}
+
 TEST_F(GtkHardening, AppPagesDownloadOnlyWhatTheUserOrADownloadNameAsksFor) {
   CountingPageServer server(kPageMadeContentPage);
   PolicyDecisionLog decisions;
