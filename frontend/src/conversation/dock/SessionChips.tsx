@@ -8,7 +8,7 @@ import { currentLanguage, translate } from "../../foundation/i18n";
 import { Popover, showToast } from "../../foundation/ui";
 import { findModel, isModelRef, type ModelRef } from "../homeModel/catalog";
 import { homeSelection } from "../homeModel";
-import { modelPickerSeam, SeamView } from "../seams";
+import { ModelPicker } from "../pickers/ModelPicker";
 import type { SessionRuntimeStore } from "../session";
 import { messageOf } from "../sessionPage/headerActions";
 import { applySessionChange, selectableLevels } from "./sessionSettings";
@@ -49,28 +49,20 @@ export function ModelChip(props: { store: SessionRuntimeStore }): JSX.Element {
   const change = useOptimisticChange<ModelRef>();
   onMount(() => void homeSelection.loadModelCatalog());
   return (
-    <SeamView
-      seam={modelPickerSeam}
-      props={{
-        get models() {
-          return homeSelection.models();
-        },
-        get providers() {
-          return homeSelection.providers();
-        },
-        get value() {
-          return change.pending() ?? sessionModel(props.store);
-        },
-        onChange: (choice: ModelRef) =>
-          void change.apply(
-            choice,
-            (signal) => agentApi.setSessionModel!(props.store.sessionId, { ...choice }, changeOptions(signal)),
-            () => props.store.refreshSession(),
-          ),
-        triggerVariant: "toolbar",
-        triggerTip: translate("session.modelTip"),
-        truncateTrigger: true,
-      }}
+    <ModelPicker
+      models={homeSelection.models()}
+      providers={homeSelection.providers()}
+      value={change.pending() ?? sessionModel(props.store)}
+      onChange={(choice) =>
+        void change.apply(
+          choice,
+          (signal) => agentApi.setSessionModel!(props.store.sessionId, { ...choice }, changeOptions(signal)),
+          () => props.store.refreshSession(),
+        )
+      }
+      triggerVariant="toolbar"
+      triggerTip={translate("session.modelTip")}
+      truncateTrigger
     />
   );
 }

@@ -11,6 +11,7 @@ import {
 } from "../seams";
 import type { SessionRuntimeStore } from "../session";
 import { acquireSessionStore } from "../session/manager";
+import { ModelChip, ThinkingChip, UsageMeter } from "../dock/SessionChips";
 import { StatusDock } from "../dock/StatusDock";
 import { clearCurrentSessionRef, setCurrentSessionRef } from "./currentSession";
 import { MessageNavigator } from "./MessageNavigator";
@@ -115,10 +116,17 @@ export function SessionPage(props: { sessionId: string }): JSX.Element {
           <div class="flex min-h-0 flex-1 flex-col" data-testid="session-transcript">
             <SeamView seam={messageListSeam} props={{ store, registerJump: (fn: (id: string) => void) => (jump = fn) }} />
           </div>
-          {/* The composer carries the status dock above its field; until it lands the page shows the dock itself. */}
+          {/* The composer carries the status dock and the session's chips; until it lands the page shows them itself. */}
           <Show when={!sessionComposerSeam.isFilled()}>
-            <div class="px-4 pb-1">
-              <StatusDock store={store} />
+            <div class="flex items-end gap-2 px-4 pb-1" data-testid="interim-dock-row">
+              <div class="min-w-0 flex-1">
+                <StatusDock store={store} />
+              </div>
+              <div class="flex shrink-0 items-center gap-1">
+                <UsageMeter store={store} />
+                <ModelChip store={store} />
+                <ThinkingChip store={store} />
+              </div>
             </div>
           </Show>
           <SeamView seam={sessionComposerSeam} props={{ store, registerFocus: (fn: () => void) => (focusComposer = fn) }} />

@@ -11,6 +11,7 @@ import { attachments } from "./attachmentsHarness";
 import { submission } from "./submissionHarness";
 import { markdown } from "./markdownHarness";
 import { questions } from "./questionsHarness";
+import { sessionPage } from "./sessionPageHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
 import * as friendsBridge from "../../../src/friends/bridge";
@@ -46,6 +47,7 @@ declare global {
       mentionLog: typeof mentionLog;
       attachments: typeof attachments;
       submission: typeof submission;
+      sessionPage: typeof sessionPage;
     };
   }
 }
@@ -66,4 +68,5 @@ window.__harness = {
   mentionLog,
   attachments,
   submission,
+  sessionPage,
 };
