@@ -1,7 +1,6 @@
 // The session's model chip, thinking-level chip and context meter beside the composer's send
 // controls. Model and level changes show at once and are dropped again when the engine refuses.
-import ChevronDown from "lucide-solid/icons/chevron-down";
-import { createEffect, createResource, createSignal, For, on, onMount, Show, type JSX } from "solid-js";
+import { createEffect, createResource, createSignal, on, onMount, Show, type JSX } from "solid-js";
 import { agentApi } from "../../foundation/engine";
 import { createSessionRuntimeOperationId } from "../../foundation/engine/ids";
 import { currentLanguage, translate } from "../../foundation/i18n";
@@ -9,6 +8,7 @@ import { Popover, showToast } from "../../foundation/ui";
 import { findModel, isModelRef, type ModelRef } from "../homeModel/catalog";
 import { homeSelection } from "../homeModel";
 import { ModelPicker } from "../pickers/ModelPicker";
+import { ThinkingLevelMenu } from "../pickers/ThinkingLevelMenu";
 import type { SessionRuntimeStore } from "../session";
 import { messageOf } from "../sessionPage/headerActions";
 import { applySessionChange, selectableLevels } from "./sessionSettings";
@@ -69,7 +69,6 @@ export function ModelChip(props: { store: SessionRuntimeStore }): JSX.Element {
 
 export function ThinkingChip(props: { store: SessionRuntimeStore }): JSX.Element {
   const change = useOptimisticChange<string>();
-  const [open, setOpen] = createSignal(false);
   const model = () => sessionModel(props.store);
   const entry = () => findModel(homeSelection.models(), model());
   // Reloaded when the session, its model or the catalogue entry changes.
@@ -96,40 +95,20 @@ export function ThinkingChip(props: { store: SessionRuntimeStore }): JSX.Element
         </button>
       }
     >
-      <Popover
-        open={open()}
-        onOpenChange={setOpen}
+      <ThinkingLevelMenu
+        levels={options()}
+        current={current()}
         panelClass="w-[160px]"
-        trigger={(_, toggle) => (
-          <button type="button" class={chipClass} title={translate("session.thinkingTip")} data-testid="thinking-chip" onClick={toggle}>
-            {translate(`thinking.${current()}` as "thinking.off")}
-            <ChevronDown size={12} />
-          </button>
-        )}
-      >
-        {(close) => (
-          <div class="flex flex-col p-1 text-xs">
-            <For each={options()}>
-              {(level) => (
-                <button
-                  type="button"
-                  class={`rounded-md px-2 py-1.5 text-left hover:bg-panel-2 ${current() === level ? "text-accent" : ""}`}
-                  onClick={() => {
-                    close();
-                    void change.apply(
-                      level,
-                      (signal) => agentApi.setSessionThinkingLevel!(props.store.sessionId, level, changeOptions(signal)),
-                      () => props.store.refreshSession(),
-                    );
-                  }}
-                >
-                  {translate(`thinking.${level}` as "thinking.off")}
-                </button>
-              )}
-            </For>
-          </div>
-        )}
-      </Popover>
+        tip={translate("session.thinkingTip")}
+        testId="thinking-chip"
+        onChoose={(level) =>
+          void change.apply(
+            level,
+            (signal) => agentApi.setSessionThinkingLevel!(props.store.sessionId, level, changeOptions(signal)),
+            () => props.store.refreshSession(),
+          )
+        }
+      />
     </Show>
   );
 }

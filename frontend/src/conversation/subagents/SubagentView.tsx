@@ -224,25 +224,17 @@ export function ArchivePage(props: { sessionId: string; compactionId: string }):
   );
 }
 
-/** Route components: a view made anew for every session, subagent or compaction id. */
-export function SubagentView(): JSX.Element {
-  const params = useParams<{ id: string; subagentId: string }>();
+/** A route view made anew for every pair of ids ("/session/:id/<kind>/:second"). */
+function keyedByIds(second: "subagentId" | "compactionId", make: (sessionId: string, secondId: string) => JSX.Element): JSX.Element {
+  const params = useParams<Record<string, string>>();
   return keyed(
-    () => (params.id && params.subagentId ? `${params.id}\u0000${params.subagentId}` : ""),
+    () => (params.id && params[second] ? JSON.stringify([params.id, params[second]]) : ""),
     (key) => {
-      const [sessionId, subagentId] = key.split("\u0000") as [string, string];
-      return <SubagentPage sessionId={sessionId} subagentId={subagentId} />;
+      const [sessionId, secondId] = JSON.parse(key) as [string, string];
+      return make(sessionId, secondId);
     },
   );
 }
 
-export function ArchiveView(): JSX.Element {
-  const params = useParams<{ id: string; compactionId: string }>();
-  return keyed(
-    () => (params.id && params.compactionId ? `${params.id}\u0000${params.compactionId}` : ""),
-    (key) => {
-      const [sessionId, compactionId] = key.split("\u0000") as [string, string];
-      return <ArchivePage sessionId={sessionId} compactionId={compactionId} />;
-    },
-  );
-}
+export const SubagentView = (): JSX.Element => keyedByIds("subagentId", (sessionId, subagentId) => <SubagentPage sessionId={sessionId} subagentId={subagentId} />);
+export const ArchiveView = (): JSX.Element => keyedByIds("compactionId", (sessionId, compactionId) => <ArchivePage sessionId={sessionId} compactionId={compactionId} />);

@@ -4,6 +4,8 @@ import { createEffect, untrack, type JSX } from "solid-js";
 import { useNavigate } from "@solidjs/router";
 import { translate } from "../../foundation/i18n/translate";
 import { showToast } from "../../foundation/ui/toast";
+import { favoritesButtonSeam } from "../seams/appSeams";
+import { SeamView } from "../seams/seam";
 import { workspaceStoreSeam } from "../seams/workspaceSeams";
 import { promptSubmission, resetPromptSubmission } from "./promptSubmission";
 import { handOverFirstPrompt } from "./sessionHandOver";
@@ -70,11 +72,13 @@ export function PendingSessionPage(): JSX.Element {
 
   return (
     <div class="flex h-full min-h-0 flex-col bg-canvas text-fg" data-testid="pending-session">
-      <header class="flex h-12 shrink-0 items-center px-4">
+      <header class="flex h-12 shrink-0 items-center justify-between px-4">
         <img src="/zuvi-logo-horizontal.svg" alt="Zuvi" class="h-6 w-auto opacity-80" />
+        <SeamView seam={favoritesButtonSeam} props={{}} />
       </header>
-      <div class="flex flex-1 items-center justify-center" role="status" aria-label={translate("common.loading")}>
+      <div class="flex flex-1 flex-col items-center justify-center gap-3" role="status" aria-label={translate("common.loading")}>
         <div class="h-2 w-40 animate-pulse rounded-full bg-elevated" />
+        <span class="text-xs text-muted">加载中</span>
       </div>
     </div>
   );
