@@ -127,7 +127,9 @@ export interface DependencyStoreView {
 }
 
 const DEPENDENCIES_COMING = "the local dependency store";
-export const dependencyStoreSeam = createSeam<DependencyStoreView>("dependencyStore", "functions", DEPENDENCIES_COMING, {
+// Named apart from the settings page's own seam to the same store ("dependencyStore"): seam names
+// are unique per window, and both load once the workspace shows conversation pages.
+export const dependencyStoreSeam = createSeam<DependencyStoreView>("dependencyStoreView", "functions", DEPENDENCIES_COMING, {
   // Until the store lands nothing is known about the memory components, so nothing shows as preparing.
   startDependencyStore: () => {},
   memoryReadiness: () => null,
