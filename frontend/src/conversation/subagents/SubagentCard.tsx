@@ -177,7 +177,10 @@ function NestedRow(props: { child: SubagentRecord; parentId: string; onOpen: (id
   );
 }
 
-/** The card as the transcript's seam takes it (the store comes typed as unknown there). */
+/** The card as the transcript's seam takes it (the store comes typed as unknown there); without
+ * a store (a gallery of seam faces) there is nothing to show. */
 export const SubagentCardForSeam = (props: SubagentCardProps): JSX.Element => (
-  <SubagentCard subagentId={props.subagentId} store={props.store as SessionRuntimeStore} variant={props.variant} onOpenDetails={props.onOpenDetails} />
+  <Show when={props.store}>
+    <SubagentCard subagentId={props.subagentId} store={props.store as SessionRuntimeStore} variant={props.variant} onOpenDetails={props.onOpenDetails} />
+  </Show>
 );
