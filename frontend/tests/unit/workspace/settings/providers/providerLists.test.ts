@@ -101,12 +101,18 @@ describe("runtime preferences", () => {
     let address = "http://127.0.0.1:4000";
     const generation = () => engineConnectionGeneration(address);
     let release = () => {};
+    let hold = true;
+    const put = (body: Record<string, string | boolean>) => {
+      sent.push(body);
+      return hold ? new Promise<{ settings: object }>((resolve) => (release = () => resolve({ settings: {} }))) : Promise.resolve({ settings: {} });
+    };
     const saver = new RuntimePreferenceSaver(
-      { put: (body) => (sent.push(body), new Promise((resolve) => (release = () => resolve({ settings: {} })))), generation },
+      { put, generation },
       generation(),
     );
     const first = saver.save("extendedContext", "true");
     expect(await saver.save("cacheWarming", "idle")).toEqual({ kind: "busy" });
+    hold = false;
     release();
     expect((await first).kind).toBe("saved");
     expect(sent).toEqual([{ extendedContext: true }]);

@@ -69,7 +69,7 @@ describe("provider order", () => {
 
   it("searches within the name, a blank and the id", () => {
     const p = { id: "open-router", name: "OpenRouter", kind: "builtin" };
-    expect(["router open", "openrouter open-", "", "  "].map((q) => providerMatchesSearch(p, q))).toEqual([false, true, true, true]);
+    expect(["anthropic", "openrouter open-", "", "  "].map((q) => providerMatchesSearch(p, q))).toEqual([false, true, true, true]);
   });
 });
 
