@@ -20,10 +20,10 @@ export function provideSignInDependencyWatch(watch: DependencyWatch): () => void
 }
 
 export const providerListPorts: ProviderListPorts = {
-  listProviders: () => agentApi.listProviders(),
-  listModels: () => agentApi.listModels(),
-  refreshModels: (body) => agentApi.refreshModels(body),
-  getProviderModelSelection: (providerId) => agentApi.getProviderModelSelection(providerId),
+  listProviders: () => agentApi.listProviders!(),
+  listModels: () => agentApi.listModels!(),
+  refreshModels: (body) => agentApi.refreshModels!(body),
+  getProviderModelSelection: (providerId) => agentApi.getProviderModelSelection!(providerId),
 };
 
 export const isSuperseded = (error: unknown): boolean =>
@@ -31,10 +31,10 @@ export const isSuperseded = (error: unknown): boolean =>
 
 export function oauthPorts(): OAuthSignInPorts {
   return {
-    start: (id) => agentApi.startProviderOauth(id) as Promise<OAuthStatus>,
-    status: (id) => agentApi.getProviderOauthStatus(id) as Promise<OAuthStatus>,
-    cancel: (id) => agentApi.cancelProviderOauth(id),
-    submitCode: (id, code) => agentApi.submitProviderOauthCode(id, code),
+    start: (id) => agentApi.startProviderOauth!(id) as Promise<OAuthStatus>,
+    status: (id) => agentApi.getProviderOauthStatus!(id) as Promise<OAuthStatus>,
+    cancel: (id) => agentApi.cancelProviderOauth!(id),
+    submitCode: (id, code) => agentApi.submitProviderOauthCode!(id, code),
     watchDependency: (onChange) => dependencyWatch(onChange),
     refreshAccountCaches: (id) => void providerCaches().refresh(id).catch(() => undefined),
     setTimer: (run, ms) => setTimeout(run, ms),
@@ -48,7 +48,7 @@ export function oauthPorts(): OAuthSignInPorts {
  */
 export async function disconnectProvider(providerId: string, ports: ProviderListPorts = providerListPorts): Promise<void> {
   try {
-    await agentApi.disconnectProvider(providerId);
+    await agentApi.disconnectProvider!(providerId);
   } catch (error) {
     if (isSuperseded(error)) {
       await providerCaches().refresh(providerId).catch(() => undefined);

@@ -59,8 +59,8 @@ function setUp(starts: Array<OAuthStatus | Error>, statuses: OAuthStatus[] = [])
   const fire = async () => {
     const live = timers.filter((t) => t.live);
     expect(live).toHaveLength(1);
-    live[0].live = false;
-    live[0].run();
+    live[0]!.live = false;
+    live[0]!.run();
     await vi.waitFor(() => expect(calls.at(-1)).toBe("status"));
     await Promise.resolve();
   };
@@ -117,7 +117,7 @@ describe("OAuth sign-in", () => {
   it("drops a poll answer that arrives after the dialog closed", async () => {
     const t = setUp([waiting()], [{ state: "completed" }]);
     await t.flow.start();
-    const timer = t.timers[0];
+    const timer = t.timers[0]!;
     t.flow.close();
     timer.run(); // a timer that fired just as the dialog closed
     await Promise.resolve();

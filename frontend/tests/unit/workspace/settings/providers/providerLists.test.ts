@@ -48,11 +48,11 @@ describe("provider lists", () => {
     await openSelection(ports, "c1");
     const rows = providers();
     state.log.length = 0;
-    state.models[0].label = "M1 (new)";
+    state.models[0]!.label = "M1 (new)";
     expect(await reloadProviderLists(ports)).toBe(false);
     expect(providers()).toBe(rows);
     expect(providers()[0]).toBe(rows[0]);
-    expect(models()[0].label).toBe("M1 (new)");
+    expect(models()[0]!.label).toBe("M1 (new)");
     expect(state.log.sort()).toEqual(["models", "providers"]);
   });
 
@@ -65,7 +65,7 @@ describe("provider lists", () => {
     const unchanged = providers()[0];
     state.log.length = 0;
     state.providers = state.providers.filter((p) => p.id !== "c2");
-    state.providers[1].connected = false;
+    state.providers[1]!.connected = false;
     expect(await reloadProviderLists(ports)).toBe(true);
     expect(state.log.filter((c) => c.startsWith("selection"))).toEqual(["selection:c1"]);
     expect(Object.keys(providerSelections())).toEqual(["c1"]);
@@ -78,8 +78,8 @@ describe("provider lists", () => {
     state.holdSelections = true;
     const first = openSelection(ports, "c1");
     const second = openSelection(ports, "c1");
-    state.selectionAnswers[1]({ models: [{ id: "new", selected: true }] });
-    state.selectionAnswers[0]({ models: [{ id: "old", selected: false }] });
+    state.selectionAnswers[1]!({ models: [{ id: "new", selected: true }] });
+    state.selectionAnswers[0]!({ models: [{ id: "old", selected: false }] });
     await Promise.all([first, second]);
     expect(providerSelections().c1?.map((m) => m.id)).toEqual(["new"]);
   });

@@ -64,7 +64,7 @@ describe("provider order", () => {
   it("groups the models table cloud, custom, recommended, other, connected providers only", () => {
     const groups = modelTableGroups(list, [{ providerId: "alpha", modelId: "m" }]);
     expect(groups.map((g) => g.provider.id)).toEqual(["vuzadi", "c1", "Anthropic", "alpha", "zeta"]);
-    expect(groups[3].models.map((m) => m.modelId)).toEqual(["m"]);
+    expect(groups[3]!.models.map((m) => m.modelId)).toEqual(["m"]);
   });
 
   it("searches within the name, a blank and the id", () => {
