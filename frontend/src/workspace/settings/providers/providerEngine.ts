@@ -1,21 +1,37 @@
 // The providers section's engine calls: the list and OAuth ports over `agentApi`, and the
 // actions whose errors follow the credential rule (a 409 "credential.superseded" means another
 // credential took over: refresh the provider's account caches, then the lists).
+import { createEffect, createRoot } from "solid-js";
 import { providerCaches } from "../../../conversation/session";
 import { agentApi } from "../../../foundation/engine";
+import { dependencyStoreSeam } from "../sectionSeams";
 import { forgetSelection, reloadProviderLists, type ProviderListPorts } from "./providerLists";
 import type { DependencyState, OAuthSignInPorts, OAuthStatus } from "./oauthSignIn";
 
-/** Where the OAuth dialog learns the state of the sign-in runtime ("bun"); the dependency store supplies it. */
+/** Where the OAuth dialog learns the state of the sign-in runtime; answers the unsubscribe. */
 export type DependencyWatch = (onChange: (state: DependencyState) => void) => () => void;
 
-const neverReady: DependencyWatch = () => () => undefined;
-let dependencyWatch: DependencyWatch = neverReady;
-/** The dependency store registers how to watch the sign-in runtime. */
+/** The dependency that runs provider sign-ins. */
+export const SIGN_IN_RUNTIME = "bun";
+
+// Follows the sign-in runtime in the dependency store (a placeholder that knows nothing until the
+// store is filled in, so a waiting dialog then simply keeps its retry button).
+const storeWatch: DependencyWatch = (onChange) =>
+  createRoot((dispose) => {
+    dependencyStoreSeam.get().start();
+    createEffect(() => {
+      const entry = dependencyStoreSeam.get().dependencies()?.find((d) => d.id === SIGN_IN_RUNTIME);
+      if (entry) onChange({ status: entry.state, percent: typeof entry.percent === "number" && entry.percent >= 0 ? entry.percent : null });
+    });
+    return dispose;
+  });
+
+let dependencyWatch: DependencyWatch = storeWatch;
+/** Replaces how the sign-in runtime is watched (tests); returns the restore. */
 export function provideSignInDependencyWatch(watch: DependencyWatch): () => void {
   dependencyWatch = watch;
   return () => {
-    if (dependencyWatch === watch) dependencyWatch = neverReady;
+    if (dependencyWatch === watch) dependencyWatch = storeWatch;
   };
 }
 

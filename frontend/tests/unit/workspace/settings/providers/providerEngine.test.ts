@@ -93,3 +93,21 @@ describe("provider lists against the engine", () => {
     expect(await selections()).toBe(2);
   });
 });
+
+describe("the sign-in runtime in the dependency store", () => {
+  it("reports the runtime's state and percent as the store changes", async () => {
+    const { createSignal } = await import("solid-js");
+    const { dependencyStoreSeam } = await import("../../../../../src/workspace/settings/sectionSeams");
+    const { oauthPorts: ports } = await import("../../../../../src/workspace/settings/providers/providerEngine");
+    const [list, setList] = createSignal([{ id: "bun", label: "Bun", state: "downloading", percent: 40 }]);
+    const restore = dependencyStoreSeam.fill({ start: () => {}, dependencies: list, lastReadFailed: () => false, reload: () => {}, retry: async () => {} });
+    const seen: DependencyState[] = [];
+    const stop = ports().watchDependency((state) => seen.push(state));
+    setList([{ id: "bun", label: "Bun", state: "pending", percent: -1 }]);
+    setList([{ id: "bun", label: "Bun", state: "ready", percent: 100 }]);
+    stop();
+    setList([{ id: "bun", label: "Bun", state: "failed", percent: -1 }]);
+    expect(seen).toEqual([{ status: "downloading", percent: 40 }, { status: "pending", percent: null }, { status: "ready", percent: 100 }]);
+    restore();
+  });
+});
