@@ -1,0 +1,293 @@
+// The account and providers section: the cloud provider card, the recommended and other built-in
+// providers, custom providers with their add form, and the models table. The lists live at module
+// level (providerLists) so a later opening shows the last ones at once.
+import { createMemo, createSignal, For, onCleanup, onMount, Show, type JSX } from "solid-js";
+import { agentApi } from "../../../foundation/engine";
+import { registerProviderListReload } from "../../../foundation/engine/windowSideEffects";
+import { translate } from "../../../foundation/i18n/translate";
+import { getSetting, loadSettings } from "../../../foundation/settings/store";
+import { showToast } from "../../../foundation/ui";
+import { errorText } from "../engineList";
+import { disconnectProvider, providerListPorts } from "../providers/providerEngine";
+import { catalogueRefreshing, models, providerListsLoaded, providers, refreshCatalogue, reloadProviderLists } from "../providers/providerLists";
+import {
+  activeSignInKind,
+  CUSTOM_API_LABELS,
+  CUSTOM_API_TYPES,
+  CUSTOM_BASE_URL_PLACEHOLDERS,
+  customProviderRequest,
+  EMPTY_CUSTOM_PROVIDER_FORM,
+  formatContextSize,
+  isKimiOfficialUrl,
+  modelTableGroups,
+  providerMatchesSearch,
+  splitBuiltinProviders,
+  supportedSignInKinds,
+  type CustomApiType,
+  type Provider,
+} from "../providers/providersModel";
+import { Badge, ErrorRow, LoadingRow, SegmentedControl, SettingsButton, SettingsCard, SettingsSection, StatusDot, TextInput } from "../widgets";
+
+export function ProvidersSection(): JSX.Element {
+  const [firstError, setFirstError] = createSignal<string | null>(null);
+  const reload = async (): Promise<void> => {
+    try {
+      await reloadProviderLists(providerListPorts);
+      setFirstError(null);
+    } catch (failure) {
+      if (!providerListsLoaded()) setFirstError(errorText(failure));
+      else showToast(translate("settings.providers.reloadFailed", { message: errorText(failure) }), "error");
+    }
+  };
+  onCleanup(registerProviderListReload(reload));
+  onMount(async () => {
+    await loadSettings().catch(() => undefined);
+    await reload();
+    await agentApi.refreshModels!({ force: false }).catch(() => undefined);
+    await reload();
+  });
+
+  const split = createMemo(() => splitBuiltinProviders(providers()));
+  const refresh = async () => {
+    try {
+      if (await refreshCatalogue(providerListPorts)) showToast(translate("settings.providers.refreshModelsDone"), "success");
+    } catch (failure) {
+      showToast(translate("settings.providers.refreshModelsFailed", { message: errorText(failure) }), "error");
+    }
+  };
+
+  return (
+    <SettingsSection title={translate("settings.nav.providers")} testId="providers-section">
+      <Show when={!firstError()} fallback={<ErrorRow message={`${translate("settings.loadFailed")}：${firstError()}`} onRetry={() => void reload()} />}>
+        <Show when={providerListsLoaded()} fallback={<LoadingRow />}>
+          <CloudCard provider={providers().find((p) => p.kind === "vuzadi")} />
+          <h3 class="mt-4 text-sm font-semibold">{translate("settings.providers.topTitle")}</h3>
+          <p class="text-xs text-muted">{translate("settings.providers.topLegend")}</p>
+          <SettingsCard>
+            <Show when={split().recommended.length > 0} fallback={<div class="px-4 py-3 text-sm text-muted">{translate("settings.empty")}</div>}>
+              <For each={split().recommended}>{(provider) => <ProviderRow provider={provider} />}</For>
+            </Show>
+          </SettingsCard>
+          <MoreProviders others={split().others} />
+          <CustomProviders list={providers().filter((p) => p.kind === "custom")} onSaved={reload} />
+          <div class="mt-4 flex items-center justify-between">
+            <div>
+              <h3 class="text-sm font-semibold">{translate("settings.providers.modelsTitle")}</h3>
+              <p class="text-xs text-muted">{translate("settings.providers.modelsSubtitle")}</p>
+            </div>
+            <SettingsButton busy={catalogueRefreshing()} title={translate("settings.providers.refreshModelsHint")} data-refresh-models="" onClick={() => void refresh()}>
+              {translate(catalogueRefreshing() ? "settings.providers.refreshingModels" : "settings.providers.refreshModels")}
+            </SettingsButton>
+          </div>
+          <ModelsTable />
+        </Show>
+      </Show>
+    </SettingsSection>
+  );
+}
+
+function CloudCard(props: { provider: Provider | undefined }): JSX.Element {
+  const user = () => getSetting<{ avatar?: string; email?: string }>("vuzadi.user");
+  const connected = () => props.provider?.connected === true;
+  return (
+    <SettingsCard>
+      <div class="flex items-center gap-3 px-4 py-3" data-cloud-provider="">
+        <Show when={connected() && user()?.avatar} fallback={<div class="h-9 w-9 rounded-full bg-muted/30" />}>
+          <img class="h-9 w-9 rounded-full" src={user()!.avatar} alt="" />
+        </Show>
+        <div class="min-w-0 flex-1">
+          <div class="flex items-center gap-2 font-medium">
+            {props.provider?.name || "Zuvi AI"}
+            <StatusDot on={connected()} />
+            <span class="text-xs text-muted">{translate(connected() ? "settings.providers.connected" : "settings.providers.notConnected")}</span>
+          </div>
+          <Show when={connected() && user()?.email}>
+            <div class="text-xs text-muted">{user()!.email}</div>
+          </Show>
+          <div class="text-xs text-muted">{translate("settings.providers.vuzadiManagedNote")}</div>
+        </div>
+      </div>
+    </SettingsCard>
+  );
+}
+
+function ProviderRow(props: { provider: Provider; compact?: boolean; open?: boolean; onToggle?: () => void }): JSX.Element {
+  const [localOpen, setLocalOpen] = createSignal(false);
+  const open = () => (props.onToggle ? props.open === true : localOpen());
+  const [busy, setBusy] = createSignal(false);
+  const disconnect = async () => {
+    setBusy(true);
+    try {
+      await disconnectProvider(props.provider.id);
+      showToast(translate("settings.providers.disconnectDone"), "success");
+    } catch (failure) {
+      showToast(errorText(failure), "error");
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <div class="border-b border-border/50 last:border-b-0" data-provider={props.provider.id}>
+      <button
+        type="button"
+        class="flex w-full items-center gap-2 px-4 py-2 text-left"
+        title={translate("settings.providers.poolExpandTip")}
+        aria-expanded={open()}
+        onClick={() => (props.onToggle ? props.onToggle() : setLocalOpen(!localOpen()))}
+      >
+        <StatusDot on={props.provider.connected === true} />
+        <span class="font-medium">{props.provider.name}</span>
+        <span class="text-xs text-muted" title={props.provider.id}>
+          {props.provider.id}
+        </span>
+        <For each={supportedSignInKinds(props.provider)}>
+          {(kind) => (
+            <Badge tone={activeSignInKind(props.provider) === kind ? "accent" : "muted"}>
+              {translate(kind === "oauth" ? "settings.providers.authOAuth" : "settings.providers.authApiKey")}
+            </Badge>
+          )}
+        </For>
+      </button>
+      <Show when={open() && props.provider.connected}>
+        <div class="flex gap-2 px-4 pb-3">
+          <SettingsButton busy={busy()} data-disconnect={props.provider.id} onClick={() => void disconnect()}>
+            {translate("common.disconnect")}
+          </SettingsButton>
+        </div>
+      </Show>
+    </div>
+  );
+}
+
+function MoreProviders(props: { others: Provider[] }): JSX.Element {
+  const [shown, setShown] = createSignal(false);
+  const [query, setQuery] = createSignal("");
+  const [openId, setOpenId] = createSignal<string | null>(null);
+  const toggle = () => {
+    setShown(!shown());
+    if (!shown()) setOpenId(null);
+  };
+  return (
+    <div class="mt-2">
+      <SettingsButton data-add-more="" aria-expanded={shown()} onClick={toggle}>
+        {translate("providers.addMore")}
+      </SettingsButton>
+      <Show when={shown()}>
+        <div class="mt-2">
+          <TextInput value={query()} placeholder={translate("settings.providers.searchPlaceholder")} onInput={setQuery} />
+        </div>
+        <SettingsCard>
+          <For each={props.others.filter((p) => providerMatchesSearch(p, query()))}>
+            {(provider) => (
+              <ProviderRow provider={provider} compact open={openId() === provider.id} onToggle={() => setOpenId(openId() === provider.id ? null : provider.id)} />
+            )}
+          </For>
+        </SettingsCard>
+        <p class="text-xs text-muted">{translate("settings.providers.registryFootnote")}</p>
+      </Show>
+    </div>
+  );
+}
+
+function CustomProviders(props: { list: Provider[]; onSaved: () => Promise<void> }): JSX.Element {
+  const [formOpen, setFormOpen] = createSignal(false);
+  const [form, setForm] = createSignal({ ...EMPTY_CUSTOM_PROVIDER_FORM });
+  const [error, setError] = createSignal<string | null>(null);
+  const [saving, setSaving] = createSignal(false);
+  const edit = (patch: Partial<typeof EMPTY_CUSTOM_PROVIDER_FORM>, clearsError = false) => {
+    setForm({ ...form(), ...patch });
+    if (clearsError) setError(null);
+  };
+  const save = async () => {
+    const request = customProviderRequest(form());
+    if (!request) return setError(translate("settings.providers.customFetchInvalid"));
+    setSaving(true);
+    try {
+      await agentApi.addCustomProvider!(request);
+      setForm({ ...EMPTY_CUSTOM_PROVIDER_FORM });
+      setFormOpen(false);
+      showToast(translate("settings.providers.customSaved"), "success");
+      await props.onSaved();
+    } catch (failure) {
+      setError(errorText(failure));
+    } finally {
+      setSaving(false);
+    }
+  };
+  return (
+    <div class="mt-4">
+      <h3 class="text-sm font-semibold">{translate("settings.providers.customListTitle")}</h3>
+      <p class="text-xs text-muted">{translate("settings.providers.customSubtitle")}</p>
+      <SettingsCard>
+        <For each={props.list}>
+          {(provider) => (
+            <div class="flex items-center gap-2 px-4 py-2" data-custom-provider={provider.id}>
+              <StatusDot on={provider.connected === true} />
+              <span class="font-medium">{provider.name}</span>
+              <span class="text-xs text-muted">{provider.id}</span>
+              <Badge>{translate("settings.providers.modelCount", { count: provider.models?.length ?? 0 })}</Badge>
+            </div>
+          )}
+        </For>
+      </SettingsCard>
+      <SettingsButton data-add-custom="" onClick={() => setFormOpen(!formOpen())}>
+        {translate("providers.addCustom")}
+      </SettingsButton>
+      <Show when={formOpen()}>
+        <SettingsCard>
+          <div class="flex flex-col gap-2 px-4 py-3" data-custom-form="">
+            <SegmentedControl
+              value={form().api}
+              options={CUSTOM_API_TYPES.map((value) => ({ value, label: CUSTOM_API_LABELS[value] }))}
+              onChange={(api: CustomApiType) => edit({ api }, true)}
+            />
+            <TextInput value={form().name} placeholder="default" onInput={(name) => edit({ name })} />
+            <TextInput value={form().baseUrl} placeholder={CUSTOM_BASE_URL_PLACEHOLDERS[form().api]} monospace onInput={(baseUrl) => edit({ baseUrl }, true)} />
+            <Show when={isKimiOfficialUrl(form().baseUrl)}>
+              <p class="text-xs text-warning">{translate("settings.providers.kimiCompatWarn")}</p>
+            </Show>
+            <TextInput type="password" value={form().apiKey} placeholder={translate("settings.providers.customApiKey")} onInput={(apiKey) => edit({ apiKey })} />
+            <Show when={error()}>
+              <p class="text-xs text-danger" data-custom-error="">{error()}</p>
+            </Show>
+            <div class="flex gap-2">
+              <SettingsButton busy={saving()} data-custom-save="" onClick={() => void save()}>
+                {translate(saving() ? "settings.providers.customPreviewSaving" : "common.save")}
+              </SettingsButton>
+              <SettingsButton onClick={() => setFormOpen(false)}>{translate("common.cancel")}</SettingsButton>
+            </div>
+          </div>
+        </SettingsCard>
+      </Show>
+    </div>
+  );
+}
+
+function ModelsTable(): JSX.Element {
+  const groups = createMemo(() => modelTableGroups(providers(), models()));
+  return (
+    <SettingsCard>
+      <For each={groups()}>
+        {(group) => (
+          <details open class="border-b border-border/50 px-4 py-2 last:border-b-0" data-model-group={group.provider.id}>
+            <summary class="cursor-pointer font-medium">{group.provider.name}</summary>
+            <table class="mt-1 w-full text-sm">
+              <tbody>
+                <For each={group.models}>
+                  {(model) => (
+                    <tr data-model={`${model.providerId}/${model.modelId}`}>
+                      <td>{model.label || model.modelId}</td>
+                      <td class="text-muted">{model.modelId}</td>
+                      <td class="text-right tabular-nums">{formatContextSize(model.capabilities?.contextLimit)}</td>
+                      <td class="text-right tabular-nums text-muted">{formatContextSize(model.maxContextWindow)}</td>
+                    </tr>
+                  )}
+                </For>
+              </tbody>
+            </table>
+          </details>
+        )}
+      </For>
+    </SettingsCard>
+  );
+}
