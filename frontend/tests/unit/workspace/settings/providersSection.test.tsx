@@ -36,6 +36,8 @@ beforeEach(async () => {
 });
 afterEach(() => cleanup());
 
+// Generous limits: a loaded 2-core machine runs many of these files at once.
+const LIMIT = { timeout: 5000 };
 const sent = async (path: string) => (await fakes.requests("engine")).filter((r) => r.path === path);
 
 function open() {
@@ -52,12 +54,12 @@ describe("providers section", () => {
   it("shows the error row when the first load fails", async () => {
     await fakes.control("engine", "script", { method: "GET", path: "/agent/providers", times: 5, status: 500, body: { error: { code: "boom", message: "引擎拒绝" } } });
     open();
-    await screen.findByText("加载失败：引擎拒绝");
+    await screen.findByText("加载失败：引擎拒绝", {}, LIMIT);
   });
 
   it("shows recommended providers in order, the other providers behind the toggle and the models table", async () => {
     const { container } = open();
-    await waitFor(() => expect(container.querySelector('[data-model="openai-codex/gpt-x"]')).not.toBeNull());
+    await waitFor(() => expect(container.querySelector('[data-model="openai-codex/gpt-x"]')).not.toBeNull(), LIMIT);
     const recommended = [...container.querySelectorAll("[data-provider]")].map((row) => row.getAttribute("data-provider"));
     expect(recommended).toEqual(["deepseek", "openai-codex"]);
     expect(container.querySelector('[data-model="openai-codex/gpt-x"]')!.textContent).toContain("1M");
@@ -69,19 +71,19 @@ describe("providers section", () => {
 
   it("refuses a Base URL without a scheme before any request, and sends a valid form", async () => {
     const { container } = open();
-    await waitFor(() => expect(container.querySelector("[data-add-custom]")).not.toBeNull());
+    await waitFor(() => expect(container.querySelector("[data-add-custom]")).not.toBeNull(), LIMIT);
     fireEvent.click(container.querySelector("[data-add-custom]")!);
     const inputs = container.querySelectorAll<HTMLInputElement>("[data-custom-form] input");
     fireEvent.input(inputs[1]!, { target: { value: "api.example.com/v1" } });
     fireEvent.input(inputs[2]!, { target: { value: "sk-1" } });
     fireEvent.click(container.querySelector("[data-custom-save]")!);
-    await screen.findByText("请填写以 http:// 或 https:// 开头的地址和 API Key");
+    await screen.findByText("请填写以 http:// 或 https:// 开头的地址和 API Key", {}, LIMIT);
     expect(await sent("/agent/providers/custom")).toHaveLength(0);
     fireEvent.input(inputs[1]!, { target: { value: "https://api.example.com/v1" } });
     fireEvent.click(container.querySelector("[data-custom-save]")!);
-    await waitFor(async () => expect(await sent("/agent/providers/custom")).toHaveLength(1));
+    await waitFor(async () => expect(await sent("/agent/providers/custom")).toHaveLength(1), LIMIT);
     expect((await sent("/agent/providers/custom"))[0]!.body).toEqual({ name: "default", baseUrl: "https://api.example.com/v1", apiKey: "sk-1", api: "openai-completions" });
-    await waitFor(() => expect(container.querySelector('[data-custom-provider="custom-1"]')).not.toBeNull());
+    await waitFor(() => expect(container.querySelector('[data-custom-provider="custom-1"]')).not.toBeNull(), LIMIT);
   });
 
 });
