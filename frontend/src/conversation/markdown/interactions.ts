@@ -20,7 +20,8 @@ function pressFeedback(anchor: Element): void {
   setTimeout(() => anchor.classList.remove(PRESS_CLASS), 180);
 }
 
-async function openHttp(url: string): Promise<void> {
+/** Opens a web link through the link opener, telling the user when it went elsewhere or failed. */
+export async function openHttp(url: string): Promise<void> {
   showToast(translate("session.openingLink"));
   const outcome = await linkOpenerSeam.get().openUrl(url);
   if (outcome === "failed") showToast(`${translate("session.openPathFailed")}：${url}`, "warning");
