@@ -12,6 +12,7 @@ import { submission } from "./submissionHarness";
 import { markdown } from "./markdownHarness";
 import { questions } from "./questionsHarness";
 import { sessionPage } from "./sessionPageHarness";
+import { cards } from "./cardsHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
 import * as friendsBridge from "../../../src/friends/bridge";
@@ -41,6 +42,7 @@ declare global {
       conversation: typeof conversation;
       markdown: typeof markdown;
       questions: typeof questions;
+      cards: typeof cards;
       sessionStore: { mountStoreInspector: typeof mountStoreInspector; currentStoreInspector: typeof currentStoreInspector };
       friends: { bridge: typeof friendsBridge };
       composerLog: typeof composerLog;
@@ -62,6 +64,7 @@ window.__harness = {
   conversation,
   markdown,
   questions,
+  cards,
   sessionStore: { mountStoreInspector, currentStoreInspector },
   friends: { bridge: friendsBridge },
   composerLog,
