@@ -63,6 +63,21 @@ describe("error and tool cards", () => {
       await conversation.runScript(id, "error-cards", { pace: false, prompt: { text: "再修一次登录页" } });
     }, sessionId);
     await page.getByText("工具进程意外退出（退出码 139）").waitFor({ timeout: 15_000 });
+    // Rules, a branch summary and fallbacks only come with history pages.
+    const ts = Date.now();
+    await bed.fakes.control("engine", "history", {
+      sessionId,
+      ttsr: [{ id: "r1", ts, rules: ["安全规则", "提交规范"] }],
+      branchSummaries: [{ id: "b1", ts, summary: "从第一次修改分出：改用邮箱登录。", fromMessageId: "msg_user_1", details: { files: ["src/login.ts"] } }],
+      fallbacks: [
+        { id: "f1", ts, label: "terminal:模型进程已退出", data: { message: "exit 137" } },
+        { id: "f2", ts, label: "part:hologram", data: { frames: 3 } },
+      ],
+    });
+    await page.evaluate(() => window.__harness.cards.store()!.writers.sync.refetchLastPage());
+    await page.locator("[data-rules]").waitFor();
+    expect(await page.locator('[data-card="terminal"] [data-terminal-text]').textContent()).toBe("模型进程已退出");
+    expect(await page.locator('[data-card="branch-summary"]').count()).toBe(1);
     // Everything drawn: no seam of ours left as a placeholder apart from the subagent card stub.
     expect(await page.locator("[data-tool-call]").count()).toBeGreaterThan(30);
     expect(await page.locator("[data-error-form]").count()).toBe(7);
