@@ -136,10 +136,10 @@ export function ErrorCard(props: ErrorCardProps): JSX.Element {
             </div>
             <div class="text-muted">{translate(AUTO_TITLES[autoKind(error())]![1])}</div>
             <Show when={message()}><div class="whitespace-pre-wrap break-words font-mono text-xs">{message()}</div></Show>
-            <Show when={countdown()} fallback={<Show when={stopped()}><div class="text-xs text-muted" data-retry-stopped>{translate("session.error.providerUnavailableStopped")}</div></Show>}>
+            <Show keyed when={countdown()} fallback={<Show when={stopped()}><div class="text-xs text-muted" data-retry-stopped>{translate("session.error.providerUnavailableStopped")}</div></Show>}>
               {(running) => (
                 <div class="flex flex-wrap items-center gap-2 text-xs">
-                  <Countdown seconds={running().seconds} attempt={running().attempt} />
+                  <Countdown seconds={running.seconds} attempt={running.attempt} />
                   <button type="button" class="text-accent hover:underline" onClick={() => controller()?.stopAutoRetry()}>
                     {translate("session.error.providerUnavailableStop")}
                   </button>

@@ -6,7 +6,7 @@ import { translate } from "../../foundation/i18n/translate";
 import { Chevron } from "./rowParts";
 import { StatusMark } from "./StatusMark";
 import { ToolIcon } from "./ToolIcon";
-import { deltaWithoutStart, isDone, startedInDelta, todoItems, todoProgress, type TodoItem } from "./todoItems";
+import { deltaWithoutStart, startedInDelta, todoItems } from "./todoItems";
 import type { ToolRowStore } from "./toolStore";
 
 export interface TodoToolRowProps {
@@ -15,27 +15,24 @@ export interface TodoToolRowProps {
   rowId: string;
   todoSnapshot?: unknown;
   todoDelta?: string;
-  /** The last todo row: it sums up the session's list. */
-  todoSummary?: boolean;
+  /** The last todo row: where the session's list stands (its progress and current item). */
+  todoSummary?: TodoSummary;
 }
 
-function summaryTitle(items: readonly TodoItem[]): string {
-  const active = items.find((item) => item.status === "in_progress");
-  if (active) return active.content;
-  const done = items.filter(isDone);
-  return done.length ? done[done.length - 1]!.content : "";
+export interface TodoSummary {
+  done: number;
+  total: number;
+  /** The item in progress, else the last completed one. */
+  current?: string;
 }
 
 export function TodoToolRow(props: TodoToolRowProps): JSX.Element {
   const record = () => props.store.useTool(props.toolCallId);
-  const items = () => (props.todoSummary ? todoItems(props.store.todos()) : todoItems(props.todoSnapshot));
+  const items = () => todoItems(props.todoSummary ? props.store.todos() : props.todoSnapshot);
   const key = () => `tool:${props.rowId}`;
   const open = () => props.store.todoMarkerExpanded(key());
   const line = () => {
-    if (props.todoSummary) {
-      const { done, total } = todoProgress(items());
-      return `${done}/${total} ${summaryTitle(items())}`.trim();
-    }
+    if (props.todoSummary) return `${props.todoSummary.done}/${props.todoSummary.total} ${props.todoSummary.current ?? ""}`.trim();
     if (props.todoDelta) return deltaWithoutStart(props.todoDelta);
     return record()?.title || translate("session.todo.toolLine");
   };

@@ -5,7 +5,7 @@ import { BackgroundToolRow, type BackgroundNoticeRef } from "./BackgroundToolRow
 import { CheckpointChip, MemoryToolRow } from "./MemoryToolRow";
 import { chooseToolRow, spawnedSubagents } from "./rowChoice";
 import { TaskToolRow } from "./TaskToolRow";
-import { TodoToolRow } from "./TodoToolRow";
+import { TodoToolRow, type TodoSummary } from "./TodoToolRow";
 import { ToolCard } from "./ToolCard";
 import { ToolIcon } from "./ToolIcon";
 import type { ToolRowStore } from "./toolStore";
@@ -18,7 +18,7 @@ export interface ToolRowProps {
   grouped?: boolean;
   todoSnapshot?: unknown;
   todoDelta?: string;
-  todoSummary?: boolean;
+  todoSummary?: TodoSummary;
   backgroundNotices?: readonly BackgroundNoticeRef[];
 }
 

@@ -93,6 +93,16 @@ describe("tool cards", () => {
     expect(card("call_browser").querySelector('[data-result-image="data"] img')!.getAttribute("src")).toMatch(/^data:image\/png;base64,/);
   });
 
+  it("todo rows: a delta without its started part, the started item on request, a summary row", () => {
+    const delta = card("call_todo", { rowId: "c_call_todo", todoSnapshot: [], todoDelta: "完成「修正手机号校验」；开始「补充登录页测试」（1/3）" });
+    expect(delta.querySelector("[data-todo-line]")!.textContent).toBe("完成「修正手机号校验」（1/3）");
+    expect(delta.querySelector("[data-todo-next]")).toBeNull();
+    fireEvent.click(delta.querySelector("button")!);
+    expect(delta.querySelector("[data-todo-next]")!.textContent).toBe("补充登录页测试");
+    const summary = card("call_todo", { rowId: "c_other", todoSummary: { done: 1, total: 3, current: "补充登录页测试" } });
+    expect(summary.querySelector("[data-todo-line]")!.textContent).toBe("1/3 补充登录页测试");
+  });
+
   it("structured results are summarised with their raw data on request", () => {
     const object = card("call_other");
     expect(object.querySelector("[data-result-summary]")!.textContent).toBe("返回 5 个字段：items、source、target、engine…");
