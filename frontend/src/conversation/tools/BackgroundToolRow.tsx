@@ -24,6 +24,7 @@ export interface BackgroundToolRowProps {
   store: ToolRowStore;
   toolCallId: string;
   backgroundNotices?: readonly BackgroundNoticeRef[];
+  onToggle?: () => void;
 }
 
 export function BackgroundToolRow(props: BackgroundToolRowProps): JSX.Element {
@@ -47,7 +48,10 @@ export function BackgroundToolRow(props: BackgroundToolRowProps): JSX.Element {
     <Show when={record()}>
       {(call) => (
         <div class="tovu-background-row rounded-lg border border-panel-3 bg-panel text-sm" data-tool-call={props.toolCallId} data-background-job={backgroundJobId(call().result) ?? ""}>
-          <button type="button" class="flex w-full min-w-0 items-center gap-2 px-3 py-1.5 text-left" aria-expanded={open()} onClick={() => props.store.toggleToolCard(props.toolCallId, false)}>
+          <button type="button" class="flex w-full min-w-0 items-center gap-2 px-3 py-1.5 text-left" aria-expanded={open()} onClick={() => {
+            props.onToggle?.();
+            props.store.toggleToolCard(props.toolCallId, false);
+          }}>
             <IdentityMark identity={identity()} class="text-accent" />
             <span class="min-w-0 truncate font-medium">{name()}</span>
             <span class="text-xs text-muted" data-background-status>{translate(`session.background.${jobStatusKey(newest()?.status ?? null)}`)}</span>

@@ -17,6 +17,7 @@ export interface TodoToolRowProps {
   todoDelta?: string;
   /** The last todo row: where the session's list stands (its progress and current item). */
   todoSummary?: TodoSummary;
+  onToggle?: () => void;
 }
 
 export interface TodoSummary {
@@ -39,7 +40,10 @@ export function TodoToolRow(props: TodoToolRowProps): JSX.Element {
   const next = () => (props.todoDelta ? startedInDelta(props.todoDelta) : null) ?? items().find((item) => item.status === "in_progress")?.content ?? "";
   return (
     <div class="tovu-todo-row flex flex-col gap-1 text-xs" data-tool-call={props.toolCallId} data-tool="todo">
-      <button type="button" class="flex min-w-0 items-center gap-2 text-left" aria-expanded={open()} onClick={() => props.store.toggleTodoMarker(key())}>
+      <button type="button" class="flex min-w-0 items-center gap-2 text-left" aria-expanded={open()} onClick={() => {
+        props.onToggle?.();
+        props.store.toggleTodoMarker(key());
+      }}>
         <ToolIcon tool="todo" size={12} class="text-muted" />
         <span class="min-w-0 truncate" data-todo-line>{line()}</span>
         <StatusMark status={record()?.status} />

@@ -61,6 +61,8 @@ export interface ToolCardProps {
   toolCallId: string;
   /** Inside a group: closed by default. */
   grouped?: boolean;
+  /** Told just before the card opens or closes (the list keeps the reader's place). */
+  onToggle?: () => void;
 }
 
 export function ToolCard(props: ToolCardProps): JSX.Element {
@@ -79,7 +81,10 @@ export function ToolCard(props: ToolCardProps): JSX.Element {
             class="flex w-full min-w-0 items-center gap-2 px-3 py-1.5 text-left"
             aria-expanded={open()}
             aria-label={`${translate(open() ? "session.collapseDetails" : "session.expandDetails")}：${label()}`}
-            onClick={() => props.store.toggleToolCard(props.toolCallId, !props.grouped)}
+            onClick={() => {
+              props.onToggle?.();
+              props.store.toggleToolCard(props.toolCallId, !props.grouped);
+            }}
           >
             <ToolIcon tool={call().tool} class="text-muted" />
             <span class="shrink-0 font-medium">{label()}</span>

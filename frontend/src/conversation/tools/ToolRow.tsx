@@ -20,6 +20,8 @@ export interface ToolRowProps {
   todoDelta?: string;
   todoSummary?: TodoSummary;
   backgroundNotices?: readonly BackgroundNoticeRef[];
+  /** Told just before the row opens or closes. */
+  onToggle?: () => void;
 }
 
 /** A call from history whose details the engine did not keep. */
@@ -39,10 +41,10 @@ export function ToolRow(props: ToolRowProps): JSX.Element {
     return chooseToolRow(record, spawned);
   });
   return (
-    <Switch fallback={<ToolCard store={props.store} toolCallId={props.toolCallId} grouped={props.grouped} />}>
+    <Switch fallback={<ToolCard store={props.store} toolCallId={props.toolCallId} grouped={props.grouped} onToggle={props.onToggle} />}>
       <Match when={kind() === "history"}><HistoryToolRow /></Match>
       <Match when={kind() === "background"}>
-        <BackgroundToolRow store={props.store} toolCallId={props.toolCallId} backgroundNotices={props.backgroundNotices} />
+        <BackgroundToolRow store={props.store} toolCallId={props.toolCallId} backgroundNotices={props.backgroundNotices} onToggle={props.onToggle} />
       </Match>
       <Match when={kind() === "task"}><TaskToolRow store={props.store} toolCallId={props.toolCallId} /></Match>
       <Match when={kind() === "todo"}>
@@ -53,6 +55,7 @@ export function ToolRow(props: ToolRowProps): JSX.Element {
           todoSnapshot={props.todoSnapshot}
           todoDelta={props.todoDelta}
           todoSummary={props.todoSummary}
+          onToggle={props.onToggle}
         />
       </Match>
       <Match when={kind() === "chip"}><CheckpointChip store={props.store} toolCallId={props.toolCallId} /></Match>
