@@ -52,36 +52,40 @@ describe("error and tool cards", () => {
   it.each(["dark", "light"] as const)("a transcript with every card kind (%s)", async (theme) => {
     const page = await bed.newPage();
     await page.setViewportSize({ width: 900, height: 900 });
-    const sessionId = await openCards(page, theme, "tool-cards");
-    await page.evaluate(async (id) => {
+    await presetFakeShell(page, bed.serviceShellAnswers());
+    await bed.openHarness(page);
+    const sessionId = await page.evaluate(async ({ urls, theme }) => {
       const { conversation } = window.__harness;
-      await conversation.runScript(id, "tool-cards", { pace: false });
-    }, sessionId);
-    await page.getByText("全部工具都调用过了。").waitFor({ timeout: 15_000 });
-    await page.evaluate(async (id) => {
-      const { conversation } = window.__harness;
-      await conversation.runScript(id, "error-cards", { pace: false, prompt: { text: "再修一次登录页" } });
-    }, sessionId);
-    await page.getByText("工具进程意外退出（退出码 139）").waitFor({ timeout: 15_000 });
-    // Rules, a branch summary and fallbacks only come with history pages.
-    const ts = Date.now();
+      await conversation.pointAtFakes(urls);
+      conversation.stubSeams();
+      conversation.applyTheme(theme);
+      return (await conversation.createSession({ workspace: "/work/登录页", script: "tool-cards" })).id;
+    }, { urls: bed.serviceUrls() as { engineUrl: string }, theme });
+    // Rules, a branch summary and fallbacks only come with history pages: an earlier stretch.
+    const ts = Date.now() - 60_000;
     await bed.fakes.control("engine", "history", {
       sessionId,
       ttsr: [{ id: "r1", ts, rules: ["安全规则", "提交规范"] }],
-      branchSummaries: [{ id: "b1", ts, summary: "从第一次修改分出：改用邮箱登录。", fromMessageId: "msg_user_1", details: { files: ["src/login.ts"] } }],
+      branchSummaries: [{ id: "b1", ts, summary: "从第一次修改分出：改用邮箱登录。", details: { files: ["src/login.ts"] } }],
       fallbacks: [
         { id: "f1", ts, label: "terminal:模型进程已退出", data: { message: "exit 137" } },
         { id: "f2", ts, label: "part:hologram", data: { frames: 3 } },
       ],
     });
-    await page.evaluate(() => window.__harness.cards.store()!.writers.sync.refetchLastPage());
-    await page.locator("[data-rules]").waitFor();
-    expect(await page.locator('[data-card="terminal"] [data-terminal-text]').textContent()).toBe("模型进程已退出");
-    expect(await page.locator('[data-card="branch-summary"]').count()).toBe(1);
-    // Everything drawn: no seam of ours left as a placeholder apart from the subagent card stub.
+    await page.evaluate(async (id) => {
+      const { conversation, cards } = window.__harness;
+      await cards.open({ sessionId: id, workspace: "/work/登录页" });
+      await conversation.runScript(id, "tool-cards", { pace: false, prompt: { text: "把每种工具都用一次" } });
+    }, sessionId);
+    await page.getByText("全部工具都调用过了。").waitFor({ timeout: 15_000 });
+    await page.evaluate((id) => window.__harness.conversation.runScript(id, "error-cards", { pace: false, prompt: { text: "再修一次登录页" } }), sessionId);
+    await page.getByText("工具进程意外退出（退出码 139）").waitFor({ timeout: 15_000 });
+    expect(await page.locator("[data-rules]").count()).toBe(1);
     expect(await page.locator("[data-tool-call]").count()).toBeGreaterThan(30);
     expect(await page.locator("[data-error-form]").count()).toBe(7);
-    // The remote result image waits for a click; nothing was fetched from its host.
+    expect(await page.locator('[data-card="terminal"] [data-terminal-text]').textContent()).toBe("模型进程已退出");
+    expect(await page.locator('[data-card="branch-summary"]').count()).toBe(1);
+    // The remote result image waits for a click.
     expect(await page.locator('img[src^="https://images.example.com"]').count()).toBe(0);
     const height = await page.evaluate(() => document.documentElement.scrollHeight);
     await page.setViewportSize({ width: 900, height: Math.min(height, 16_000) });

@@ -39,24 +39,30 @@ export interface OutputBlockProps {
   class?: string;
 }
 
+/** A run of lines as one preformatted block, with its line numbers in a gutter beside it. */
+function Lines(props: { lines: readonly string[]; first: number | null; part: string }): JSX.Element {
+  return (
+    <div class="tovu-output-lines flex">
+      <Show when={props.first !== null}>
+        <pre class="tovu-line-number" aria-hidden="true">{props.lines.map((_, index) => props.first! + index).join("\n")}</pre>
+      </Show>
+      <pre class="tovu-output-text" data-part={props.part} data-lines={props.lines.length}>{props.lines.join("\n")}</pre>
+    </div>
+  );
+}
+
 export function OutputBlock(props: OutputBlockProps): JSX.Element {
   const [expanded, setExpanded] = createSignal(false);
   const lines = createMemo(() => splitLines(props.text));
-  const shown = createMemo(() => visibleLines(lines().map((text, index) => ({ text, index })), expanded()));
-  const first = () => (typeof props.lineNumbers === "number" ? props.lineNumbers : 1);
-  const Line = (line: { text: string; index: number }) => (
-    <div class="tovu-output-line">
-      <Show when={props.lineNumbers}><span class="tovu-line-number">{first() + line.index}</span></Show>
-      <span>{line.text === "" ? " " : line.text}</span>
-    </div>
-  );
+  const shown = createMemo(() => visibleLines(lines(), expanded()));
+  const first = () => (props.lineNumbers ? (typeof props.lineNumbers === "number" ? props.lineNumbers : 1) : null);
   return (
     <Show when={props.text !== ""}>
       <div class={`tovu-output py-1 ${props.plain ? "tovu-plain" : ""} ${props.class ?? ""}`} data-output-lines={lines().length}>
-        <div data-part="head"><For each={shown().head}>{Line}</For></div>
+        <Lines lines={shown().head} first={first()} part="head" />
         <Show when={shown().omitted > 0}>
           <div class="tovu-output-note" data-part="note">{translate("session.outputTruncated", { count: lines().length })}</div>
-          <div data-part="tail"><For each={shown().tail}>{Line}</For></div>
+          <Lines lines={shown().tail} first={first() === null ? null : first()! + lines().length - shown().tail.length} part="tail" />
         </Show>
         <FoldFooter
           folded={shown().folded}

@@ -33,15 +33,13 @@ describe("tool cards", () => {
     const lines = Array.from({ length: 3000 }, (_, index) => `line ${index + 1}`).join("\n");
     feed(store, toolEvents("call_long", "bash", { command: "seq 3000" }, { result: lines }));
     const view = card("call_long");
-    expect(view.querySelectorAll(".tovu-output-line")).toHaveLength(30);
+    const part = (name: string) => view.querySelector(`[data-part="${name}"]`)?.textContent?.split("\n") ?? null;
+    expect(part("head")).toHaveLength(30);
     expect(view.querySelector("[data-folded]")!.textContent).toBe("输出已折叠 2970 行");
     fireEvent.click(screen.getByText("展开全部"));
-    const head = view.querySelectorAll('[data-part="head"] .tovu-output-line');
-    const tail = view.querySelectorAll('[data-part="tail"] .tovu-output-line');
-    expect([head.length, tail.length]).toEqual([500, 2000]);
+    expect([part("head")!.length, part("tail")!.length]).toEqual([500, 2000]);
     expect(view.querySelector('[data-part="note"]')!.textContent).toBe("共 3000 行，中段已截断");
-    expect(head[499]!.textContent).toBe("line 500");
-    expect(tail[0]!.textContent).toBe("line 1001");
+    expect([part("head")!.at(-1), part("tail")![0]]).toEqual(["line 500", "line 1001"]);
   });
 
   it("an edit from a/b/c to a/x/c shows context a, removal b, addition x, context c", () => {
@@ -72,7 +70,7 @@ describe("tool cards", () => {
   it("a read with offset 10 and limit 5 shows :10-14 and numbers its lines from 10", () => {
     const view = card("call_read");
     expect(view.querySelector("button")!.textContent).toContain("src/login.ts:10-14");
-    expect(view.querySelector(".tovu-line-number")!.textContent).toBe("10");
+    expect(view.querySelector(".tovu-line-number")!.textContent!.split("\n")).toEqual(["10", "11", "12", "13"]);
   });
 
   it("a background job of 185 s shows its status and 3m05s", () => {
