@@ -66,17 +66,6 @@ function InterimMessageList(props: MessageListProps): JSX.Element {
 
 export const messageListSeam = createSeam<(props: MessageListProps) => JSX.Element>("MessageList", "component", LIST_COMING, InterimMessageList);
 
-export type IdentityShape = "circle" | "diamond" | "triangle" | "square" | "ring" | "petals";
-
-/** The small shape that tells agents and background jobs apart by their identity string. */
-export const identityMarkSeam = createSeam<(props: { identity: string; size?: number; class?: string }) => JSX.Element>(
-  "IdentityMark",
-  "component",
-  "the identity mark of agents and background jobs",
-  // Until the mark lands nothing is drawn: a blank beats a wrong shape.
-  () => null,
-);
-
 export interface HomeAccountFacts {
   /** The home state's owner, or null while unknown. */
   owner(): string | null;

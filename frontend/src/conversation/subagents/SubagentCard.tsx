@@ -10,7 +10,8 @@ import { createEffect, createSignal, For, onCleanup, Show, type JSX } from "soli
 import { agentApi } from "../../foundation/engine";
 import { translate } from "../../foundation/i18n";
 import { showToast } from "../../foundation/ui";
-import { identityMarkSeam, SeamView, type SubagentCardProps } from "../seams";
+import { IdentityMark } from "../identity";
+import type { SubagentCardProps } from "../seams";
 import type { SessionRuntimeStore } from "../session";
 import type { SubagentRecord } from "../session/records";
 import {
@@ -90,7 +91,7 @@ export function SubagentCard(props: { subagentId: string; store: SessionRuntimeS
           >
             <div class="flex items-center gap-1.5">
               <StatusMark tone={status().tone} />
-              <SeamView seam={identityMarkSeam} props={{ identity: String(subagent().identity ?? labels().name), size: 12 }} />
+              <IdentityMark identity={String(subagent().identity ?? labels().name)} size={12} />
               <span class="min-w-0 truncate font-medium">
                 {labels().name}
                 <Show when={labels().role}><span class="font-normal text-muted"> · {labels().role}</span></Show>
