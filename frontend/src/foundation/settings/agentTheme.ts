@@ -11,9 +11,12 @@ import { displayTheme, loadSettings, putSetting } from "./store";
 
 const [selected, setSelected] = createSignal<string>("system");
 const [imported, setImported] = createSignal<readonly ImportedTheme[]>([]);
+const [listFailed, setListFailed] = createSignal(false);
 
 export const selectedAgentTheme = selected;
 export const importedThemes = imported;
+/** Whether the last read of the theme list failed (the previous list is kept). */
+export const importedThemesFailed = listFailed;
 
 let stopFollowing: (() => void) | null = null;
 
@@ -67,7 +70,9 @@ async function refreshImportedThemes(): Promise<readonly ImportedTheme[]> {
     const answer = (await settingsEngine().listThemes()) as { themes?: unknown } | null;
     const list = Array.isArray(answer?.themes) ? (answer.themes as ImportedTheme[]) : [];
     setImported(list.filter((theme) => theme && typeof theme.id === "string"));
+    setListFailed(false);
   } catch {
+    setListFailed(true);
     return imported();
   }
   const id = selected();
@@ -97,4 +102,5 @@ export function resetAgentThemeForTests(): void {
   themesInFlight = null;
   setSelected("system");
   setImported([]);
+  setListFailed(false);
 }

@@ -13,7 +13,12 @@ import {
 /** A theme imported into the engine, as its theme list reports it. */
 export interface ImportedTheme {
   id: string;
+  name?: string;
+  /** "builtin" for the engine's own themes; anything else is the user's. */
+  source?: string;
   status?: string;
+  /** Why a theme with status "corrupted" cannot be used. */
+  error?: string;
   base?: string;
   tokens?: {
     global?: Record<string, unknown>;

@@ -1,4 +1,4 @@
-export { applyAgentTheme, importedThemes, initAgentTheme, loadImportedThemes, selectAgentTheme, selectedAgentTheme, setAgentTheme } from "./agentTheme";
+export { applyAgentTheme, importedThemes, importedThemesFailed, initAgentTheme, loadImportedThemes, selectAgentTheme, selectedAgentTheme, setAgentTheme } from "./agentTheme";
 export { resolveAgentTheme, writeAgentTheme, type ImportedTheme, type ResolvedAgentTheme } from "./agentThemeResolve";
 export { settingsEngine, useSettingsEngine, type SettingsEngine } from "./engine";
 export { brandColour, canonicalThemeId, DEFAULT_FAMILY, PALETTES, withAlpha, type PaletteFamily, type PaletteTokens, type ThemeBase } from "./palettes";

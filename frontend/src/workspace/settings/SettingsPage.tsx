@@ -17,6 +17,9 @@ import { PrivacySection } from "./sections/PrivacySection";
 import { SkillsSection } from "./sections/SkillsSection";
 import { ToolsSection } from "./sections/ToolsSection";
 import { UsageSection } from "./sections/UsageSection";
+import { DisplaySection } from "./display";
+import { PersonalizationSection } from "./personalization/PersonalizationSection";
+import { StorageSection } from "./storage/StorageSection";
 import {
   activeSettingsSection,
   resolveSettingsSection,
@@ -39,6 +42,9 @@ const OWN_SECTIONS: Partial<Record<SettingsSectionId, () => JSX.Element>> = {
   usage: UsageSection,
   pricing: PricingSection,
   mobile: MobileSection,
+  display: DisplaySection,
+  storage: StorageSection,
+  personalization: PersonalizationSection,
   privacy: PrivacySection,
   about: AboutSection,
 };

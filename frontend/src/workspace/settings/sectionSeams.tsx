@@ -6,7 +6,7 @@ import type { SettingsSectionId } from "./sectionTable";
 
 type SectionView = () => JSX.Element;
 
-const LATER_SECTIONS = ["providers", "display", "storage", "personalization"] as const;
+const LATER_SECTIONS = ["providers"] as const;
 export type LaterSectionId = (typeof LATER_SECTIONS)[number];
 
 export const laterSectionSeams = Object.fromEntries(
