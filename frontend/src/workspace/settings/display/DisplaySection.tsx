@@ -54,7 +54,7 @@ function ToolGroupBlock(): JSX.Element {
   return (
     <SettingsSection title={translate("settings.display.toolGroupTitle")} testId="tool-group">
       <p class="mb-3 text-xs text-muted">{translate("settings.display.toolGroupIntro")}</p>
-      <div class="grid gap-3 sm:grid-cols-2">
+      <div class="grid grid-cols-[repeat(auto-fill,minmax(17rem,1fr))] gap-3">
         <For each={TOOL_GROUP_STYLES}>
           {(style) => (
             <button

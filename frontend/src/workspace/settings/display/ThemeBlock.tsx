@@ -49,13 +49,15 @@ function ThemeTile(props: { id: string; name: string; title?: string; light: Pal
       data-theme-card={props.id}
       onClick={() => props.onPick()}
     >
-      <div class="flex w-full">
+      <div class="relative flex w-full">
         <Swatch tokens={props.light} />
         <Swatch tokens={props.dark} />
+        <Show when={props.badge}>
+          <span class="absolute right-1 top-1 rounded bg-elevated shadow-sm">{props.badge}</span>
+        </Show>
       </div>
       <div class="flex w-full items-center gap-1.5 px-2 py-1.5">
         <span class="min-w-0 flex-1 truncate text-xs text-fg">{props.name}</span>
-        {props.badge}
         <Show when={props.current}>
           <Check size={12} class="shrink-0 text-accent" aria-hidden="true" />
         </Show>
@@ -144,7 +146,7 @@ export function ThemeBlock(): JSX.Element {
             }}
           />
         </SettingsRow>
-        <div class="grid grid-cols-2 gap-3 p-4 sm:grid-cols-3 lg:grid-cols-4" data-theme-grid="">
+        <div class="grid grid-cols-[repeat(auto-fill,minmax(8.5rem,1fr))] gap-3 p-4" data-theme-grid="">
           <ThemeTile
             id="system"
             name={translate("settings.display.themeSystem")}

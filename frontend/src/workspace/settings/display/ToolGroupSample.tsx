@@ -34,7 +34,7 @@ function IconChip(props: { icon: Icon; count?: number }): JSX.Element {
 export function ToolGroupSample(props: { style: ToolGroupStyle }): JSX.Element {
   return (
     <div class="flex h-9 items-center gap-2 rounded-md border border-panel-3 bg-canvas px-2.5 text-xs text-fg" data-tool-group-sample={props.style}>
-      <div class="flex min-w-0 flex-1 items-center gap-1.5">
+      <div class="flex min-w-0 flex-1 items-center gap-1.5 overflow-hidden py-1.5 pr-1.5">
         <Choose>
           <Match when={props.style === "count"}>
             <Wrench size={12} class="shrink-0 text-muted" aria-hidden="true" />
