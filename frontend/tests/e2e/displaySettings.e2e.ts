@@ -69,7 +69,7 @@ describe("display and storage settings in Chromium", () => {
     await putSettings({ display: { fontSize: "xxxl" } });
     const page = await openSettings("/settings/display");
     await expect.poll(() => sizeClasses(page)).toEqual(["tovu-fontsize-xxxl"]);
-    const wheel = (init: WheelEventInit) =>
+    const wheel = (init: { ctrlKey?: boolean; altKey?: boolean; deltaX?: number; deltaY: number }) =>
       page.evaluate((options) => {
         const event = new WheelEvent("wheel", { bubbles: true, cancelable: true, ...options });
         let reachedTarget = false;

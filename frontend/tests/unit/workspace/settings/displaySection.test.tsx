@@ -1,0 +1,71 @@
+// @vitest-environment jsdom
+// The display section against the fake engine: the tool-group style (cards held while it is
+// stored, a refusal in a toast), the notification switches and their texts in both languages.
+import { cleanup, configure, fireEvent, render, screen, waitFor } from "@solidjs/testing-library";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { wireFoundationServices } from "../../../../src/app/services";
+import { setLanguage } from "../../../../src/foundation/i18n/language";
+import { resetSettingsStoreForTests } from "../../../../src/foundation/settings/store";
+import { resetToastsForTests, toastList } from "../../../../src/foundation/ui/toast";
+import { DisplaySection } from "../../../../src/workspace/settings/display";
+import { startFakeServices, type FakeServices } from "../../../support/fakeServices";
+
+// Each wait spans engine or daemon round trips, which take longer on a loaded machine.
+configure({ asyncUtilTimeout: 5000 });
+
+let fakes: FakeServices;
+
+beforeAll(async () => {
+  fakes = await startFakeServices(["engine"]);
+  window.__ZUVI_DESKTOP__ = { engineUrl: fakes.addresses.engine!.url };
+  wireFoundationServices();
+});
+afterAll(() => fakes?.stop());
+beforeEach(async () => {
+  localStorage.clear();
+  resetSettingsStoreForTests();
+  await fakes.control("engine", "reset", {});
+});
+afterEach(async () => {
+  cleanup();
+  resetToastsForTests();
+  await setLanguage("zh");
+});
+
+const sent = async (method: string, path: string) => (await fakes.requests("engine")).filter((r) => r.method === method && r.path === path).map((r) => r.body as any);
+const card = (style: string) => document.querySelector(`[data-tool-group-style="${style}"]`) as HTMLButtonElement;
+
+describe("display section", () => {
+  it("holds every style card while a style is stored and reports a refusal", async () => {
+    await fakes.control("engine", "script", { method: "PUT", path: "/agent/settings/display-style", times: 1, delayMs: 300, body: { display: { toolGroupStyle: "icons" } } });
+    render(() => <DisplaySection />);
+    await waitFor(() => expect(card("count").getAttribute("aria-pressed")).toBe("true"));
+    fireEvent.click(card("icons"));
+    expect(["count", "icons", "grouped", "recent"].map((style) => card(style).disabled)).toEqual([true, true, true, true]);
+    await waitFor(() => expect(card("icons").getAttribute("aria-pressed")).toBe("true"));
+    expect(card("grouped").disabled).toBe(false);
+    expect(await sent("PUT", "/agent/settings/display-style")).toEqual([{ style: "icons" }]);
+
+    await fakes.control("engine", "script", { method: "PUT", path: "/agent/settings/display-style", times: 1, status: 500, body: { error: { code: "style.bad", message: "样式无效" } } });
+    fireEvent.click(card("recent"));
+    await waitFor(() => expect(toastList().some((toast) => toast.level === "error" && toast.text.includes("样式无效"))).toBe(true));
+    expect(card("icons").getAttribute("aria-pressed")).toBe("true");
+  });
+
+  it("stores a notification switch and writes its texts in the display language", async () => {
+    render(() => <DisplaySection />);
+    const sound = await waitFor(() => {
+      const element = document.querySelector('[data-display-switch="notifications.sound"]');
+      if (!element) throw new Error("no switch");
+      return element as HTMLButtonElement;
+    });
+    expect(sound.getAttribute("aria-checked")).toBe("true");
+    fireEvent.click(sound);
+    await waitFor(async () => expect((await sent("PUT", "/agent/settings")).at(-1)?.notifications).toEqual({ sound: false }));
+    await waitFor(() => expect(sound.getAttribute("aria-checked")).toBe("false"));
+    screen.getByText("会话结束系统通知");
+    fireEvent.click(document.querySelector('[data-display-language] [data-value="en"]')!);
+    await screen.findByText("Session-end notification");
+    screen.getByText("Notify when a session completes or errors (suppressed while focused)");
+  });
+});
