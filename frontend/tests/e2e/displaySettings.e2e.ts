@@ -2,9 +2,10 @@ import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 import { announceServices, saveScreenshot, skipStartupSplash, useTestBed } from "./support/browser";
 
-// The display preferences and the display and storage sections in the built app: the zoom each
-// font size gives, the wheel gesture, theme import and the theme grid, and a storage move followed
-// on the page's clock.
+// The display preferences and the display, storage and personalization sections in the built app:
+// the zoom each font size gives, the wheel gesture, theme import and the theme grid, a storage
+// move followed on the page's clock, and the auxiliary models following the engine's
+// "config.updated" event.
 const ZOOMS = { s: 1.08, m: 1.17, l: 1.26, xl: 1.35, xxl: 1.44, xxxl: 1.53 } as const;
 type Size = keyof typeof ZOOMS;
 
@@ -176,6 +177,33 @@ describe("display and storage settings in Chromium", () => {
     const done = statusReads;
     await page.clock.runFor(6000);
     expect(statusReads).toBe(done);
+    await page.close();
+  });
+
+  it("draws the storage cleanup in the light theme", async () => {
+    await bed.fakes.control("daemon", "storage", { previousRoots: ["/home/u/旧数据"], move: { phase: "failed", error: "copy_failed" } });
+    const page = await openSettings("/settings/storage", "light");
+    await page.locator('[data-storage-move="failed"]').waitFor();
+    await page.locator("[data-storage-advanced-toggle]").click();
+    await page.getByText("演示应用 (demo.app)").waitFor();
+    await saveScreenshot(page, "settings-storage-light");
+    await page.close();
+  });
+
+  it.each(["dark", "light"])("reloads the auxiliary models on config.updated, drawn in the %s theme", async (theme) => {
+    await bed.fakes.control("engine", "composer", { auxConfig: { model: "zv-lite", homeInsights: { systemPrompt: null, enabled: true } } });
+    await putSettings({ persona: { onboarded: "1", role: "dev_pro", industry: "金融" }, vuzadi: { defaultModel: "openai/gpt-x", defaultThinkingLevel: "high" } });
+    const page = await openSettings("/settings/personalization", theme);
+    const auxModel = page.locator('[data-aux-field="model"] [data-settings-dropdown]');
+    await auxModel.getByText("Zuvi Lite").waitFor();
+    await page.locator("[data-default-model] [data-settings-dropdown]").getByText("GPT X").waitFor();
+    await saveScreenshot(page, `settings-personalization-${theme}`);
+    await expect.poll(async () => ((await bed.fakes.control("engine", "state")) as { streams: number }).streams).toBeGreaterThan(0);
+    await bed.fakes.control("engine", "composer", { auxConfig: { model: "gpt-x-mini", homeInsights: { systemPrompt: null, enabled: true } } });
+    await bed.fakes.control("engine", "push", { data: { type: "config.updated", key: "aux" } });
+    await auxModel.getByText("GPT X mini").waitFor();
+    await page.locator("[data-settings-block=home-insights]").scrollIntoViewIfNeeded();
+    await saveScreenshot(page, `settings-personalization-${theme}-home`);
     await page.close();
   });
 });

@@ -73,7 +73,7 @@ export function HomeInsightsBlock(props: { store: AuxConfigStore }): JSX.Element
           }
         >
           <label class="flex items-center gap-2 text-sm text-fg">
-            <input type="checkbox" checked={enabled()} disabled={disabled()} data-insights-enabled="" onChange={(event) => setEnabled(event.currentTarget.checked)} />
+            <input type="checkbox" class="accent-accent" checked={enabled()} disabled={disabled()} data-insights-enabled="" onChange={(event) => setEnabled(event.currentTarget.checked)} />
             {text().enabled}
           </label>
           <div class="text-sm text-fg">{text().prompt}</div>

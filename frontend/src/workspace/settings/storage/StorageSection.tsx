@@ -53,11 +53,13 @@ export function StorageSection(): JSX.Element {
   const move = () => status()?.move ?? null;
   const state = (): MoveDisplayState => (confirming() ? "confirm" : moveDisplayState(move()));
   const moving = createMemo(() => moveDisplayState(move()) === "moving");
+  // An interrupted move says so; a failed one gives its code's text (an unknown code in brackets).
   const moveErrorText = () => {
     const error = move()?.error ?? "";
+    if (moveDisplayState(move()) === "interrupted") return translate("storage.move.cancelled");
     if (!error) return translate(movePhaseKey(move()?.phase ?? ""));
     const key = storageErrorKey(error);
-    return key === "storage.error.unknown" ? error : translate(key);
+    return key === "storage.error.unknown" ? `${translate(key)}（${error}）` : translate(key);
   };
 
   const loadStatus = async () => {
