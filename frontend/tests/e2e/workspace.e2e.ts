@@ -234,15 +234,17 @@ describe("workspace frame in Chromium", () => {
     const layout = (page: Page) =>
       page.evaluate(() => {
         const root = document.querySelector(".zuvi-ext-main")!;
-        const left = document.querySelector(".zuvi-agent-split-left")!.getBoundingClientRect();
-        const right = document.querySelector(".zuvi-agent-split-right")!.getBoundingClientRect();
+        // Widths in the layout's own CSS pixels (the workspace's font-size zoom sits above it).
+        const left = { width: (document.querySelector(".zuvi-agent-split-left") as HTMLElement).offsetWidth };
+        const right = { width: (document.querySelector(".zuvi-agent-split-right") as HTMLElement).offsetWidth };
         return {
           mode: root.getAttribute("data-layout-mode"),
           fullscreen: root.classList.contains("zuvi-ext-main--preview-fullscreen"),
           closed: root.classList.contains("zuvi-ext-main--right-pane-closed"),
           left: Math.round(left.width),
           right: Math.round(right.width),
-          rootWidth: Math.round(root.getBoundingClientRect().width),
+          rootWidth: (root as HTMLElement).offsetWidth,
+          zoom: root.getBoundingClientRect().width / (root as HTMLElement).offsetWidth,
           variable: (root as HTMLElement).style.getPropertyValue("--zuvi-chat-pane-width"),
           storedWidth: localStorage.getItem("zuvi_ext_chat_pane_width"),
           storedRatio: localStorage.getItem("zuvi_agent_split_ratio_v2"),
@@ -256,16 +258,20 @@ describe("workspace frame in Chromium", () => {
       await page.addInitScript(() => localStorage.setItem("zuvi_ext_right_pane_open", "false"));
       await page.goto(`${bed.server.url}/agent`);
       await page.locator(WORKSPACE_FRAME).waitFor();
-      // The layout's own width is what counts: a floating sidebar takes none of it.
-      await expect.poll(async () => (await layout(page)).rootWidth).toBe(900);
+      // The layout's own width is what counts (a floating sidebar takes none of it), in the CSS
+      // pixels of the workspace's font-size zoom.
+      const { zoom } = await layout(page);
+      const windowFor = (layoutWidth: number) => Math.round(layoutWidth * zoom);
+      await page.setViewportSize({ width: windowFor(900), height: 700 });
+      await expect.poll(async () => Math.abs((await layout(page)).rootWidth - 900)).toBeLessThanOrEqual(1);
       expect(await layout(page)).toMatchObject({ mode: "single", closed: true, open: "false" });
       expect(await paneButton(page).getAttribute("title")).toBe("打开右侧分屏 · Ctrl+Shift+B");
       await paneButton(page).click();
       expect(await layout(page)).toMatchObject({ fullscreen: true, closed: false, left: 0, open: "true" });
       expect(await paneButton(page).getAttribute("title")).toBe("关闭右侧分屏 · Ctrl+Shift+B");
-      await page.setViewportSize({ width: 1200, height: 860 });
+      await page.setViewportSize({ width: windowFor(1200), height: 860 });
       await expect.poll(async () => (await layout(page)).mode).toBe("split");
-      expect((await layout(page)).rootWidth).toBe(1200);
+      expect(Math.abs((await layout(page)).rootWidth - 1200)).toBeLessThanOrEqual(1);
       const wide = await layout(page);
       expect(wide.fullscreen).toBe(false);
       expect(wide.left).toBeGreaterThan(300);
@@ -274,7 +280,8 @@ describe("workspace frame in Chromium", () => {
     });
 
     it("settles the default ratio, moves by keys, and fills the window when the divider is let go at the left edge", async () => {
-      const page = await plainPage(1400, 860);
+      // Wide enough for the split under the default font size's zoom.
+      const page = await plainPage(1800, 860);
       await page.goto(`${bed.server.url}/agent`);
       await page.locator(WORKSPACE_FRAME).waitFor();
       const first = await layout(page);
@@ -293,15 +300,25 @@ describe("workspace frame in Chromium", () => {
       const kept = await layout(page);
       expect(kept.storedWidth).toBe(String(start - 40));
 
+      // The divider follows the pointer, whatever the zoom of the font size.
+      let box = (await divider.boundingBox())!;
+      await page.mouse.move(box.x + box.width / 2, box.y + 200);
+      await page.mouse.down();
+      await page.mouse.move(900, box.y + 200, { steps: 4 });
+      await page.mouse.up();
+      box = (await divider.boundingBox())!;
+      expect(Math.abs(box.x + box.width / 2 - 900)).toBeLessThan(3);
+      const moved = (await layout(page)).storedWidth!;
+
       // Dragging to the window's left edge and letting go: the app fills the window, the width stays for later.
-      const box = (await divider.boundingBox())!;
+      box = (await divider.boundingBox())!;
       await page.mouse.move(box.x + 6, box.y + 200);
       await page.mouse.down();
       await page.mouse.move(300, box.y + 200, { steps: 4 });
       await page.mouse.move(10, box.y + 200, { steps: 4 });
       await page.mouse.up();
       const filled = await layout(page);
-      expect(filled).toMatchObject({ fullscreen: true, storedWidth: String(start - 40), variable: `${start - 40}px` });
+      expect(filled).toMatchObject({ fullscreen: true, storedWidth: moved, variable: `${moved}px` });
       expect(await page.evaluate(() => document.body.classList.contains("zuvi-preview-fullscreen"))).toBe(true);
       await page.close();
     });

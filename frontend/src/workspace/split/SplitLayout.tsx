@@ -49,6 +49,12 @@ interface DividerDrag {
   stop(): void;
 }
 
+/** How many window pixels one CSS pixel of `element` takes (the font-size zoom above it). */
+function zoomOf(element: HTMLElement): number {
+  const width = element.offsetWidth;
+  return width > 0 ? element.getBoundingClientRect().width / width : 1;
+}
+
 export function SplitLayout(props: SplitLayoutProps): JSX.Element {
   const [rightPaneOpen, setRightPaneOpen] = createSignal(parseStoredOpen(readStoredString(STORAGE_KEYS.rightPaneOpen)));
   const [previewFullscreen, setPreviewFullscreen] = createSignal(false);
@@ -142,13 +148,15 @@ export function SplitLayout(props: SplitLayoutProps): JSX.Element {
       // still draggable without capture
     }
     event.preventDefault();
-    const left = () => root.getBoundingClientRect().left;
+    // Pointer positions are window pixels; widths are the layout's own CSS pixels, which differ
+    // by the workspace's font-size zoom.
+    const fromLeft = (pointer: PointerEvent) => (pointer.clientX - root.getBoundingClientRect().left) / zoomOf(root);
     const startWidth = chatPaneWidth();
-    const positionOf = (pointer: PointerEvent) => pointer.clientX - left() - state.offset;
+    const positionOf = (pointer: PointerEvent) => fromLeft(pointer) - state.offset;
     const state: DividerDrag = {
       pointerId: event.pointerId,
       startWidth,
-      offset: event.clientX - left() - startWidth,
+      offset: fromLeft(event) - startWidth,
       collapse: { appCollapsed: false, agentCollapsed: false },
       previewWidth: null,
       stop() {
@@ -260,11 +268,12 @@ export function SplitLayout(props: SplitLayoutProps): JSX.Element {
   createEffect(() => writeStoredString(STORAGE_KEYS.rightPaneOpen, String(rightPaneOpen())));
 
   onMount(() => {
-    const observer = new ResizeObserver(() => onLayoutWidth(root.getBoundingClientRect().width));
+    // The layout's own width in CSS pixels: the widths it writes are laid out under the same zoom.
+    const observer = new ResizeObserver(() => onLayoutWidth(root.offsetWidth));
     observer.observe(root);
-    const classWatch = new MutationObserver(() => onLayoutWidth(root.getBoundingClientRect().width));
+    const classWatch = new MutationObserver(() => onLayoutWidth(root.offsetWidth));
     classWatch.observe(document.documentElement, { attributes: true, attributeFilter: ["class"] });
-    const tierObserver = new ResizeObserver(() => setTier(sizeTier(appPane.getBoundingClientRect().width)));
+    const tierObserver = new ResizeObserver(() => setTier(sizeTier(appPane.offsetWidth)));
     tierObserver.observe(appPane);
 
     const onExitFullscreen = () => {

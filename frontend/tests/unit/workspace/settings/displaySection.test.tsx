@@ -5,7 +5,7 @@ import { cleanup, configure, fireEvent, render, screen, waitFor } from "@solidjs
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { wireFoundationServices } from "../../../../src/app/services";
 import { setLanguage } from "../../../../src/foundation/i18n/language";
-import { resetSettingsStoreForTests } from "../../../../src/foundation/settings/store";
+import { resetSettingsStoreForTests, settingsLoaded } from "../../../../src/foundation/settings/store";
 import { resetToastsForTests, toastList } from "../../../../src/foundation/ui/toast";
 import { DisplaySection } from "../../../../src/workspace/settings/display";
 import { startFakeServices, type FakeServices } from "../../../support/fakeServices";
@@ -39,7 +39,9 @@ describe("display section", () => {
   it("holds every style card while a style is stored and reports a refusal", async () => {
     await fakes.control("engine", "script", { method: "PUT", path: "/agent/settings/display-style", times: 1, delayMs: 300, body: { display: { toolGroupStyle: "icons" } } });
     render(() => <DisplaySection />);
-    await waitFor(() => expect(card("count").getAttribute("aria-pressed")).toBe("true"));
+    // The section's own settings read lands first, so it cannot overwrite the style stored below.
+    await waitFor(() => expect(settingsLoaded()).toBe(true));
+    expect(card("count").getAttribute("aria-pressed")).toBe("true");
     fireEvent.click(card("icons"));
     expect(["count", "icons", "grouped", "recent"].map((style) => card(style).disabled)).toEqual([true, true, true, true]);
     await waitFor(() => expect(card("icons").getAttribute("aria-pressed")).toBe("true"));

@@ -4,7 +4,7 @@
 import { cleanup, configure, fireEvent, render, screen, waitFor } from "@solidjs/testing-library";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { wireFoundationServices } from "../../../../src/app/services";
-import { resetSettingsStoreForTests } from "../../../../src/foundation/settings/store";
+import { resetSettingsStoreForTests, settingsLoaded } from "../../../../src/foundation/settings/store";
 import { resetToastsForTests, toastList } from "../../../../src/foundation/ui/toast";
 import { PersonalizationSection } from "../../../../src/workspace/settings/personalization/PersonalizationSection";
 import { startFakeServices, type FakeServices } from "../../../support/fakeServices";
@@ -41,6 +41,12 @@ const found = <T extends Element>(selector: string) =>
     if (!element) throw new Error(`${selector} not shown`);
     return element;
   });
+/** Renders the section and waits for its own settings read, which would otherwise land on top of a
+ * write made before it answers. */
+const open = async () => {
+  render(() => <PersonalizationSection />);
+  await waitFor(() => expect(settingsLoaded()).toBe(true));
+};
 const choose = async (selector: string, option: string) => {
   fireEvent.click(trigger(selector));
   fireEvent.click(await screen.findByRole("option", { name: option }));
@@ -49,7 +55,7 @@ const choose = async (selector: string, option: string) => {
 describe("personalization section", () => {
   it("shows an unknown stored thinking level as max and stores a chosen one", async () => {
     await putSettings({ vuzadi: { defaultThinkingLevel: "extreme" } });
-    render(() => <PersonalizationSection />);
+    await open();
     await waitFor(() => expect(trigger("[data-default-thinking]").textContent).toBe("最高"));
     await choose("[data-default-thinking]", "低");
     await waitFor(async () => expect((await sent("PUT", "/agent/settings")).at(-1)?.vuzadi?.defaultThinkingLevel).toBe("low"));
@@ -72,7 +78,7 @@ describe("personalization section", () => {
   });
 
   it("stores the trimmed industry once when Enter leaves the field", async () => {
-    render(() => <PersonalizationSection />);
+    await open();
     const field = await found<HTMLInputElement>('[data-persona-field="persona.industry"]');
     field.focus();
     fireEvent.input(field, { target: { value: "  金融科技  " } });
