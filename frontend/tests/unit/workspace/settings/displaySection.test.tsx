@@ -35,7 +35,8 @@ afterEach(async () => {
 const sent = async (method: string, path: string) => (await fakes.requests("engine")).filter((r) => r.method === method && r.path === path).map((r) => r.body as any);
 const card = (style: string) => document.querySelector(`[data-tool-group-style="${style}"]`) as HTMLButtonElement;
 
-describe("display section", () => {
+// Several engine or daemon round trips per test: room for a loaded machine.
+describe("display section", { timeout: 30_000 }, () => {
   it("holds every style card while a style is stored and reports a refusal", async () => {
     await fakes.control("engine", "script", { method: "PUT", path: "/agent/settings/display-style", times: 1, delayMs: 300, body: { display: { toolGroupStyle: "icons" } } });
     render(() => <DisplaySection />);

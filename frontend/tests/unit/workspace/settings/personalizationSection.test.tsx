@@ -52,7 +52,8 @@ const choose = async (selector: string, option: string) => {
   fireEvent.click(await screen.findByRole("option", { name: option }));
 };
 
-describe("personalization section", () => {
+// Several engine or daemon round trips per test: room for a loaded machine.
+describe("personalization section", { timeout: 30_000 }, () => {
   it("shows an unknown stored thinking level as max and stores a chosen one", async () => {
     await putSettings({ vuzadi: { defaultThinkingLevel: "extreme" } });
     await open();

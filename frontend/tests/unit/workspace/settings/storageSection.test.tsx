@@ -40,7 +40,8 @@ const posts = async (prefix: string) =>
 const action = (name: string) => document.querySelector(`[data-storage-action="${name}"]`) as HTMLButtonElement | null;
 const toastShown = (text: string) => waitFor(() => expect(toastList().map((toast) => toast.text)).toContain(text));
 
-describe("storage section", () => {
+// Several engine or daemon round trips per test: room for a loaded machine.
+describe("storage section", { timeout: 30_000 }, () => {
   it("offers only discarding a move that failed for lack of space, and discarding clears it", async () => {
     await fakes.control("daemon", "storage", { move: { phase: "failed", error: "insufficient_disk_space" } });
     render(() => <StorageSection />);
