@@ -12,6 +12,9 @@ import "./notifications/startNotifications";
 import "./settings";
 import { AGENT_BASE } from "./routes/paths";
 import "./sessions";
+// Fills the first-run onboarding and the dependency store the memory picker reads.
+import "../conversation/onboarding";
+import "../conversation/deps";
 
 export default function AgentSplitShell(): JSX.Element {
   return (

@@ -1,0 +1,11 @@
+// First-run onboarding: fills the workspace's onboarding check and its overlay.
+import { frameServicesSeam, globalOverlaySeams } from "../../workspace/seams";
+import { OnboardingOverlay } from "./OnboardingOverlay";
+import { showOnboardingIfNeeded } from "./onboardingState";
+
+export { closeOnboarding, onboardingOpen, openOnboarding, showOnboardingIfNeeded } from "./onboardingState";
+export { journeyChoiceSeam, type GuideChoice, type JourneyChoiceStore, type JourneyChoiceTarget } from "./journeyChoiceSeam";
+export { PersonaOnboardingDialog } from "./PersonaOnboardingDialog";
+
+frameServicesSeam.fill({ ...frameServicesSeam.get(), checkOnboarding: () => void showOnboardingIfNeeded() });
+globalOverlaySeams.OnboardingDialog.fill(OnboardingOverlay);

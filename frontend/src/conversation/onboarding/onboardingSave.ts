@@ -1,0 +1,52 @@
+// Saving the onboarding answers: the four persona settings in one strict batch, then the journey
+// choice for the account captured before the save, which must still be the signed-in one.
+import type { GuideChoice, JourneyChoiceStore } from "./journeyChoiceSeam";
+
+export const PERSONA_ROLES = ["dev_pro", "app_developer", "ai_explorer"] as const;
+export type PersonaRole = (typeof PERSONA_ROLES)[number];
+export const INDUSTRY_CHIPS = ["it", "finance", "education", "healthcare", "manufacturing", "retail", "media", "design"] as const;
+
+export const isPersonaRole = (value: unknown): value is PersonaRole => PERSONA_ROLES.includes(value as PersonaRole);
+
+export type OnboardingSaveResult = "saved" | "choiceUnavailable" | "saveFailed";
+
+export interface OnboardingSaveDeps {
+  putSettingsBatch(changes: Record<string, unknown>, options: { strict: true }): Promise<unknown>;
+  journeys: JourneyChoiceStore;
+}
+
+export async function saveOnboardingAnswers(
+  deps: OnboardingSaveDeps,
+  answers: { role: PersonaRole; industry: string; choice: GuideChoice },
+): Promise<OnboardingSaveResult> {
+  let target;
+  try {
+    target = await deps.journeys.captureJourneyChoiceTarget();
+  } catch {
+    return "saveFailed";
+  }
+  if (!target) return "choiceUnavailable";
+  try {
+    await deps.putSettingsBatch(
+      { "persona.role": answers.role, "persona.roleCustom": "", "persona.industry": answers.industry.trim(), "persona.onboarded": "1" },
+      { strict: true },
+    );
+  } catch {
+    return "saveFailed";
+  }
+  try {
+    return deps.journeys.setJourneyChoice(answers.choice, target) ? "saved" : "choiceUnavailable";
+  } catch {
+    return "choiceUnavailable";
+  }
+}
+
+/** Skipping stores only that the questions were seen. */
+export async function skipOnboarding(deps: Pick<OnboardingSaveDeps, "putSettingsBatch">): Promise<boolean> {
+  try {
+    await deps.putSettingsBatch({ "persona.onboarded": "1" }, { strict: true });
+    return true;
+  } catch {
+    return false;
+  }
+}
