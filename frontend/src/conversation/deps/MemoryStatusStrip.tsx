@@ -9,16 +9,7 @@ import { DefenderReceiptList } from "./DefenderReceiptList";
 import { DependencyDetails } from "./DependencyDetails";
 import { DependencyRepairActions } from "./DependencyRepairActions";
 import { dependencyStore } from "./index";
-import type { MemoryReadiness } from "./types";
-
-export const READY_SHOWN_MS = 3_000;
-
-/** Whether the strip shows: not ready, or ready for less than three seconds. */
-export function stripVisible(readiness: MemoryReadiness | null, readySince: number, now: number): boolean {
-  if (!readiness) return false;
-  if (readiness.state !== "ready") return true;
-  return readySince > 0 && now - readySince < READY_SHOWN_MS;
-}
+import { stripVisible } from "./stripVisibility";
 
 export function MemoryStatusStrip(): JSX.Element {
   const [now, setNow] = createSignal(Date.now());
