@@ -12,9 +12,10 @@ import "./notifications/startNotifications";
 import "./settings";
 import { AGENT_BASE } from "./routes/paths";
 import "./sessions";
-// Fills the first-run onboarding and the dependency store the memory picker reads.
+// Fills the first-run onboarding and the dependency store the memory picker and settings read.
 import "../conversation/onboarding";
 import "../conversation/deps";
+import "../conversation/deps/settingsWiring";
 
 export default function AgentSplitShell(): JSX.Element {
   return (

@@ -44,12 +44,12 @@ export interface DependencyStore {
 }
 
 /** Until the store lands it knows no dependencies; the section shows a placeholder instead. */
-export const dependencyStoreSeam = createSeam<DependencyStore>("dependencyStore", "functions", "the local dependency store", {
+export const dependencyStoreSeam = createSeam<DependencyStore>("settingsDependencyStore", "functions", "the local dependency store", {
   start: () => {},
   dependencies: () => null,
   lastReadFailed: () => false,
   reload: () => {},
-  retry: () => placeholderCall("dependencyStore", "the local dependency store"),
+  retry: () => placeholderCall("settingsDependencyStore", "the local dependency store"),
 });
 
 /** The core diagnostic banner and the undoable antivirus exclusions, above the list. */

@@ -118,7 +118,7 @@ export function DependenciesSection(): JSX.Element {
   return (
     <SettingsSection title={translate("settings.nav.deps")}>
       <p class="mb-3 text-xs text-muted">{translate("settings.deps.tip")}</p>
-      <Show when={dependencyStoreSeam.isFilled()} fallback={<SeamPlaceholder seam="dependencyStore" coming="Coming here: the local dependency store." />}>
+      <Show when={dependencyStoreSeam.isFilled()} fallback={<SeamPlaceholder seam="settingsDependencyStore" coming="Coming here: the local dependency store." />}>
         <DependencyList store={dependencyStoreSeam.get()} />
       </Show>
     </SettingsSection>
