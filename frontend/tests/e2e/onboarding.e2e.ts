@@ -41,6 +41,10 @@ describe("first-run onboarding in Chromium", () => {
     expect(await dialog(page).getAttribute("data-step")).toBe("1");
     expect(await page.getByRole("dialog", { name: "认识 Zuvi" }).isVisible()).toBe(true);
     expect(await dialog(page).textContent()).toContain("第 1 步，共 3 步");
+    // Centred in the window, over the dimmed workspace.
+    const box = (await page.getByRole("dialog", { name: "认识 Zuvi" }).boundingBox())!;
+    expect(box.y).toBeGreaterThan(0);
+    expect(box.y + box.height).toBeLessThan(820);
     await saveScreenshot(page, `onboarding-step1-${theme}`);
     await page.close();
   });
