@@ -19,6 +19,8 @@ export interface MemoryBindingPickerProps {
   hideTrigger?: boolean;
   open?: boolean;
   onOpenChange?: (open: boolean) => void;
+  /** The bound bank's display name, or null, whenever it changes (the composer's "+" menu). */
+  onBoundName?: (name: string | null) => void;
 }
 
 const afterColon = (id: string) => (id.includes(":") ? id.slice(id.indexOf(":") + 1) : id);
@@ -87,6 +89,7 @@ export function MemoryBindingPicker(props: MemoryBindingPickerProps): JSX.Elemen
 
   onMount(() => dependencies().startDependencyStore());
   createEffect(on(() => workspaceStoreSeam.get().current(), () => void readBinding()));
+  createEffect(() => props.onBoundName?.(bound() ? bankDisplayName(bound()!, banks()) : null));
 
   const setOpen = (next: boolean) => {
     if (props.open === undefined) setInternalOpen(next);

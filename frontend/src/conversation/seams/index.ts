@@ -5,3 +5,4 @@ export * from "./friendsSeams";
 export * from "./conversationSeams";
 export * from "./listMenuSeam";
 export * from "./sessionPageSeams";
+export * from "./composerSeams";

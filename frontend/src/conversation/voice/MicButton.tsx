@@ -29,7 +29,8 @@ export function MicLevelBars(props: { level: number }): JSX.Element {
   );
 }
 
-export function MicButton(props: { voice: VoiceInput; class?: string; disabled?: boolean }): JSX.Element {
+/** `showLevel` false leaves the level meter to the host (the composer shows it in its settings group). */
+export function MicButton(props: { voice: VoiceInput; class?: string; disabled?: boolean; showLevel?: boolean }): JSX.Element {
   // Leaving the composer drops the recording and any transcription still running.
   onCleanup(() => props.voice.cancel());
   const tip = () =>
@@ -65,7 +66,7 @@ export function MicButton(props: { voice: VoiceInput; class?: string; disabled?:
           </Match>
         </Switch>
       </button>
-      <Show when={props.voice.state() === "recording"}>
+      <Show when={props.showLevel !== false && props.voice.state() === "recording"}>
         <MicLevelBars level={props.voice.level()} />
       </Show>
     </span>

@@ -9,6 +9,7 @@ import { composerLog } from "./composerHarness";
 import { mentionLog } from "./mentionFieldHarness";
 import { attachments } from "./attachmentsHarness";
 import { submission } from "./submissionHarness";
+import { promptComposers } from "./promptComposerHarness";
 import { markdown } from "./markdownHarness";
 import { questions } from "./questionsHarness";
 import { sessionPage } from "./sessionPageHarness";
@@ -50,6 +51,7 @@ declare global {
       attachments: typeof attachments;
       submission: typeof submission;
       sessionPage: typeof sessionPage;
+      promptComposers: typeof promptComposers;
     };
   }
 }
@@ -72,4 +74,5 @@ window.__harness = {
   attachments,
   submission,
   sessionPage,
+  promptComposers,
 };

@@ -282,7 +282,8 @@ export function MentionTextField(props: MentionTextFieldProps): JSX.Element {
     if (props.suppressed || !caretAtEnd() || friendOpen() || appOpen()) return "";
     return ghost.ghost() || (!props.value.trim() ? props.suggestedGhost ?? "" : "");
   });
-  createEffect(on(() => shownGhost() !== "" && !props.hintExternal, (visible) => props.onHintVisibilityChange?.(visible)));
+  // Whether a ghost shows: a composer that docks the hint outside the field shows it by this.
+  createEffect(on(() => shownGhost() !== "", (visible) => props.onHintVisibilityChange?.(visible)));
   createEffect(on(shownGhost, () => resize()));
 
   function resize(): void {
