@@ -76,3 +76,98 @@ describe("home composer", () => {
     await page.close();
   });
 });
+
+const DRAFT_A = "zuvi:agent-draft:home:/work/登录页";
+const HISTORY_A = "zuvi:agent-input-history:/work/登录页";
+const toast = (page: Page, text: string) => page.getByText(text, { exact: true }).waitFor();
+const textFile = (name: string) => ({ name, mimeType: "text/plain", buffer: Buffer.from(`内容 ${name}`) });
+const engineCalls = async (method: string, path: string) =>
+  (await bed.fakes.requests("engine")).filter((request) => request.method === method && request.path === path).length;
+
+describe("home composer drafts and history", () => {
+  it("keeps the draft across a reload and swaps it with the workspace", async () => {
+    const page = await openHome();
+    await type(page, "先把草稿留着");
+    await expect.poll(() => storedKey(page, DRAFT_A).then((value) => value && JSON.parse(value).text)).toBe("先把草稿留着");
+    await page.reload();
+    await openHome({ page });
+    await expect.poll(() => field(page).inputValue()).toBe("先把草稿留着");
+
+    // Another workspace with a draft of its own takes the field; the first one keeps its text.
+    await page.evaluate(() => localStorage.setItem("zuvi:agent-draft:home:/srv/站点", JSON.stringify({ v: 1, text: "站点的草稿", attachments: [], updatedAt: 1 })));
+    await page.evaluate(() => window.__harness.promptComposers.setWorkspace("/srv/站点"));
+    await expect.poll(() => field(page).inputValue()).toBe("站点的草稿");
+    await page.evaluate(() => window.__harness.promptComposers.setWorkspace("/work/登录页"));
+    await expect.poll(() => field(page).inputValue()).toBe("先把草稿留着");
+    await page.close();
+  });
+
+  it("stores a prompt sent twice once, browses it from an empty field but not from a blank one", async () => {
+    const page = await openHome();
+    for (let i = 0; i < 2; i += 1) {
+      await type(page, "  检查登录页  ");
+      await field(page).press("Enter");
+      await expect.poll(() => field(page).inputValue()).toBe("");
+    }
+    expect(await sent(page)).toEqual(["检查登录页", "检查登录页"]);
+    expect(JSON.parse((await storedKey(page, HISTORY_A))!)).toEqual(["检查登录页"]);
+    expect(await storedKey(page, DRAFT_A)).toBeNull();
+
+    await field(page).press("ArrowUp");
+    await expect.poll(() => field(page).inputValue()).toBe("检查登录页");
+    await field(page).press("ArrowDown");
+    await expect.poll(() => field(page).inputValue()).toBe("");
+    await field(page).pressSequentially(" ");
+    await field(page).press("ArrowUp");
+    expect(await field(page).inputValue()).toBe(" ");
+    await page.close();
+  });
+
+  it("runs \"/compact\" as a session-only action: a toast, an empty field and no session", async () => {
+    const page = await openHome();
+    const creates = await engineCalls("POST", "/agent/sessions");
+    await type(page, "/compact");
+    await field(page).press("Enter");
+    await toast(page, "该命令在会话内使用");
+    expect(await field(page).inputValue()).toBe("");
+    expect(await sent(page)).toEqual([]);
+    expect(await engineCalls("POST", "/agent/sessions")).toBe(creates);
+    await page.close();
+  });
+
+  it("takes six files and refuses the seventh with a toast", async () => {
+    const page = await openHome();
+    await page.getByTestId("composer-file-input").setInputFiles(Array.from({ length: 7 }, (_, i) => textFile(`笔记${i + 1}.txt`)));
+    await toast(page, "最多添加 6 个附件");
+    await expect.poll(() => page.getByTestId("attachment-chip").count()).toBe(6);
+    await expect.poll(() => storedKey(page, DRAFT_A).then((value) => value && JSON.parse(value).attachments.length)).toBe(6);
+    await saveScreenshot(page, "home-composer-attachments-dark");
+    await page.close();
+  });
+
+  it("keeps text, attachments and draft when the submission refuses the send", async () => {
+    await bed.fakes.control("engine", "config", { sessionCreateDelayMs: 20_000 });
+    try {
+      const page = await openHome({ submit: true });
+      // A memory repair is being handed over, so the home submission refuses a new prompt.
+      await page.evaluate(() => {
+        void window.__harness.submission.submitPrompt({ text: "修复记忆", attachments: [], model: null, thinkingLevel: "off", workspace: null, purpose: "memory-repair" });
+      });
+      await bed.fakes.requestsSeen("engine", "POST", "/agent/sessions");
+      await page.getByTestId("composer-file-input").setInputFiles([textFile("需求.txt")]);
+      await expect.poll(() => page.getByTestId("attachment-chip").count()).toBe(1);
+      await type(page, "修一下登录页");
+      await field(page).press("Enter");
+      await toast(page, "已有消息正在交接，请完成后重试");
+      expect(await field(page).inputValue()).toBe("修一下登录页");
+      expect(await page.getByTestId("attachment-chip").count()).toBe(1);
+      const draft = JSON.parse((await storedKey(page, DRAFT_A))!);
+      expect([draft.text, draft.attachments.map((a: { name: string }) => a.name)]).toEqual(["修一下登录页", ["需求.txt"]]);
+      expect(await storedKey(page, HISTORY_A)).toBeNull();
+      await page.evaluate(() => window.__harness.submission.resetPromptSubmission());
+      await page.close();
+    } finally {
+      await bed.fakes.control("engine", "config", { sessionCreateDelayMs: 0 });
+    }
+  });
+});
