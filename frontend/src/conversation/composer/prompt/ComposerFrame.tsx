@@ -74,9 +74,10 @@ export function ComposerFrame(props: ComposerFrameProps): JSX.Element {
     setMeasures({ row: widthOf(row), optional: optional && optional.childElementCount > 0 ? widthOf(optional) : 0, actions: widthOf(actions), polish: widthOf(polishSlot) });
   onMount(() => {
     props.root?.(frame);
+    measure();
+    if (typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(measure);
     for (const element of [row, optional, actions, polishSlot]) if (element) observer.observe(element);
-    measure();
     onCleanup(() => observer.disconnect());
   });
 

@@ -208,12 +208,14 @@ export function SessionComposer(props: SessionComposerProps): JSX.Element {
       setStatusWidth(dock && dock !== hint ? dock.getBoundingClientRect().width : 0);
       if (hint) setHintWidth(hint.scrollWidth);
     };
-    const observer = new ResizeObserver(measure);
-    observer.observe(statusRow);
-    if (statusRow.firstElementChild) observer.observe(statusRow.firstElementChild);
-    if (hint) observer.observe(hint);
     measure();
-    onCleanup(() => observer.disconnect());
+    if (typeof ResizeObserver !== "undefined") {
+      const observer = new ResizeObserver(measure);
+      observer.observe(statusRow);
+      if (statusRow.firstElementChild) observer.observe(statusRow.firstElementChild);
+      if (hint) observer.observe(hint);
+      onCleanup(() => observer.disconnect());
+    }
     props.registerFocus?.(() => {
       core.field()?.focus();
       root.scrollIntoView({ block: "nearest" });

@@ -29,7 +29,7 @@ function rowText(entry: SlashEntry): { name: string; detail: string } {
     case "command":
       return { name: `/${entry.name}`, detail: entry.description };
     case "more":
-      return { name: "…", detail: String(entry.count) };
+      return { name: translate("toolkit.more", { count: entry.count }), detail: "" };
   }
 }
 
