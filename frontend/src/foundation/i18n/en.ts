@@ -113,7 +113,7 @@ export const en: Record<MessageKey, string> = {
   "session.micMacSettingsOpened": "Microphone settings opened. Allow this app to access the microphone, then try again.",
   "session.micWindowsHelp": "Microphone permission was denied. Please guide me step by step through Windows Settings → Privacy & security → Microphone to turn on \"Microphone access\" and \"Let desktop apps access your microphone\".",
   "session.micMacHelp": "Microphone permission was denied. Please guide me step by step through System Settings → Privacy & Security → Microphone to allow this app.",
-  "workspace.lockedTip": "The workspace is fixed here",
+  "workspace.lockedTip": "Session workspace is locked at creation",
   "workspace.recents": "Recent workspaces",
   "workspace.currentBadge": "Current",
   "workspace.remove": "Remove entry",

@@ -112,7 +112,7 @@ export const zh = {
   "session.micMacSettingsOpened": "已打开系统设置的麦克风页，请允许本应用访问麦克风后重试",
   "session.micWindowsHelp": "麦克风权限被拒绝。请帮我一步步打开 Windows 设置 → 隐私和安全性 → 麦克风，开启「麦克风访问」和「允许桌面应用访问麦克风」。",
   "session.micMacHelp": "麦克风权限被拒绝。请帮我一步步打开 系统设置 → 隐私与安全性 → 麦克风，为本应用开启麦克风访问。",
-  "workspace.lockedTip": "此处的工作区已固定",
+  "workspace.lockedTip": "会话工作区创建即锁定",
   "workspace.recents": "最近工作区",
   "workspace.currentBadge": "当前",
   "workspace.remove": "移除该记录",

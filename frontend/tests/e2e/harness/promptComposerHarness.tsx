@@ -59,7 +59,7 @@ function fillWorkspace(initial: string | null): void {
 function PathLog() {
   const location = useLocation();
   createEffect(() => promptComposers.paths.push(location.pathname));
-  return <p class="px-6 text-xs text-muted" data-testid="path">{location.pathname}</p>;
+  return <p class="sr-only" data-testid="path">{location.pathname}</p>;
 }
 
 conversation.registerView("homeComposer", (props) => {
