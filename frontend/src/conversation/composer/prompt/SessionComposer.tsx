@@ -185,12 +185,9 @@ export function SessionComposer(props: SessionComposerProps): JSX.Element {
 
   // --- context -----------------------------------------------------------------------------
   const polishContext = () => lastTextTurns(store, 2);
-  const ghostContext = createMemo(() => {
-    const config = autocompleteConfig();
-    if (!config.includeLastReply) return "";
-    return lastTextTurns(store, config.contextTurns * 2).join("\n");
-  });
-  createEffect(on(() => store.busy(), (busy) => suggestions().noteSessionIdle({ sessionId, busy, contextText: untrack(ghostContext) })));
+  const recentTurns = () => lastTextTurns(store, autocompleteConfig().contextTurns * 2).join("\n");
+  const ghostContext = createMemo(() => (autocompleteConfig().includeLastReply ? recentTurns() : ""));
+  createEffect(on(() => store.busy(), (busy) => suggestions().noteSessionIdle({ sessionId, busy, contextText: untrack(recentTurns) })));
 
   // --- layout ------------------------------------------------------------------------------
   let root!: HTMLDivElement;
