@@ -145,6 +145,19 @@ describe("home composer drafts and history", () => {
     await page.close();
   });
 
+  it("takes a sketch handed over while there is room, and warns when the attachments are full", async () => {
+    const page = await openHome();
+    const sketch = { mime: "image/png" as const, name: "草图.png", url: "data:image/png;base64,iVBORw0KGgo=", size: 8 };
+    await page.evaluate((picture) => window.__harness.promptComposers.handOverSketch(picture), sketch);
+    await expect.poll(() => page.getByTestId("attachment-chip").allTextContents()).toEqual(["草图.png"]);
+    await page.getByTestId("composer-file-input").setInputFiles(Array.from({ length: 5 }, (_, i) => textFile(`表${i + 1}.txt`)));
+    await expect.poll(() => page.getByTestId("attachment-chip").count()).toBe(6);
+    await page.evaluate((picture) => window.__harness.promptComposers.handOverSketch(picture), { ...sketch, name: "第二张.png" });
+    await toast(page, "输入框附件已满，未能贴入");
+    expect(await page.getByTestId("attachment-chip").count()).toBe(6);
+    await page.close();
+  });
+
   it("keeps text, attachments and draft when the submission refuses the send", async () => {
     await bed.fakes.control("engine", "config", { sessionCreateDelayMs: 20_000 });
     try {
