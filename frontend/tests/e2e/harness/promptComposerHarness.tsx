@@ -4,7 +4,10 @@
 // window's session manager, with the session's workspace locked.
 import { MemoryRouter, Route, useLocation } from "@solidjs/router";
 import { createEffect, createSignal, onCleanup } from "solid-js";
-import { HomeComposer, SessionComposer, type HomeComposerHandle } from "../../../src/conversation/composer/prompt";
+// The composers' own files: the module's index fills the SessionComposer seam, which the seam
+// gallery shows unfilled.
+import { HomeComposer, type HomeComposerHandle } from "../../../src/conversation/composer/prompt/HomeComposer";
+import { SessionComposer } from "../../../src/conversation/composer/prompt/SessionComposer";
 import { workspaceStoreSeam, sketchpadSeam, type SketchPicture } from "../../../src/conversation/seams";
 import { homeSelection } from "../../../src/conversation/homeModel";
 import { acquireSessionStore } from "../../../src/conversation/session/manager";

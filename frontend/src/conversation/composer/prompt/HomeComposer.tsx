@@ -6,7 +6,11 @@ import { translate } from "../../../foundation/i18n";
 import { showToast } from "../../../foundation/ui/toast";
 import type { PromptAttachment } from "../../attachments/types";
 import { findModel, homeSelection } from "../../homeModel";
-import { HomeThinkingPicker, MemoryBindingPicker, ModelPicker, WorkspaceChip } from "../../pickers";
+// The pickers' own files: their index also fills the model-picker seam, which is the app's to load.
+import { HomeThinkingPicker } from "../../pickers/HomeThinkingPicker";
+import { MemoryBindingPicker } from "../../pickers/MemoryBindingPicker";
+import { ModelPicker } from "../../pickers/ModelPicker";
+import { WorkspaceChip } from "../../pickers/WorkspaceChip";
 import { sketchpadSeam, workspaceStoreSeam } from "../../seams";
 import { MicButton, MicLevelBars } from "../../voice";
 import { cachedEngineCommands, chooseSlashEntry, runHomeSlashAction, slashQueryAt, useSlashEntries, wholeTextAction, type SlashEntry } from "../slash";

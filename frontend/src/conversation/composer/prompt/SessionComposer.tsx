@@ -9,7 +9,7 @@ import { AgentApiError } from "../../../foundation/engine";
 import { translate } from "../../../foundation/i18n";
 import { showToast } from "../../../foundation/ui/toast";
 import type { PromptAttachment } from "../../attachments/types";
-import { WorkspaceChip } from "../../pickers";
+import { WorkspaceChip } from "../../pickers/WorkspaceChip";
 import { nextActionSeam, sessionChipsSeam, sketchpadSeam, workspaceStoreSeam } from "../../seams";
 import { composerSend } from "../../session/send/composerSend";
 import { retryBookOf } from "../../session/retry/retryBook";
