@@ -11,10 +11,11 @@ import { HomeThinkingPicker } from "../../pickers/HomeThinkingPicker";
 import { MemoryBindingPicker } from "../../pickers/MemoryBindingPicker";
 import { ModelPicker } from "../../pickers/ModelPicker";
 import { WorkspaceChip } from "../../pickers/WorkspaceChip";
-import { sketchpadSeam, workspaceStoreSeam } from "../../seams";
+import { workspaceStoreSeam } from "../../seams";
 import { MicButton, MicLevelBars } from "../../voice";
-import { cachedEngineCommands, chooseSlashEntry, runHomeSlashAction, slashQueryAt, useSlashEntries, wholeTextAction, type SlashEntry } from "../slash";
+import { cachedEngineCommands, runHomeSlashAction, useSlashEntries, wholeTextAction, type SlashActionId, type SlashEntry } from "../slash";
 import { createComposerCore } from "./composerCore";
+import { runPlusEntry } from "./plusActions";
 import { useComposerNavigate } from "./composerNavigation";
 import { createComposerVoice } from "./composerVoice";
 import { ComposerFrame } from "./ComposerFrame";
@@ -76,20 +77,13 @@ export function HomeComposer(props: HomeComposerProps): JSX.Element {
   const commands = createMemo(() => cachedEngineCommands(workspace()));
   const entries = useSlashEntries("home", commands, core.text, core.caret);
   const rows = createMemo(() => (core.slashQuery() === null ? [] : homeSlashRows(entries() ?? [])));
-  const runAction = (id: Parameters<typeof runHomeSlashAction>[0]) => runHomeSlashAction(id, { navigate: (path) => navigate(path) });
+  const runAction = (id: SlashActionId) => runHomeSlashAction(id, { navigate: (path) => navigate(path) });
 
   function chooseSlash(entry: SlashEntry): void {
-    const choice = chooseSlashEntry(entry, core.text(), core.caret(), "home");
-    if (!choice) return;
-    core.setText(choice.text);
-    if (choice.kind === "insert") {
-      queueMicrotask(() => core.field()?.setSelectionRange(choice.caret, choice.caret));
-      core.trackCaret();
-      return;
-    }
-    core.closeSlash();
-    runAction(choice.id);
+    const action = core.applySlashChoice(entry, "home");
+    if (action) runAction(action);
   }
+
 
   // --- sending -----------------------------------------------------------------------------
   const canSend = () =>
@@ -138,30 +132,10 @@ export function HomeComposer(props: HomeComposerProps): JSX.Element {
 
   // --- "+" menu ----------------------------------------------------------------------------
   function onPlus(kind: Exclude<PlusMenuKind, "autocomplete">): void {
-    switch (kind) {
-      case "template": {
-        const field = core.field();
-        field?.focus();
-        if (slashQueryAt(core.text(), core.caret()) === null) core.insertAtCaret("/");
-        core.trackCaret();
-        core.openSlash();
-        return;
-      }
-      case "sketchpad":
-        try {
-          sketchpadSeam.get().open();
-        } catch {
-          // The sketchpad is not part of this build yet; its seam said so.
-        }
-        return;
-      case "timer":
-        return navigate("/timers");
-      case "memory":
-        return void setMemoryOpen(true);
-      case "mobile":
-        return navigate("/settings/mobile");
-    }
+    if (kind === "memory") setMemoryOpen(true);
+    else if (kind !== "attach") runPlusEntry(kind, core, navigate);
   }
+
 
   const selectedModel = () => findModel(homeSelection.models(), homeSelection.selection());
   const visionUnsupported = () => selectedModel()?.capabilities?.vision === false;

@@ -10,14 +10,15 @@ import { translate } from "../../../foundation/i18n";
 import { showToast } from "../../../foundation/ui/toast";
 import type { PromptAttachment } from "../../attachments/types";
 import { WorkspaceChip } from "../../pickers/WorkspaceChip";
-import { nextActionSeam, sessionChipsSeam, sketchpadSeam, workspaceStoreSeam } from "../../seams";
+import { nextActionSeam, sessionChipsSeam, workspaceStoreSeam } from "../../seams";
 import { composerSend } from "../../session/send/composerSend";
 import { retryBookOf } from "../../session/retry/retryBook";
 import { peekRotation } from "../../session/retry/rotationState";
 import { MicButton, MicLevelBars } from "../../voice";
 import { autocompleteConfig, type GhostClock } from "../ghost";
-import { chooseSlashEntry, engineCommandsOf, runSlashAction, slashQueryAt, useSlashEntries, wholeTextAction, type SlashEntry } from "../slash";
+import { engineCommandsOf, runSlashAction, useSlashEntries, wholeTextAction, type SlashActionId, type SlashEntry } from "../slash";
 import { createComposerCore } from "./composerCore";
+import { runPlusEntry } from "./plusActions";
 import { useComposerNavigate } from "./composerNavigation";
 import { createComposerVoice } from "./composerVoice";
 import { ComposerFrame } from "./ComposerFrame";
@@ -131,22 +132,16 @@ export function SessionComposer(props: SessionComposerProps): JSX.Element {
     return query === null ? [] : sessionSlashRows(entries() ?? [], query, expanded());
   });
   const navigation = { navigate: (path: string) => navigate(path) };
-  const runAction = (id: Parameters<typeof runSlashAction>[0], args: string) => void runSlashAction(id, args, store, navigation);
+  const runAction = (id: SlashActionId, args: string) => void runSlashAction(id, args, store, navigation);
 
   function chooseSlash(entry: SlashEntry): void {
     if (entry.kind === "more") return void setExpanded(true);
-    const choice = chooseSlashEntry(entry, core.text(), core.caret(), "session");
-    if (!choice) return;
-    core.setText(choice.text);
-    if (choice.kind === "insert") {
-      queueMicrotask(() => core.field()?.setSelectionRange(choice.caret, choice.caret));
-      core.trackCaret();
-      return;
-    }
-    core.closeSlash();
+    const action = core.applySlashChoice(entry, "session");
+    if (!action) return;
     setExpanded(false);
-    runAction(choice.id, "");
+    runAction(action, "");
   }
+
 
   // --- sending -----------------------------------------------------------------------------
   const hasContent = () => core.text().trim() !== "" || core.attachments().length > 0;
@@ -220,26 +215,9 @@ export function SessionComposer(props: SessionComposerProps): JSX.Element {
   });
 
   function onPlus(kind: Exclude<PlusMenuKind, "autocomplete">): void {
-    switch (kind) {
-      case "template":
-        core.field()?.focus();
-        if (slashQueryAt(core.text(), core.caret()) === null) core.insertAtCaret("/");
-        core.trackCaret();
-        core.openSlash();
-        return;
-      case "sketchpad":
-        try {
-          sketchpadSeam.get().open();
-        } catch {
-          // The sketchpad is not part of this build yet; its seam said so.
-        }
-        return;
-      case "timer":
-        return navigate("/timers");
-      case "mobile":
-        return navigate("/settings/mobile");
-    }
+    if (kind !== "attach" && kind !== "memory") runPlusEntry(kind, core, navigate);
   }
+
 
   const stopControl = (
     <Switch fallback={<SendButton enabled={hasContent() && core.uploads() === 0 && !sending()} tip={translate("home.send")} onSend={() => void send()} />}>

@@ -10,7 +10,7 @@ import { showToast } from "../../../foundation/ui/toast";
 import type { PromptAttachment } from "../../attachments/types";
 import { sketchpadSeam } from "../../seams";
 import type { MentionFieldHandle } from "../mentions";
-import { slashQueryAt, type SlashEntry } from "../slash";
+import { chooseSlashEntry, slashQueryAt, type SlashActionId, type SlashEntry, type SlashScope } from "../slash";
 import { toastAttachmentError } from "./attachmentToasts";
 import { hasDraftContent, readComposerDraft, removeComposerDraft, writeComposerDraft, type DraftContent } from "./drafts";
 import { browseInputHistory, IDLE_HISTORY_CURSOR, readInputHistory, recordInputHistory, type InputHistoryCursor } from "./inputHistory";
@@ -61,6 +61,8 @@ export interface ComposerCore {
   openSlash(): void;
   highlight: Accessor<number>;
   setHighlight(index: number): void;
+  /** Applies a chosen entry to the text; answers the action to run now, or null. */
+  applySlashChoice(entry: SlashEntry, scope: SlashScope): SlashActionId | null;
   /** Popup keys over the rows shown; true when it took the key. */
   slashKey(event: KeyboardEvent, rows: readonly SlashEntry[], choose: (entry: SlashEntry) => void): boolean;
 }
@@ -237,6 +239,19 @@ export function createComposerCore(options: ComposerCoreOptions): ComposerCore {
     return false;
   }
 
+  function applySlashChoice(entry: SlashEntry, scope: SlashScope): SlashActionId | null {
+    const choice = chooseSlashEntry(entry, untrack(text), untrack(caret), scope);
+    if (!choice) return null;
+    setText(choice.text);
+    if (choice.kind === "insert") {
+      setCaret(choice.caret);
+      queueMicrotask(() => placeCaret(choice.caret));
+      return null;
+    }
+    setSlashClosed(true);
+    return choice.id;
+  }
+
   return {
     text,
     setText,
@@ -264,5 +279,6 @@ export function createComposerCore(options: ComposerCoreOptions): ComposerCore {
     highlight,
     setHighlight,
     slashKey,
+    applySlashChoice,
   };
 }
