@@ -243,7 +243,7 @@ export function SessionComposer(props: SessionComposerProps): JSX.Element {
   );
 
   return (
-    <div ref={root} class="relative flex flex-col gap-1" data-testid="session-composer-root">
+    <div ref={root} class="relative flex flex-col gap-1 px-4 pb-3" data-testid="session-composer-root">
       <div ref={statusRow} class="flex min-h-0 items-end justify-between gap-2" data-testid="composer-status-row">
         <Dynamic component={chips().StatusDock} store={store} width={rowWidth()} />
         <div
