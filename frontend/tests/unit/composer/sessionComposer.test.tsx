@@ -6,6 +6,7 @@ import { createSignal } from "solid-js";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { SessionComposer, sessionSlashRows, type SessionComposerStore } from "../../../src/conversation/composer/prompt";
 import { buildSlashEntries, type SlashEntry } from "../../../src/conversation/composer/slash";
+import { SeamView, sessionComposerSeam } from "../../../src/conversation/seams";
 import { AgentApiError } from "../../../src/foundation/engine";
 import { dismissToast, toastList } from "../../../src/foundation/ui/toast";
 import { createManualClock } from "../../support/manualClock";
@@ -125,6 +126,18 @@ describe("stop control", () => {
     expect(screen.queryByTestId("composer-stop")).not.toBeNull();
     await clock.advance(30_000);
     await waitFor(() => expect(screen.queryByTestId("composer-stop")).toBeNull());
+  });
+});
+
+describe("the session page's seam", () => {
+  it("mounts the composer for the page's store and hands back a focus function", () => {
+    const stub = stubStore();
+    let focus: (() => void) | undefined;
+    Element.prototype.scrollIntoView ??= () => {};
+    render(() => <SeamView seam={sessionComposerSeam} props={{ store: stub.store, registerFocus: (fn: () => void) => (focus = fn) } as { store: unknown }} />);
+    expect(document.activeElement).not.toBe(area());
+    focus!();
+    expect(document.activeElement).toBe(area());
   });
 });
 
