@@ -134,6 +134,7 @@ describe("toolbar fit", () => {
     ["one pixel less takes the tight last segment", { row: 12 + 280 + 32 + 8 + 150 - 1 }, { collapsed: false, tight: true, chip: { level: 1, tight: true } }],
     ["the last segment tight", { row: 12 + 280 + 28 + 4 + 90 }, { collapsed: false, tight: true, chip: { level: 1, tight: true } }],
     ["without the icon", { row: 12 + 280 + 28 + 4 + 70 }, { collapsed: false, tight: true, chip: { level: 2, tight: true } }],
+    ["the last level, without icon, when it is the narrowest", { row: 12 + 280 + 28 + 4 + 60, chipWidths: [150, 90, 70, 60] }, { collapsed: false, tight: true, chip: { level: 3, tight: true } }],
     ["no level fits: the chip hides", { row: 12 + 280 + 28 + 4 + 69 }, { collapsed: false, tight: true, chip: { level: 3, tight: true, hideWorkspace: true } }],
     ["the compact plus no longer fits: collapse", { row: 12 + 280 + 28 - 1 }, { collapsed: true, tight: true, chip: { level: 3, tight: true, hideWorkspace: true } }],
     ["the polish slot counts with its gap", { row: 12 + 280 + 32 + 8 + 24 + 8 + 150, polish: 24 }, { collapsed: false, tight: false, chip: { level: 0 } }],
