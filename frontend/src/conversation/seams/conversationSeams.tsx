@@ -63,13 +63,6 @@ export const modelPickerSeam = createSeam<(props: ModelPickerProps) => JSX.Eleme
   () => <SeamPlaceholder seam="ModelPicker" coming={`Coming here: ${PICKER_COMING}.`} inline />,
 );
 
-export interface SessionComposerSeamProps {
-  /** The session's runtime store. */
-  store: unknown;
-  /** Receives the composer's focus function (focus the field and scroll it into view). */
-  registerFocus?: (focus: () => void) => void;
-}
-
 const COMPOSER_COMING = "the composer of this session";
 export interface SessionComposerProps {
   /** The session's runtime store (typed by its owner). */

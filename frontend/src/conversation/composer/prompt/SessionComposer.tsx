@@ -4,13 +4,14 @@
 import LoaderCircle from "lucide-solid/icons/loader-circle";
 import Square from "lucide-solid/icons/square";
 import { createEffect, createMemo, createSignal, Match, on, onCleanup, onMount, Show, Switch, untrack, type JSX } from "solid-js";
-import { Dynamic } from "solid-js/web";
 import { AgentApiError } from "../../../foundation/engine";
 import { translate } from "../../../foundation/i18n";
 import { showToast } from "../../../foundation/ui/toast";
 import type { PromptAttachment } from "../../attachments/types";
 import { WorkspaceChip } from "../../pickers/WorkspaceChip";
-import { nextActionSeam, sessionChipsSeam, workspaceStoreSeam } from "../../seams";
+import { clearNextActionSuggestion, ModelChip, nextActionSuggestion, noteSessionIdle, StatusDock, ThinkingChip, UsageMeter } from "../../dock";
+import { workspaceStoreSeam } from "../../seams";
+import type { SessionRuntimeStore } from "../../session";
 import { composerSend } from "../../session/send/composerSend";
 import { retryBookOf } from "../../session/retry/retryBook";
 import { peekRotation } from "../../session/retry/rotationState";
@@ -76,15 +77,15 @@ export function SessionComposer(props: SessionComposerProps): JSX.Element {
   const store = props.store;
   const sessionId = store.sessionId;
   const navigate = useComposerNavigate();
-  const chips = () => sessionChipsSeam.get();
-  const suggestions = () => nextActionSeam.get();
+  // The dock and chips read the whole runtime store; the page hands the composer that store.
+  const runtimeStore = store as unknown as SessionRuntimeStore;
 
   const sessionWorkspace = () => {
     const workspace = store.meta()?.workspace;
     return typeof workspace === "string" && workspace.trim() ? workspace : null;
   };
   const label = createMemo(() => composerWorkspaceLabel(sessionWorkspace() ?? workspaceStoreSeam.get().current()));
-  const suggestion = () => suggestions().nextActionSuggestion(sessionId) ?? "";
+  const suggestion = () => nextActionSuggestion(sessionId) ?? "";
 
   const core = createComposerCore({
     draftKey: () => sessionDraftKey(sessionId),
@@ -93,7 +94,7 @@ export function SessionComposer(props: SessionComposerProps): JSX.Element {
     sending: () => false,
     onText: (text) => {
       store.setDraft(text);
-      if (untrack(suggestion)) suggestions().clearNextActionSuggestion(sessionId);
+      if (untrack(suggestion)) clearNextActionSuggestion(sessionId);
     },
   });
   store.setDraft(untrack(core.text));
@@ -182,7 +183,7 @@ export function SessionComposer(props: SessionComposerProps): JSX.Element {
   const polishContext = () => lastTextTurns(store, 2);
   const recentTurns = () => lastTextTurns(store, autocompleteConfig().contextTurns * 2).join("\n");
   const ghostContext = createMemo(() => (autocompleteConfig().includeLastReply ? recentTurns() : ""));
-  createEffect(on(() => store.busy(), (busy) => suggestions().noteSessionIdle({ sessionId, busy, contextText: untrack(recentTurns) })));
+  createEffect(on(() => store.busy(), (busy) => noteSessionIdle({ sessionId, busy, contextText: untrack(recentTurns) })));
 
   // --- layout ------------------------------------------------------------------------------
   let root!: HTMLDivElement;
@@ -245,7 +246,7 @@ export function SessionComposer(props: SessionComposerProps): JSX.Element {
   return (
     <div ref={root} class="relative flex flex-col gap-1 px-4 pb-3" data-testid="session-composer-root">
       <div ref={statusRow} class="flex min-h-0 items-end justify-between gap-2" data-testid="composer-status-row">
-        <Dynamic component={chips().StatusDock} store={store} width={rowWidth()} />
+        <StatusDock store={runtimeStore} width={rowWidth()} />
         <div
           ref={hint}
           class="ml-auto shrink-0 whitespace-nowrap px-1 text-[10.5px] text-muted"
@@ -270,9 +271,9 @@ export function SessionComposer(props: SessionComposerProps): JSX.Element {
             <Show when={voice.state() === "recording"}>
               <MicLevelBars level={voice.level()} />
             </Show>
-            <Dynamic component={chips().UsageMeter} store={store} />
-            <Dynamic component={chips().ModelChip} store={store} />
-            <Dynamic component={chips().ThinkingChip} store={store} />
+            <UsageMeter store={runtimeStore} />
+            <ModelChip store={runtimeStore} />
+            <ThinkingChip store={runtimeStore} />
           </>
         }
         chip={(fit, onFitWidths) => <WorkspaceChip overrideWorkspace={sessionWorkspace() ?? ""} fit={fit} onFitWidths={onFitWidths} />}
