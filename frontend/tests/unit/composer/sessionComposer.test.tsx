@@ -7,12 +7,19 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { SessionComposer, sessionSlashRows, type SessionComposerStore } from "../../../src/conversation/composer/prompt";
 import { buildSlashEntries, type SlashEntry } from "../../../src/conversation/composer/slash";
 import { SeamView, sessionComposerSeam } from "../../../src/conversation/seams";
+import { createSessionRuntimeStore } from "../../../src/conversation/session";
 import { AgentApiError } from "../../../src/foundation/engine";
 import { dismissToast, toastList } from "../../../src/foundation/ui/toast";
 import { createManualClock } from "../../support/manualClock";
 import { useFakeEngine } from "./engineFixture";
 
 useFakeEngine();
+// jsdom lays nothing out; the dock observes sizes all the same.
+globalThis.ResizeObserver ??= class {
+  observe(): void {}
+  unobserve(): void {}
+  disconnect(): void {}
+} as unknown as typeof ResizeObserver;
 afterEach(() => {
   cleanup();
   for (const toast of toastList()) dismissToast(toast.id);
@@ -25,8 +32,9 @@ function stubStore(sessionId = "ses-1") {
   const [stopRequests, setStopRequests] = createSignal(0);
   const [subagents, setSubagents] = createSignal<Array<{ status: string; subagentId: string }>>([]);
   const [draft, setDraft] = createSignal("");
-  const store = {
-    sessionId,
+  // A real store under the composer (the dock reads all of it), with the reads and writes the
+  // composer relies on replaced by signals and mocks.
+  const overrides = {
     busy,
     compacting: () => false,
     hasInFlightUser: inFlight,
@@ -45,7 +53,8 @@ function stubStore(sessionId = "ses-1") {
     abort: vi.fn(async () => "accepted"),
     loopCommand: vi.fn(),
     compact: vi.fn(async () => {}),
-  } satisfies SessionComposerStore;
+  };
+  const store = Object.assign(createSessionRuntimeStore(sessionId), overrides) as unknown as SessionComposerStore & typeof overrides;
   return { store, setBusy, setInFlight, setUnconfirmed, setStopRequests, setSubagents };
 }
 
