@@ -97,8 +97,8 @@ describe("conversation test bed", () => {
       window.__harness.conversation.applyTheme(preference);
       window.__harness.conversation.mount("seams");
     }, theme);
-    await page.getByTestId("seam-placeholder-SessionComposer").waitFor();
-    expect(await page.getByTestId("seam-placeholder-SessionComposer").textContent()).toBe("Coming here: the composer of this session.");
+    await page.getByTestId("seam-placeholder-FriendsConversationView").waitFor();
+    expect(await page.getByTestId("seam-placeholder-FriendsConversationView").textContent()).toBe("Coming here: the friends conversation view.");
     const [background, dashed] = await page.evaluate(() => {
       const gallery = document.querySelector("[data-testid=seam-gallery]")!;
       const placeholder = gallery.firstElementChild!;
