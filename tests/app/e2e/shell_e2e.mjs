@@ -414,7 +414,7 @@ async function run({ app, driver, out }) {
 
     // 8. A session of the list opens in the agent pane; the float steps aside.
     const chosen = sessions[0];
-    await session.click(await session.findElement(`#zuvi-agent-sidebar [data-session-id="${chosen.id}"] a`));
+    await session.clickInPage(await session.findElement(`#zuvi-agent-sidebar [data-session-id="${chosen.id}"] a`));
     const shown = await waitFor(
       "the chosen session in the agent pane",
       () => session.execute(SIDEBAR_PROBE),
@@ -426,7 +426,7 @@ async function run({ app, driver, out }) {
     //    returns to the session.
     await session.click(await session.findElement(SIDEBAR_TOGGLE));
     await waitFor("the sidebar again", () => session.execute(SIDEBAR_PROBE), (probe) => probe.open && probe.still);
-    await session.click(await session.findElement("#zuvi-agent-sidebar [data-account-settings]"));
+    await session.clickInPage(await session.findElement("#zuvi-agent-sidebar [data-account-settings]"));
     const settings = await waitFor(
       "the settings overlay",
       () => session.execute(SIDEBAR_PROBE),

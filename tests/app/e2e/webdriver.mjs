@@ -75,6 +75,16 @@ export class Session {
     return this.#call("POST", `/element/${element}/click`, {});
   }
 
+  /**
+   * Clicks `element` from inside the page. WebKit's driver checks a click's target with the
+   * element's rectangle before the CSS zoom of its ancestors (the workspace is zoomed by the
+   * font-size setting), so a real click inside the zoomed workspace reports "not interactable";
+   * the page's own click still runs every handler a user's click runs.
+   */
+  clickInPage(element) {
+    return this.execute("arguments[0].click();", [{ [ELEMENT_KEY]: element }]);
+  }
+
   refresh() {
     return this.#call("POST", "/refresh", {});
   }
