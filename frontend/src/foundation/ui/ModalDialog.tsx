@@ -33,8 +33,10 @@ export function ModalDialog(props: ModalDialogProps): JSX.Element {
   return (
     <Portal mount={document.body}>
       <div
-        class={`tovu-agent tovu-menu-neutral fixed inset-0 z-[900] flex items-center justify-center bg-[color-mix(in_srgb,var(--ma-base)_70%,transparent)] ${props.overlayClass ?? ""}`}
+        class={`tovu-agent tovu-menu-neutral fixed inset-0 z-[900] flex items-center justify-center ${props.overlayClass ?? ""}`}
         data-testid="zuvi-dialog-overlay"
+        // The workspace's own `.tovu-agent` rule (position and background) outranks utility classes.
+        style={{ position: "fixed", background: "color-mix(in srgb, var(--ma-base) 70%, transparent)" }}
         onClick={(event) => {
           if (event.target === event.currentTarget) props.onClose();
         }}
