@@ -1164,6 +1164,21 @@ export const zh = {
   "session.sendFailed": "发送失败",
   "workspace.binding.menuLabel": "记忆",
   "workspace.binding.menuUnbound": "未绑定共享库",
+  "settings.providers.accountAdd": "添加账号",
+  "settings.providers.oauthStarting": "正在发起授权…",
+  "settings.providers.oauthWaiting": "等待授权：请在浏览器中完成验证",
+  "settings.providers.oauthManual": "请在浏览器中完成验证，然后把页面给出的授权码粘贴到下方",
+  "settings.providers.oauthDepWaiting": "正在准备登录组件（{percent}%）…",
+  "settings.providers.oauthDepWaitingNoPercent": "正在准备登录组件…",
+  "settings.providers.oauthDepFailed": "登录组件安装失败",
+  "settings.providers.oauthGoDeps": "前往依赖管理",
+  "settings.providers.oauthOpenBrowser": "在浏览器中打开",
+  "settings.providers.oauthCopied": "已复制",
+  "settings.providers.oauthUserCode": "验证码（点击复制）",
+  "settings.providers.oauthManualCode": "授权码",
+  "settings.providers.oauthSubmitCode": "提交授权码",
+  "settings.providers.oauthCompleted": "授权完成",
+  "settings.providers.oauthFailed": "授权失败",
 } as const;
 
 export type MessageKey = keyof typeof zh;

@@ -1,6 +1,7 @@
 // The account and providers section: the cloud provider card, the recommended and other built-in
 // providers, custom providers with their add form, and the models table. The lists live at module
 // level (providerLists) so a later opening shows the last ones at once.
+import { useNavigate } from "@solidjs/router";
 import { createMemo, createSignal, For, onCleanup, onMount, Show, type JSX } from "solid-js";
 import { agentApi } from "../../../foundation/engine";
 import { registerProviderListReload } from "../../../foundation/engine/windowSideEffects";
@@ -8,6 +9,8 @@ import { translate } from "../../../foundation/i18n/translate";
 import { getSetting, loadSettings } from "../../../foundation/settings/store";
 import { showToast } from "../../../foundation/ui";
 import { errorText } from "../engineList";
+import { settingsSectionPath } from "../sectionTable";
+import { OAuthSignInDialog } from "./OAuthSignInDialog";
 import { disconnectProvider, providerListPorts } from "../providers/providerEngine";
 import { catalogueRefreshing, models, providerListsLoaded, providers, refreshCatalogue, reloadProviderLists } from "../providers/providerLists";
 import {
@@ -28,8 +31,12 @@ import {
 } from "../providers/providersModel";
 import { Badge, ErrorRow, LoadingRow, SegmentedControl, SettingsButton, SettingsCard, SettingsSection, StatusDot, TextInput } from "../widgets";
 
+type SignIn = (provider: Provider) => void;
+
 export function ProvidersSection(): JSX.Element {
+  const navigate = useNavigate();
   const [firstError, setFirstError] = createSignal<string | null>(null);
+  const [signingIn, setSigningIn] = createSignal<Provider | null>(null);
   const reload = async (): Promise<void> => {
     try {
       await reloadProviderLists(providerListPorts);
@@ -65,10 +72,10 @@ export function ProvidersSection(): JSX.Element {
           <p class="text-xs text-muted">{translate("settings.providers.topLegend")}</p>
           <SettingsCard>
             <Show when={split().recommended.length > 0} fallback={<div class="px-4 py-3 text-sm text-muted">{translate("settings.empty")}</div>}>
-              <For each={split().recommended}>{(provider) => <ProviderRow provider={provider} />}</For>
+              <For each={split().recommended}>{(provider) => <ProviderRow provider={provider} onSignIn={setSigningIn} />}</For>
             </Show>
           </SettingsCard>
-          <MoreProviders others={split().others} />
+          <MoreProviders others={split().others} onSignIn={setSigningIn} />
           <CustomProviders list={providers().filter((p) => p.kind === "custom")} onSaved={reload} />
           <div class="mt-4 flex items-center justify-between">
             <div>
@@ -81,6 +88,17 @@ export function ProvidersSection(): JSX.Element {
           </div>
           <ModelsTable />
         </Show>
+      </Show>
+      <Show when={signingIn()}>
+        {(provider) => (
+          <OAuthSignInDialog
+            providerId={provider().id}
+            providerName={provider().name}
+            onClose={() => setSigningIn(null)}
+            onOpenDependencies={() => navigate(settingsSectionPath("deps"), { replace: true })}
+            onCompleted={() => void reload()}
+          />
+        )}
       </Show>
     </SettingsSection>
   );
@@ -111,7 +129,7 @@ function CloudCard(props: { provider: Provider | undefined }): JSX.Element {
   );
 }
 
-function ProviderRow(props: { provider: Provider; compact?: boolean; open?: boolean; onToggle?: () => void }): JSX.Element {
+function ProviderRow(props: { provider: Provider; onSignIn: SignIn; compact?: boolean; open?: boolean; onToggle?: () => void }): JSX.Element {
   const [localOpen, setLocalOpen] = createSignal(false);
   const open = () => (props.onToggle ? props.open === true : localOpen());
   const [busy, setBusy] = createSignal(false);
@@ -148,18 +166,25 @@ function ProviderRow(props: { provider: Provider; compact?: boolean; open?: bool
           )}
         </For>
       </button>
-      <Show when={open() && props.provider.connected}>
+      <Show when={open() && (props.provider.connected || supportedSignInKinds(props.provider).length > 0)}>
         <div class="flex gap-2 px-4 pb-3">
-          <SettingsButton busy={busy()} data-disconnect={props.provider.id} onClick={() => void disconnect()}>
-            {translate("common.disconnect")}
-          </SettingsButton>
+          <Show when={supportedSignInKinds(props.provider).includes("oauth")}>
+            <SettingsButton data-oauth-add={props.provider.id} onClick={() => props.onSignIn(props.provider)}>
+              {translate("settings.providers.accountAdd")}
+            </SettingsButton>
+          </Show>
+          <Show when={props.provider.connected}>
+            <SettingsButton busy={busy()} data-disconnect={props.provider.id} onClick={() => void disconnect()}>
+              {translate("common.disconnect")}
+            </SettingsButton>
+          </Show>
         </div>
       </Show>
     </div>
   );
 }
 
-function MoreProviders(props: { others: Provider[] }): JSX.Element {
+function MoreProviders(props: { others: Provider[]; onSignIn: SignIn }): JSX.Element {
   const [shown, setShown] = createSignal(false);
   const [query, setQuery] = createSignal("");
   const [openId, setOpenId] = createSignal<string | null>(null);
@@ -179,7 +204,7 @@ function MoreProviders(props: { others: Provider[] }): JSX.Element {
         <SettingsCard>
           <For each={props.others.filter((p) => providerMatchesSearch(p, query()))}>
             {(provider) => (
-              <ProviderRow provider={provider} compact open={openId() === provider.id} onToggle={() => setOpenId(openId() === provider.id ? null : provider.id)} />
+              <ProviderRow provider={provider} onSignIn={props.onSignIn} compact open={openId() === provider.id} onToggle={() => setOpenId(openId() === provider.id ? null : provider.id)} />
             )}
           </For>
         </SettingsCard>
