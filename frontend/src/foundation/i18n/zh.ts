@@ -1179,6 +1179,21 @@ export const zh = {
   "settings.providers.oauthSubmitCode": "提交授权码",
   "settings.providers.oauthCompleted": "授权完成",
   "settings.providers.oauthFailed": "授权失败",
+  "settings.providers.keyLoadFailed": "API Key 加载失败",
+  "settings.providers.keyEmpty": "还没有 API Key",
+  "settings.providers.keyUnnamed": "未命名",
+  "settings.providers.keyRename": "重命名",
+  "settings.providers.keyAddedAt": "添加于",
+  "settings.providers.keyCurrent": "当前",
+  "settings.providers.keySetCurrent": "设为当前",
+  "settings.providers.keyConfirmDelete": "确认删除?",
+  "settings.providers.keyAddTitle": "添加 API Key",
+  "settings.providers.keyLabel": "名称（可选）",
+  "settings.providers.apiKeyPlaceholder": "粘贴 API Key",
+  "settings.providers.apiKeySaved": "API Key 已保存",
+  "settings.providers.keyRenamed": "已重命名",
+  "settings.providers.keyActivated": "已设为当前",
+  "settings.providers.keyRemoved": "已删除",
 } as const;
 
 export type MessageKey = keyof typeof zh;

@@ -10,6 +10,7 @@ import { getSetting, loadSettings } from "../../../foundation/settings/store";
 import { showToast } from "../../../foundation/ui";
 import { errorText } from "../engineList";
 import { settingsSectionPath } from "../sectionTable";
+import { ApiKeysPanel } from "./ApiKeysPanel";
 import { OAuthSignInDialog } from "./OAuthSignInDialog";
 import { disconnectProvider, providerListPorts } from "../providers/providerEngine";
 import { catalogueRefreshing, models, providerListsLoaded, providers, refreshCatalogue, reloadProviderLists } from "../providers/providerLists";
@@ -72,10 +73,10 @@ export function ProvidersSection(): JSX.Element {
           <p class="text-xs text-muted">{translate("settings.providers.topLegend")}</p>
           <SettingsCard>
             <Show when={split().recommended.length > 0} fallback={<div class="px-4 py-3 text-sm text-muted">{translate("settings.empty")}</div>}>
-              <For each={split().recommended}>{(provider) => <ProviderRow provider={provider} onSignIn={setSigningIn} />}</For>
+              <For each={split().recommended}>{(provider) => <ProviderRow provider={provider} onSignIn={setSigningIn} reload={reload} />}</For>
             </Show>
           </SettingsCard>
-          <MoreProviders others={split().others} onSignIn={setSigningIn} />
+          <MoreProviders others={split().others} onSignIn={setSigningIn} reload={reload} />
           <CustomProviders list={providers().filter((p) => p.kind === "custom")} onSaved={reload} />
           <div class="mt-4 flex items-center justify-between">
             <div>
@@ -129,7 +130,7 @@ function CloudCard(props: { provider: Provider | undefined }): JSX.Element {
   );
 }
 
-function ProviderRow(props: { provider: Provider; onSignIn: SignIn; compact?: boolean; open?: boolean; onToggle?: () => void }): JSX.Element {
+function ProviderRow(props: { provider: Provider; onSignIn: SignIn; reload: () => Promise<void>; compact?: boolean; open?: boolean; onToggle?: () => void }): JSX.Element {
   const [localOpen, setLocalOpen] = createSignal(false);
   const open = () => (props.onToggle ? props.open === true : localOpen());
   const [busy, setBusy] = createSignal(false);
@@ -179,12 +180,17 @@ function ProviderRow(props: { provider: Provider; onSignIn: SignIn; compact?: bo
             </SettingsButton>
           </Show>
         </div>
+        <Show when={supportedSignInKinds(props.provider).includes("apiKey")}>
+          <div class="px-4 pb-3">
+            <ApiKeysPanel providerId={props.provider.id} onListChanged={props.reload} />
+          </div>
+        </Show>
       </Show>
     </div>
   );
 }
 
-function MoreProviders(props: { others: Provider[]; onSignIn: SignIn }): JSX.Element {
+function MoreProviders(props: { others: Provider[]; onSignIn: SignIn; reload: () => Promise<void> }): JSX.Element {
   const [shown, setShown] = createSignal(false);
   const [query, setQuery] = createSignal("");
   const [openId, setOpenId] = createSignal<string | null>(null);
@@ -204,7 +210,7 @@ function MoreProviders(props: { others: Provider[]; onSignIn: SignIn }): JSX.Ele
         <SettingsCard>
           <For each={props.others.filter((p) => providerMatchesSearch(p, query()))}>
             {(provider) => (
-              <ProviderRow provider={provider} onSignIn={props.onSignIn} compact open={openId() === provider.id} onToggle={() => setOpenId(openId() === provider.id ? null : provider.id)} />
+              <ProviderRow provider={provider} onSignIn={props.onSignIn} reload={props.reload} compact open={openId() === provider.id} onToggle={() => setOpenId(openId() === provider.id ? null : provider.id)} />
             )}
           </For>
         </SettingsCard>

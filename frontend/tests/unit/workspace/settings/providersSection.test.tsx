@@ -86,4 +86,45 @@ describe("providers section", () => {
     await waitFor(() => expect(container.querySelector('[data-custom-provider="custom-1"]')).not.toBeNull(), LIMIT);
   });
 
+  it("manages the API keys: refuses bad keys unsent, adds, renames, activates and deletes on a second click", async () => {
+    const pool = (id: string, label: string | null, isCurrent: boolean) => ({ id, label, preview: `sk-…${id}`, isCurrent, addedAt: Date.UTC(2026, 2, 7, 12) });
+    await fakes.control("engine", "providers", { apiKeys: { deepseek: { current: "k1", keys: [pool("k1", "主账号", true), pool("k2", null, false)] } } });
+    const { container } = open();
+    await waitFor(() => expect(container.querySelector('[data-provider="deepseek"] > button')).not.toBeNull(), LIMIT);
+    fireEvent.click(container.querySelector('[data-provider="deepseek"] > button')!);
+    await waitFor(() => expect(container.querySelector('[data-api-key="k2"]')).not.toBeNull(), LIMIT);
+    const row = (id: string) => container.querySelector(`[data-api-key="${id}"]`)!;
+    expect(row("k1").textContent).toContain("主账号");
+    expect(row("k1").textContent).toContain("03-07");
+    expect(row("k2").textContent).toContain("未命名");
+    const [, keyField] = container.querySelectorAll<HTMLInputElement>("[data-key-add] input");
+    const sentTo = async (method: string, path: string) => (await fakes.requests("engine")).filter((r) => r.method === method && r.path === path);
+
+    for (const bad of ["$OPENAI_KEY", "!cmd", "   "]) {
+      fireEvent.input(keyField!, { target: { value: bad } });
+      fireEvent.click(container.querySelector("[data-key-save]")!);
+      expect(container.querySelector("[data-key-error]")?.textContent).toBe("API Key 无效：不能为空、不能换行，也不能以 $ 或 ! 开头");
+    }
+    fireEvent.input(keyField!, { target: { value: " sk-1 " } });
+    fireEvent.click(container.querySelector("[data-key-save]")!);
+    await waitFor(async () => expect((await sentTo("POST", "/agent/providers/deepseek/apikey-pool")).map((r) => r.body)).toEqual([{ key: "sk-1" }]), LIMIT);
+
+    fireEvent.click(row("k2").querySelector("[data-key-rename]")!);
+    const editor = row("k2").querySelector<HTMLInputElement>("[data-key-rename-input]")!;
+    editor.value = "备用";
+    fireEvent.keyDown(editor, { key: "Enter" });
+    await waitFor(async () => expect((await sentTo("PATCH", "/agent/providers/deepseek/apikey-pool/k2")).map((r) => r.body)).toEqual([{ label: "备用" }]), LIMIT);
+    await waitFor(() => expect(row("k2").textContent).toContain("备用"), LIMIT);
+
+    fireEvent.click(row("k2").querySelector("[data-key-activate]")!);
+    await waitFor(async () => expect(await sentTo("POST", "/agent/providers/deepseek/apikey-pool/k2/activate")).toHaveLength(1), LIMIT);
+    await waitFor(() => expect(row("k1").querySelector("[data-key-activate]")).not.toBeNull(), LIMIT);
+
+    fireEvent.click(row("k1").querySelector("[data-key-delete]")!);
+    expect(row("k1").querySelector("[data-key-delete]")!.textContent).toBe("确认删除?");
+    expect(await sentTo("DELETE", "/agent/providers/deepseek/apikey-pool/k1")).toHaveLength(0);
+    fireEvent.click(row("k1").querySelector("[data-key-delete]")!);
+    await waitFor(() => expect(container.querySelector('[data-api-key="k1"]')).toBeNull(), LIMIT);
+    expect(await sentTo("DELETE", "/agent/providers/deepseek/apikey-pool/k1")).toHaveLength(1);
+  });
 });
