@@ -1,6 +1,6 @@
 // Mentions in a prompt's Markdown: app mentions are links to "zuvi-app://<app id>", friend
 // mentions links whose text is "@<label>" to "zuvi-friend://<account>[/<device>[/<workspace>]]".
-import { appLinksSeam } from "../../seams";
+import { appLinksSeam } from "../../seams/appSeams";
 import { codeRanges, inRanges } from "./codeRanges";
 import { friendTarget, friendTargetPath, type FriendTarget } from "./friendTarget";
 
