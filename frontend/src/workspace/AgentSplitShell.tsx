@@ -16,6 +16,8 @@ import "./sessions";
 import "../conversation/onboarding";
 import "../conversation/deps";
 import "../conversation/deps/settingsWiring";
+// Fills the agent pane's home page ("/").
+import "../conversation/home";
 
 export default function AgentSplitShell(): JSX.Element {
   return (

@@ -1195,4 +1195,12 @@ export const en: Record<MessageKey, string> = {
   "settings.providers.keyRenamed": "Renamed",
   "settings.providers.keyActivated": "Set as current",
   "settings.providers.keyRemoved": "Deleted",
+  "home.subtitle": "Describe your goal — Zuvi plans, executes and verifies in the current workspace.",
+  "home.noProvider": "Connect Zuvi AI or add a custom provider first",
+  "home.noProviderAction": "Configure",
+  "home.modelsEmptyAction": "Configure providers in Settings",
+  "home.fillFailed": "Please try again.",
+  "home.vcsList": "Version control",
+  "timer.entry.summary": "Timers · {pending} pending · {running} running",
+  "timer.entry.summaryIdle": "Timers · {pending} pending",
 };

@@ -1194,6 +1194,14 @@ export const zh = {
   "settings.providers.keyRenamed": "已重命名",
   "settings.providers.keyActivated": "已设为当前",
   "settings.providers.keyRemoved": "已删除",
+  "home.subtitle": "描述你的目标，Zuvi 会在当前工作区中规划、执行并验证。",
+  "home.noProvider": "先连接 Zuvi AI 或添加自定义提供商",
+  "home.noProviderAction": "去配置",
+  "home.modelsEmptyAction": "去设置页配置提供商",
+  "home.fillFailed": "暂时未能填入，请重试",
+  "home.vcsList": "版本控制",
+  "timer.entry.summary": "定时任务 · {pending} 个待触发 · {running} 执行中",
+  "timer.entry.summaryIdle": "定时任务 · {pending} 个待触发",
 } as const;
 
 export type MessageKey = keyof typeof zh;
