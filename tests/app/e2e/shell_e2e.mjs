@@ -178,6 +178,25 @@ const RESUME_SPLASH = `
   const video = ${SPLASH_VIDEO};
   return video ? video.play().then(() => true) : false;
 `;
+// The home page: its composer's field, what it holds, and where the page is.
+const HOME_FIELD = ".tovu-home-composer textarea";
+const HOME_PROBE = `
+  const field = document.querySelector(${JSON.stringify(HOME_FIELD)});
+  return { url: location.href, composer: Boolean(field), text: field ? field.value : null };
+`;
+const HOME_PROMPT = "修一下登录页的手机号校验";
+const ENTER_KEY = "\uE007";
+// A line of the one-turn script's last reply.
+const FINAL_REPLY = "已修正校验";
+const fixtureControl = async (base, action, body) => {
+  const response = await fetch(`${base}/__fixture/${action}`, {
+    method: "POST",
+    headers: { "content-type": "application/json" },
+    body: JSON.stringify(body),
+  });
+  assert.equal(response.status, 200, `the fixture refused ${action}`);
+};
+const fixtureRequests = async (base) => (await fetch(`${base}/__fixture/requests`)).json();
 const NEXT_FRAMES = `return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));`;
 const SIGN_IN_BUTTON = ".zuvi-auth-login .zuvi-login-btn:not(.zuvi-login-btn-secondary)";
 
@@ -283,6 +302,8 @@ async function run({ app, driver, out }) {
       return answer.json();
     };
     const sessions = [await createSession("整理第三季度销售数据"), await createSession("给客户写一封跟进邮件")];
+    // Every session the page creates plays the one-turn script on its first prompt.
+    await fixtureControl(engine.url, "config", { sessionScript: "turn-basic" });
 
     // 2. The first start plays the splash with one of the clips, records that it was seen and
     //    ends at the sign-in gate: no one is signed in, so the login panel covers the window.
@@ -393,7 +414,50 @@ async function run({ app, driver, out }) {
     assert.equal(login.headers["x-zuvi-local-token"], daemon.localToken, "the sign-in request lacks the daemon's local token");
     log(`page requests seen by the daemon: ${facts.daemonRequests.join(", ")}`);
 
-    // 7. The sidebar: the chrome's toggle brings the floating sidebar with the engine's sessions,
+    // 7. A prompt typed into the home composer and sent becomes a session: the pending page
+    //    hands it over, the session page shows it and, once the script's permission and
+    //    question are answered through the engine, the script's final reply.
+    await waitFor("the home composer", () => session.execute(HOME_PROBE), (probe) => probe.composer);
+    const field = await session.findElement(HOME_FIELD);
+    await session.sendKeys(field, HOME_PROMPT);
+    // Enter sends once the home page's model choice is ready; until then it does nothing.
+    const sessionPath = await waitFor(
+      "the session page of the sent prompt",
+      async () => {
+        const probe = await session.execute(HOME_PROBE);
+        if (probe.composer && probe.text === HOME_PROMPT) await session.sendKeys(await session.findElement(HOME_FIELD), ENTER_KEY);
+        return /\/agent\/session\/([^/?#]+)$/.exec(new URL(probe.url).pathname)?.[1] ?? null;
+      },
+      (id) => id !== null && id !== "__pending__",
+    );
+    log(`the prompt became session ${sessionPath}`);
+    for (const [kind, requestId, answer] of [
+      ["permissions", "perm_1", { decision: "once" }],
+      ["questions", "q_1", { answer: { method: "手机验证码" } }],
+    ]) {
+      await waitFor(`the script's ${kind} request`, async () => {
+        const response = await fetch(`${engine.url}/agent/${kind}/${requestId}`, {
+          method: "POST",
+          headers: { "content-type": "application/json" },
+          body: JSON.stringify(answer),
+        });
+        return response.status;
+      }, (status) => status === 200);
+    }
+    const fromHome = await waitFor(
+      "the session page with the prompt and the final reply",
+      () => session.execute(PROBE),
+      (probe) => probe.text.includes(HOME_PROMPT) && probe.text.includes(FINAL_REPLY),
+    );
+    assert.match(fromHome.url, new RegExp(`/agent/session/${sessionPath}$`));
+    const prompts = ((await fixtureRequests(engine.url)) ?? []).filter((entry) => entry.method === "POST" && /^\/agent\/sessions\/[^/]+\/prompt$/.test(entry.path));
+    assert.equal(prompts.length, 1, `the engine saw ${prompts.length} prompts`);
+    assert.equal(prompts[0].body?.text, HOME_PROMPT);
+    assert.equal(prompts[0].headers.origin, "zuvi-desktop://localhost");
+    assert.equal(prompts[0].path, `/agent/sessions/${encodeURIComponent(sessionPath)}/prompt`);
+    facts.steps.push({ step: "home prompt", probe: fromHome, screenshot: await checkedScreenshot(session, out, "04-session") });
+
+    // 8. The sidebar: the chrome's toggle brings the floating sidebar with the engine's sessions,
     //    one of them announced by the engine's event stream after the workspace opened.
     const later = await createSession("修复登录页的样式问题");
     const pushed = await fetch(`${engine.url}/__fixture/push`, {
@@ -412,7 +476,7 @@ async function run({ app, driver, out }) {
     );
     facts.steps.push({ step: "sidebar", probe: listed, screenshot: await checkedScreenshot(session, out, "04-sidebar-sessions") });
 
-    // 8. A session of the list opens in the agent pane; the float steps aside.
+    // 9. A session of the list opens in the agent pane; the float steps aside.
     const chosen = sessions[0];
     await session.clickInPage(await session.findElement(`#zuvi-agent-sidebar [data-session-id="${chosen.id}"] a`));
     const shown = await waitFor(
@@ -422,7 +486,7 @@ async function run({ app, driver, out }) {
     );
     facts.steps.push({ step: "session", probe: shown, screenshot: await checkedScreenshot(session, out, "05-session") });
 
-    // 9. The account row's settings entry opens the settings over the session; going back
+    // 10. The account row's settings entry opens the settings over the session; going back
     //    returns to the session.
     await session.click(await session.findElement(SIDEBAR_TOGGLE));
     await waitFor("the sidebar again", () => session.execute(SIDEBAR_PROBE), (probe) => probe.open && probe.still);

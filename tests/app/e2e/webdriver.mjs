@@ -85,6 +85,12 @@ export class Session {
     return this.execute("arguments[0].click();", [{ [ELEMENT_KEY]: element }]);
   }
 
+  /** Types `text` into an element as key presses (WebDriver's key codes, e.g. "\uE007" for
+   * Enter, are pressed as those keys). */
+  sendKeys(element, text) {
+    return this.#call("POST", `/element/${element}/value`, { text });
+  }
+
   refresh() {
     return this.#call("POST", "/refresh", {});
   }
