@@ -115,13 +115,20 @@ export function createHomeStateEngine(deps: HomeStateDeps) {
   let insights: InsightsSource | null = null;
   const snapshots = new Map<string, Snapshot>();
 
+  // The catalog is fixed for the engine's life: checked once per language.
+  const catalogs = new Map<Language, Journey[] | null>();
   const catalogFor = (language: Language): Journey[] | null => {
-    try {
-      const journeys = loadJourneys(deps.catalog ?? BUILT_IN_JOURNEYS, language);
-      return new Set(journeys.map((j) => j.id)).size === JOURNEY_IDS.length ? journeys : null;
-    } catch {
-      return null;
+    if (!catalogs.has(language)) {
+      let journeys: Journey[] | null;
+      try {
+        journeys = loadJourneys(deps.catalog ?? BUILT_IN_JOURNEYS, language);
+        if (new Set(journeys.map((j) => j.id)).size !== JOURNEY_IDS.length) journeys = null;
+      } catch {
+        journeys = null;
+      }
+      catalogs.set(language, journeys);
     }
+    return catalogs.get(language)!;
   };
 
   const setLedger = (next: HomeActivityLedger) => {

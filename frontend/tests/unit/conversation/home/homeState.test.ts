@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import type { HomeAttentionSources } from "../../../../src/conversation/home/attention/types";
 import { homeHeadline } from "../../../../src/conversation/home/state/headline";
 import { createHomeStateEngine, type Whoami } from "../../../../src/conversation/home/state/homeStateEngine";
-import { JOURNEY_IDS } from "../../../../src/conversation/home/state/journeyCatalog";
+import { BUILT_IN_JOURNEYS, JOURNEY_IDS, type RawJourneyCatalog } from "../../../../src/conversation/home/state/journeyCatalog";
 import { ledgerKey } from "../../../../src/conversation/home/state/ledger";
 import { createManualClock, until } from "../../../support/manualClock";
 
@@ -33,7 +33,7 @@ function emitter<T extends unknown[]>() {
   };
 }
 
-function setup(options: { storage?: ReturnType<typeof memoryStorage>; user?: string; sources?: Partial<HomeAttentionSources> } = {}) {
+function setup(options: { storage?: ReturnType<typeof memoryStorage>; user?: string; sources?: Partial<HomeAttentionSources>; catalog?: RawJourneyCatalog } = {}) {
   const storage = options.storage ?? memoryStorage();
   let who: Whoami | null = { loggedIn: true, marketplaceUserId: options.user ?? "u1" };
   const identity = emitter<[]>();
@@ -58,6 +58,7 @@ function setup(options: { storage?: ReturnType<typeof memoryStorage>; user?: str
     onIdentityChange: identity.subscribe,
     onStorage: storageEvents.subscribe,
     sources,
+    ...(options.catalog ? { catalog: options.catalog } : {}),
   });
   return { engine, storage, identity, storageEvents, signIn: (next: Whoami | null) => (who = next) };
 }
@@ -128,6 +129,13 @@ describe("home state: journeys", () => {
     await engine.enter();
     expect(engine.state()).toMatchObject({ phase: "error", error: text });
     expect(homeHeadline(engine.state(), "zh", BASES)).toMatchObject({ title: text, clickable: false });
+  });
+
+  it("puts a broken catalog into the error phase", async () => {
+    const catalog = { ...BUILT_IN_JOURNEYS, journeys: BUILT_IN_JOURNEYS.journeys.slice(1) };
+    const { engine } = setup({ catalog });
+    await engine.enter();
+    expect(engine.state()).toMatchObject({ phase: "error", error: "入门任务配置暂时不可用，请重试。" });
   });
 
   it("merges the ledgers the same user left under other engine or daemon ports", async () => {
