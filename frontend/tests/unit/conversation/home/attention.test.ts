@@ -7,23 +7,9 @@ import { sourcePrompt } from "../../../../src/conversation/home/attention/source
 import { stableHash } from "../../../../src/conversation/home/attention/stableHash";
 import type { HomeAttentionSources } from "../../../../src/conversation/home/attention/types";
 import { createManualClock } from "../../../support/manualClock";
+import { fakeSources } from "./fakeSources";
 
 const emptyLedger = (): LedgerView => ({ readSessions: {}, consumed: {}, acknowledged: {}, downloads: {} });
-
-/** Sources answering nothing in particular; tests override what they need. */
-function fakeSources(overrides: Partial<HomeAttentionSources> = {}): HomeAttentionSources {
-  return {
-    listSessions: async () => ({ sessions: [] }),
-    listTimers: async () => [],
-    listPublished: async () => [],
-    listUpdates: async () => ({ items: [], known: true }),
-    listPendingRequests: async () => [],
-    getTodos: async () => ({ todos: [] }),
-    getMessages: async () => ({ messages: [] }),
-    timerRuns: async () => [],
-    ...overrides,
-  };
-}
 
 function input(sources: HomeAttentionSources, extra: Partial<CollectInput> = {}): CollectInput {
   return {

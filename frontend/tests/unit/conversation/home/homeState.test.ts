@@ -5,6 +5,7 @@ import { createHomeStateEngine, type Whoami } from "../../../../src/conversation
 import { BUILT_IN_JOURNEYS, JOURNEY_IDS, type RawJourneyCatalog } from "../../../../src/conversation/home/state/journeyCatalog";
 import { ledgerKey } from "../../../../src/conversation/home/state/ledger";
 import { createManualClock, until } from "../../../support/manualClock";
+import { fakeSources } from "./fakeSources";
 
 const ENV = "http://127.0.0.1:23478|http://127.0.0.1:5231|http://127.0.0.1:18080";
 const BASES = { engine: "http://127.0.0.1:5231", daemon: "http://127.0.0.1:23478" };
@@ -38,17 +39,7 @@ function setup(options: { storage?: ReturnType<typeof memoryStorage>; user?: str
   let who: Whoami | null = { loggedIn: true, marketplaceUserId: options.user ?? "u1" };
   const identity = emitter<[]>();
   const storageEvents = emitter<[string | null]>();
-  const sources: HomeAttentionSources = {
-    listSessions: async () => ({ sessions: [] }),
-    listTimers: async () => [],
-    listPublished: async () => [],
-    listUpdates: async () => ({ items: [], known: true }),
-    listPendingRequests: async () => [],
-    getTodos: async () => ({ todos: [] }),
-    getMessages: async () => ({ messages: [] }),
-    timerRuns: async () => [],
-    ...options.sources,
-  };
+  const sources = fakeSources(options.sources);
   const engine = createHomeStateEngine({
     environmentKey: () => ENV,
     language: () => "zh",
