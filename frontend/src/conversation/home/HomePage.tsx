@@ -2,7 +2,7 @@
 // the status strips under it. It ties the home state (journeys and attention items), the model
 // defaults and prompt submission together.
 import { useNavigate } from "@solidjs/router";
-import { createEffect, createMemo, createResource, createSignal, onCleanup, onMount, Show, untrack, type JSX } from "solid-js";
+import { createEffect, createMemo, createSignal, onCleanup, onMount, Show, untrack, type JSX } from "solid-js";
 import { agentBaseUrl, daemonBaseUrl } from "../../foundation/bridge/runtime";
 import { agentApi } from "../../foundation/engine";
 import { translate } from "../../foundation/i18n";
@@ -26,7 +26,7 @@ import {
 import { cloudSignInStripSeam, homeComposerSeam, memoryStatusStripSeam, type HomeComposerHandle, type HomePrompt } from "./seams";
 import { homeHeadline } from "./state/headline";
 import { TimersEntryButton } from "./TimersEntryButton";
-import { VcsStatusList, vcsRepositories } from "./VcsStatusChip";
+import { VcsStatusList, vcsRepositories, type VcsRepository } from "./VcsStatusChip";
 import { homeInsights, homeState } from "./windowHomeState";
 import "./home.css";
 
@@ -53,8 +53,20 @@ export function HomePage(_props: { path: string }): JSX.Element {
       ? { text: submission.text, attachments: [...submission.attachments] }
       : undefined;
 
-  const [vcs] = createResource(workspace, async (path) => vcsRepositories(await agentApi.getWorkspaceVcs!({ path }).catch(() => null)));
-  const repositories = () => (vcs.error ? [] : vcs() ?? []);
+  // Read into a plain signal, not a resource: a pending resource would suspend the whole
+  // workspace behind the window's lazy-loading boundary.
+  const [repositories, setRepositories] = createSignal<VcsRepository[]>([]);
+  let vcsRead = 0;
+  createEffect(() => {
+    const path = workspace();
+    const read = ++vcsRead;
+    if (!path) return setRepositories([]);
+    agentApi.getWorkspaceVcs!({ path })
+      .then(vcsRepositories, () => [])
+      .then((found: VcsRepository[]) => {
+        if (read === vcsRead) setRepositories(found);
+      });
+  });
 
   const ownerKey = createPromptOwnerKey();
   const model = () => selection.selection();
