@@ -23,7 +23,8 @@ import {
   sendHomePrompt,
   type HomeSelection as SubmissionSelection,
 } from "../submission";
-import { cloudSignInStripSeam, homeComposerSeam, memoryStatusStripSeam, type HomeComposerHandle, type HomePrompt } from "./seams";
+import { HomeComposer, type HomeComposerHandle, type HomePrompt } from "../composer/prompt/HomeComposer";
+import { CloudSignInStrip, MemoryStatusStrip } from "../deps/components";
 import { homeHeadline } from "./state/headline";
 import { TimersEntryButton } from "./TimersEntryButton";
 import { VcsStatusList, vcsRepositories, type VcsRepository } from "./VcsStatusChip";
@@ -220,17 +221,12 @@ export function HomePage(_props: { path: string }): JSX.Element {
         <VcsStatusList repositories={repositories()} />
 
         <div class="tovu-home-composer" classList={{ "tovu-home-composer-lowered": repositories().length === 0 }}>
-          <SeamView
-            seam={homeComposerSeam}
-            props={{
-              sending: false,
-              get sendDisabled() {
-                return !selection.homeSelectionReady();
-              },
-              onSend: send,
-              initial,
-              ref: (handle: HomeComposerHandle) => (composer = handle),
-            }}
+          <HomeComposer
+            sending={false}
+            sendDisabled={!selection.homeSelectionReady()}
+            onSend={send}
+            initial={initial}
+            ref={(handle: HomeComposerHandle) => (composer = handle)}
           />
         </div>
 
@@ -241,10 +237,10 @@ export function HomePage(_props: { path: string }): JSX.Element {
           </p>
         </Show>
 
-        <SeamView seam={cloudSignInStripSeam} props={{}} />
+        <CloudSignInStrip />
         <div class="tovu-home-footer">
           <TimersEntryButton />
-          <SeamView seam={memoryStatusStripSeam} props={{}} />
+          <MemoryStatusStrip />
         </div>
       </div>
     </div>

@@ -4,11 +4,12 @@ import { createSignal, For, Match, Show, Switch, type JSX } from "solid-js";
 import { translate } from "../../foundation/i18n";
 import { getSetting, putSettingsBatch } from "../../foundation/settings";
 import { Button, ModalDialog } from "../../foundation/ui";
-import { journeyChoiceSeam, type GuideChoice } from "./journeyChoiceSeam";
+import { homeState } from "../home/windowHomeState";
+import type { GuideChoice } from "../home/state/ledger";
 import { INDUSTRY_CHIPS, isPersonaRole, PERSONA_ROLES, saveOnboardingAnswers, skipOnboarding, type PersonaRole } from "./onboardingSave";
 import { closeOnboarding } from "./onboardingState";
 
-const saveDeps = () => ({ putSettingsBatch, journeys: journeyChoiceSeam.get() });
+const saveDeps = () => ({ putSettingsBatch, journeys: homeState });
 
 export function PersonaOnboardingDialog(): JSX.Element {
   const storedRole = getSetting<unknown>("persona.role");

@@ -4,7 +4,7 @@ import { OnboardingOverlay } from "./OnboardingOverlay";
 import { showOnboardingIfNeeded } from "./onboardingState";
 
 export { closeOnboarding, onboardingOpen, openOnboarding, showOnboardingIfNeeded } from "./onboardingState";
-export { journeyChoiceSeam, type GuideChoice, type JourneyChoiceStore, type JourneyChoiceTarget } from "./journeyChoiceSeam";
+export type { JourneyChoiceStore } from "./onboardingSave";
 export { PersonaOnboardingDialog } from "./PersonaOnboardingDialog";
 
 frameServicesSeam.fill({ ...frameServicesSeam.get(), checkOnboarding: () => void showOnboardingIfNeeded() });

@@ -1,6 +1,15 @@
 // Saving the onboarding answers: the four persona settings in one strict batch, then the journey
 // choice for the account captured before the save, which must still be the signed-in one.
-import type { GuideChoice, JourneyChoiceStore } from "./journeyChoiceSeam";
+import type { JourneyChoiceTarget } from "../home/state/homeStateEngine";
+import type { GuideChoice } from "../home/state/ledger";
+
+/** The window's home state as the save uses it: the account to hold the choice, and the choice. */
+export interface JourneyChoiceStore {
+  /** The current account's target, or null while no account is known. */
+  captureJourneyChoiceTarget(): Promise<JourneyChoiceTarget | null>;
+  /** Stores the choice when the target still matches the current account; false otherwise. */
+  setJourneyChoice(choice: GuideChoice, target: JourneyChoiceTarget | null): boolean;
+}
 
 export const PERSONA_ROLES = ["dev_pro", "app_developer", "ai_explorer"] as const;
 export type PersonaRole = (typeof PERSONA_ROLES)[number];

@@ -1,6 +1,7 @@
 // The prompt behind the home page's recommendations, in the engine's auxiliary configuration.
 // Its texts are written here in both languages.
 import { createEffect, createSignal, Show, type JSX } from "solid-js";
+import { homeInsights } from "../../../conversation/home/windowHomeState";
 import { currentLanguage } from "../../../foundation/i18n/language";
 import { showToast } from "../../../foundation/ui";
 import { SettingsButton, SettingsCard, SettingsSection } from "../widgets";
@@ -54,7 +55,10 @@ export function HomeInsightsBlock(props: { store: AuxConfigStore }): JSX.Element
     setSaving(true);
     const kept = await props.store.save({ homeInsights: change });
     setSaving(false);
-    if (kept) showToast(text().saved, "success");
+    if (!kept) return;
+    // Cached recommendations were made with the old prompt.
+    homeInsights.invalidate();
+    showToast(text().saved, "success");
   };
 
   return (

@@ -3,8 +3,8 @@
 // with the stored answers, keeps every answer when saving fails, and refuses a choice no account
 // can hold.
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
-import { journeyChoiceSeam } from "../../../../src/conversation/onboarding/journeyChoiceSeam";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { homeState } from "../../../../src/conversation/home/windowHomeState";
 import { OnboardingOverlay } from "../../../../src/conversation/onboarding/OnboardingOverlay";
 import { closeOnboarding, onboardingOpen, openOnboarding, showOnboardingIfNeeded } from "../../../../src/conversation/onboarding/onboardingState";
 import { useSettingsEngine, type SettingsEngine } from "../../../../src/foundation/settings/engine";
@@ -13,7 +13,6 @@ import { FakeSettingsEngine } from "../../support/fakeEngine";
 
 let engine: FakeSettingsEngine;
 let previous: SettingsEngine;
-let restoreSeam: () => void = () => {};
 
 beforeEach(() => {
   resetSettingsStoreForTests();
@@ -25,7 +24,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   closeOnboarding();
-  restoreSeam();
+  vi.restoreAllMocks();
   useSettingsEngine(previous);
 });
 
@@ -41,7 +40,8 @@ describe("onboarding dialog", () => {
   });
 
   it("keeps every answer after a failed save, and shows the account refusal", async () => {
-    restoreSeam = journeyChoiceSeam.fill({ captureJourneyChoiceTarget: async () => ({ owner: "u1", identityRevision: 1 }), setJourneyChoice: () => false });
+    vi.spyOn(homeState, "captureJourneyChoiceTarget").mockResolvedValue({ owner: "u1", identityRevision: 1 });
+    vi.spyOn(homeState, "setJourneyChoice").mockReturnValue(false);
     await showOnboardingIfNeeded();
     render(() => <OnboardingOverlay />);
     openOnboarding();

@@ -1,7 +1,7 @@
 // Saving the onboarding answers: the account is captured before the one strict batch of the four
 // settings, the journey choice is stored only for that account, and skipping writes one setting.
 import { describe, expect, it } from "vitest";
-import type { JourneyChoiceTarget } from "../../../../src/conversation/onboarding/journeyChoiceSeam";
+import type { JourneyChoiceTarget } from "../../../../src/conversation/home/state/homeStateEngine";
 import { saveOnboardingAnswers, skipOnboarding } from "../../../../src/conversation/onboarding/onboardingSave";
 
 function recorder(options: { target?: JourneyChoiceTarget | null; batchFails?: boolean; choiceStored?: boolean } = {}) {
