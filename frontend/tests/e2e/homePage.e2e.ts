@@ -165,7 +165,7 @@ describe("home page in Chromium", () => {
     expect(await bare.locator(".tovu-vcs-list").count()).toBe(0);
     await bare.close();
 
-    await bed.fakes.control("engine", "workspace", { vcs: { [WORKSPACE]: [{ type: "git", name: "demo", branch: "main", root: WORKSPACE }] } });
+    await bed.fakes.control("engine", "session-page", { vcs: [{ type: "git", name: "demo", branch: "main", root: WORKSPACE }] });
     const page = await openHome();
     const chip = page.locator(".tovu-vcs-chip");
     await chip.waitFor();

@@ -186,8 +186,11 @@ const HOME_PROBE = `
 `;
 const HOME_PROMPT = "修一下登录页的手机号校验";
 const ENTER_KEY = "\uE007";
-// A line of the one-turn script's last reply.
-const FINAL_REPLY = "已修正校验";
+// The one-turn script's first reply, and the title it generates once the turn is over. The
+// session page's interim message list draws the first reply but not the later one, so the
+// generated title (listed in the sidebar) stands for the turn having played to its end.
+const FIRST_REPLY = "我来检查登录页，并修正手机号的校验。";
+const FINAL_TITLE = "修正登录页手机号校验";
 const fixtureControl = async (base, action, body) => {
   const response = await fetch(`${base}/__fixture/${action}`, {
     method: "POST",
@@ -415,8 +418,8 @@ async function run({ app, driver, out }) {
     log(`page requests seen by the daemon: ${facts.daemonRequests.join(", ")}`);
 
     // 7. A prompt typed into the home composer and sent becomes a session: the pending page
-    //    hands it over, the session page shows it and, once the script's permission and
-    //    question are answered through the engine, the script's final reply.
+    //    hands it over, the session page shows it with the script's first reply and, once the
+    //    script's permission and question are answered through the engine, its generated title.
     await waitFor("the home composer", () => session.execute(HOME_PROBE), (probe) => probe.composer);
     const field = await session.findElement(HOME_FIELD);
     await session.sendKeys(field, HOME_PROMPT);
@@ -445,9 +448,9 @@ async function run({ app, driver, out }) {
       }, (status) => status === 200);
     }
     const fromHome = await waitFor(
-      "the session page with the prompt and the final reply",
+      "the session page with the prompt, the first reply and the turn's title",
       () => session.execute(PROBE),
-      (probe) => probe.text.includes(HOME_PROMPT) && probe.text.includes(FINAL_REPLY),
+      (probe) => [HOME_PROMPT, FIRST_REPLY, FINAL_TITLE].every((text) => probe.text.includes(text)),
     );
     assert.match(fromHome.url, new RegExp(`/agent/session/${sessionPath}$`));
     const prompts = ((await fixtureRequests(engine.url)) ?? []).filter((entry) => entry.method === "POST" && /^\/agent\/sessions\/[^/]+\/prompt$/.test(entry.path));
@@ -455,7 +458,7 @@ async function run({ app, driver, out }) {
     assert.equal(prompts[0].body?.text, HOME_PROMPT);
     assert.equal(prompts[0].headers.origin, "zuvi-desktop://localhost");
     assert.equal(prompts[0].path, `/agent/sessions/${encodeURIComponent(sessionPath)}/prompt`);
-    facts.steps.push({ step: "home prompt", probe: fromHome, screenshot: await checkedScreenshot(session, out, "04-session") });
+    facts.steps.push({ step: "home prompt", probe: fromHome, screenshot: await checkedScreenshot(session, out, "04-home-prompt") });
 
     // 8. The sidebar: the chrome's toggle brings the floating sidebar with the engine's sessions,
     //    one of them announced by the engine's event stream after the workspace opened.
@@ -474,7 +477,7 @@ async function run({ app, driver, out }) {
       () => session.execute(SIDEBAR_PROBE),
       (probe) => probe.open && probe.still && titles.every((title) => probe.titles.includes(title)),
     );
-    facts.steps.push({ step: "sidebar", probe: listed, screenshot: await checkedScreenshot(session, out, "04-sidebar-sessions") });
+    facts.steps.push({ step: "sidebar", probe: listed, screenshot: await checkedScreenshot(session, out, "05-sidebar-sessions") });
 
     // 9. A session of the list opens in the agent pane; the float steps aside.
     const chosen = sessions[0];
@@ -484,7 +487,7 @@ async function run({ app, driver, out }) {
       () => session.execute(SIDEBAR_PROBE),
       (probe) => probe.path === `/agent/session/${chosen.id}` && probe.pane === `/session/${chosen.id}` && !probe.open && probe.still,
     );
-    facts.steps.push({ step: "session", probe: shown, screenshot: await checkedScreenshot(session, out, "05-session") });
+    facts.steps.push({ step: "session", probe: shown, screenshot: await checkedScreenshot(session, out, "06-session") });
 
     // 10. The account row's settings entry opens the settings over the session; going back
     //    returns to the session.
@@ -497,7 +500,7 @@ async function run({ app, driver, out }) {
       (probe) => probe.path.startsWith("/agent/settings") && probe.settings && probe.settingsShown && !probe.open && probe.still,
     );
     assert.equal(settings.pane, `/session/${chosen.id}`, "the agent pane left the session under the settings");
-    facts.steps.push({ step: "settings", probe: settings, screenshot: await checkedScreenshot(session, out, "06-settings") });
+    facts.steps.push({ step: "settings", probe: settings, screenshot: await checkedScreenshot(session, out, "07-settings") });
     await session.back();
     const back = await waitFor(
       "the session after going back",
