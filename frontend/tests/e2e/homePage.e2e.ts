@@ -36,7 +36,9 @@ async function openHome(options: OpenOptions = {}): Promise<Page> {
     ([key, ledger, theme, keep]) => {
       if (sessionStorage.getItem("home-test-prepared")) return;
       sessionStorage.setItem("home-test-prepared", "1");
-      if (!keep) for (const name of Object.keys(localStorage)) if (name.startsWith("zuvi:home-activity:")) localStorage.removeItem(name);
+      // The home composer's drafts go too, so a page starts with an empty field.
+      const cleared = ["zuvi:home-activity:", "zuvi:agent-draft:home:"];
+      if (!keep) for (const name of Object.keys(localStorage)) if (cleared.some((prefix) => name.startsWith(prefix))) localStorage.removeItem(name);
       if (ledger) localStorage.setItem(key, ledger);
       localStorage.setItem("zuvi.theme.preference", theme);
     },
