@@ -40,16 +40,17 @@ describe("dependency recovery in Chromium", () => {
     await skipStartupSplash(page);
     await page.addInitScript((preference) => localStorage.setItem("zuvi.theme.preference", preference), theme);
     await page.goto(`${bed.server.url}/agent/settings/deps`);
-    await page.getByTestId("dependency-repair-actions").waitFor();
+    // The home page under the settings shows the same dependency views in its memory strip.
+    await page.locator("[data-settings-route]").getByTestId("dependency-repair-actions").waitFor();
     return page;
   }
 
   it.each(["dark", "light"])("shows the failed component's recovery in the %s theme", async (theme) => {
     const page = await depsPage(theme);
-    expect(await page.getByTestId("dependency-disk").textContent()).toBe("C:\\Users\\张三\\Zuvi\\deps · 可用 无法确认 / 需要 350.0 MiB");
-    expect(await page.getByTestId("dependency-ai-repair").isDisabled()).toBe(true);
-    expect(await page.getByTestId("core-blocked").textContent()).toContain("应用运行环境不可用，暂不能创建 AI 修复会话；可复制处置步骤");
-    expect(await page.getByTestId("defender-receipt").textContent()).toContain("Zuvi 本次新增的 Defender 排除：");
+    expect(await page.locator("[data-settings-route]").getByTestId("dependency-disk").textContent()).toBe("C:\\Users\\张三\\Zuvi\\deps · 可用 无法确认 / 需要 350.0 MiB");
+    expect(await page.locator("[data-settings-route]").getByTestId("dependency-ai-repair").isDisabled()).toBe(true);
+    expect(await page.locator("[data-settings-route]").getByTestId("core-blocked").textContent()).toContain("应用运行环境不可用，暂不能创建 AI 修复会话；可复制处置步骤");
+    expect(await page.locator("[data-settings-route]").getByTestId("defender-receipt").textContent()).toContain("Zuvi 本次新增的 Defender 排除：");
     await saveScreenshot(page, `dependencies-failed-${theme}`);
     await page.close();
   });
