@@ -60,6 +60,8 @@ export interface SessionMessage {
   displaySource?: string;
   finishReason?: string;
   usage?: TokenUsage;
+  /** When the turn this reply ended ran: {startedAt, endedAt, durationMs}, as the engine sent it. */
+  turnTiming?: unknown;
   localAttachments?: unknown[];
   /** The turn the message belongs to: `request:<clientRequestId>` or `message:<id>`. */
   requestKey?: string;

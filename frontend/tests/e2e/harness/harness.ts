@@ -14,6 +14,7 @@ import { markdown } from "./markdownHarness";
 import { questions } from "./questionsHarness";
 import { sessionPage } from "./sessionPageHarness";
 import { cards } from "./cardsHarness";
+import { transcript } from "./transcriptHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
 import * as friendsBridge from "../../../src/friends/bridge";
@@ -44,6 +45,7 @@ declare global {
       markdown: typeof markdown;
       questions: typeof questions;
       cards: typeof cards;
+      transcript: typeof transcript;
       sessionStore: { mountStoreInspector: typeof mountStoreInspector; currentStoreInspector: typeof currentStoreInspector };
       friends: { bridge: typeof friendsBridge };
       composerLog: typeof composerLog;
@@ -67,6 +69,7 @@ window.__harness = {
   markdown,
   questions,
   cards,
+  transcript,
   sessionStore: { mountStoreInspector, currentStoreInspector },
   friends: { bridge: friendsBridge },
   composerLog,

@@ -100,6 +100,7 @@ export function newMessage(raw: Payload, id: string, role: string, ended: boolea
   if (isRecord(raw.usage)) message.usage = raw.usage as TokenUsage;
   const finishReason = nonEmptyText(raw.finishReason);
   if (finishReason) message.finishReason = finishReason;
+  if (isRecord(raw.turnTiming)) message.turnTiming = raw.turnTiming;
   for (const flag of ["steering", "synthetic", "developer"] as const) if (raw[flag] === true) message[flag] = true;
   for (const field of ["attribution", "displayText", "displaySource"] as const) {
     const value = nonEmptyText(raw[field]);
@@ -160,6 +161,7 @@ function mergeKnown(ctx: ReduceContext, message: SessionMessage, raw: Payload, e
     if (isRecord(raw.usage) && JSON.stringify(raw.usage) !== JSON.stringify(message.usage)) message.usage = raw.usage as TokenUsage;
     const finishReason = nonEmptyText(raw.finishReason);
     if (finishReason) message.finishReason = finishReason;
+    if (isRecord(raw.turnTiming)) message.turnTiming = raw.turnTiming;
   } else if (message.parts.length === 0) {
     const parts = convertParts(raw.parts);
     if (parts.length > 0) {

@@ -1,0 +1,259 @@
+// `MessageList`: the session transcript as a virtualised list. It follows the bottom while the
+// reader is there, loads older pages at the top without moving what is on screen, keeps the
+// reading position across remounts and hidden spells, and keeps the reader's place when a row
+// opens or closes near the end (the tail spacer's cushion).
+import { createEffect, createMemo, createSignal, on, onCleanup, onMount, Show, untrack, type JSX } from "solid-js";
+import type { CacheSnapshot } from "virtua";
+import { Virtualizer, type VirtualizerHandle } from "virtua/solid";
+import ArrowDown from "lucide-solid/icons/arrow-down";
+import LoaderCircle from "lucide-solid/icons/loader-circle";
+import { translate } from "../../foundation/i18n/translate";
+import { settingsStore } from "../../foundation/settings";
+import { readPath } from "../../foundation/settings/paths";
+import { Button } from "../../foundation/ui";
+import type { SessionRuntimeStore } from "../session/sessionRuntimeStore";
+import { buildRows } from "./buildRows";
+import { ListContext } from "./listContext";
+import { rowMessageId, type TranscriptRow } from "./rowTypes";
+import { RowView } from "./RowView";
+
+export const FOLLOW_DISTANCE = 80;
+export const OLDER_PAGE_DISTANCE = 120;
+export const TAIL_SPACER_HEIGHT = 64;
+/** Six rows of overscan, at a typical row height. */
+export const OVERSCAN_PX = 6 * 72;
+
+export interface MessageListProps {
+  store: SessionRuntimeStore;
+  /** Keeps the busy row while true (the subagent view, while its subagent runs). */
+  tailBusy?: boolean;
+  /** Receives the list's jump: scrolls a message's row to the top and stops following. */
+  registerJump?: (jump: (messageId: string) => void) => void;
+  class?: string;
+}
+
+/** Measured sizes per store, so a remount lands where the reader left without re-estimating. */
+const savedLayouts = new WeakMap<SessionRuntimeStore, { cache: CacheSnapshot; length: number }>();
+
+const nextFrame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+const twoFrames = async () => {
+  await nextFrame();
+  await nextFrame();
+};
+
+export function MessageList(props: MessageListProps): JSX.Element {
+  const store = props.store;
+  let scroller!: HTMLDivElement;
+  let handle: VirtualizerHandle | undefined;
+
+  // ---- rows ----
+  let previousRows: TranscriptRow[] = [];
+  const computed = createMemo(() => {
+    const board = store.internals.board;
+    for (const key of ["structure", "tools", "interactions", "pending", "subagents"] as const) board.track(key);
+    for (const key of ["verbosity", "expandAll", "busy", "sending", "compacting", "todos"] as const) board.track(`scalar:${key}`);
+    const rows = buildRows(store.internals.state, { groupOverride: store.groupOverride, tailBusy: props.tailBusy ?? false }, previousRows);
+    // Rows added before the first one (an older page) keep the view where it was.
+    const oldFirst = previousRows[0]?.id;
+    const shift = oldFirst !== undefined && rows[0]?.id !== oldFirst && rows.some((row) => row.id === oldFirst);
+    previousRows = rows;
+    return { rows, shift };
+  });
+  const rows = () => computed().rows;
+  const contentRows = () => rows().filter((row) => row.type !== "tail-spacer").length;
+
+  // ---- follow mode, cushion and reading position ----
+  const [following, setFollowing] = createSignal(store.scrollTop <= 0);
+  const [cushion, setCushion] = createSignal(0);
+  const [hidden, setHidden] = createSignal(false);
+  let toggleSeq = 0;
+  let toggling = 0;
+  /** Where the reader was while the list had a size: a row index and the offset into it. */
+  let anchor = { index: 0, within: 0 };
+  let topMessageId: string | undefined;
+
+  const viewport = () => handle?.viewportSize ?? scroller?.clientHeight ?? 0;
+  const maxOffset = () => Math.max(0, (handle?.scrollSize ?? 0) - viewport());
+
+  function scrollToEnd(): void {
+    if (!handle || rows().length === 0) return;
+    handle.scrollToIndex(rows().length - 1, { align: "end" });
+  }
+
+  function noteTopMessage(): void {
+    const top = scroller.getBoundingClientRect().top;
+    for (const element of scroller.querySelectorAll<HTMLElement>("[data-message-id]")) {
+      if (element.getBoundingClientRect().bottom > top) {
+        topMessageId = element.dataset.messageId;
+        return;
+      }
+    }
+  }
+
+  function maybeLoadOlder(): void {
+    if (!store.nextCursor() || store.loadingOlder() || store.olderLoadFailed() || store.loadingInitial()) return;
+    void store.loadOlder().catch(() => {});
+  }
+
+  function onScroll(offset: number): void {
+    if (hidden() || viewport() === 0) return;
+    if (toggling === 0) {
+      const below = maxOffset() - offset - cushion();
+      setFollowing(below <= FOLLOW_DISTANCE);
+    }
+    if (handle) {
+      const index = handle.findItemIndex(offset);
+      anchor = { index, within: offset - handle.getItemOffset(index) };
+    }
+    noteTopMessage();
+    if (offset < OLDER_PAGE_DISTANCE) maybeLoadOlder();
+  }
+
+  /** A row is about to open or close: keep the reader's offset once it has settled. */
+  function noteToggle(): void {
+    const before = handle?.scrollOffset ?? 0;
+    const seq = ++toggleSeq;
+    toggling += 1;
+    void twoFrames().then(() => {
+      toggling -= 1;
+      if (seq !== toggleSeq || !handle) return;
+      const content = handle.scrollSize - cushion();
+      setCushion(Math.max(0, before - (content - viewport())));
+      if (handle.scrollOffset < before) handle.scrollTo(before);
+    });
+  }
+
+  function settleAfterChange(): void {
+    if (toggling > 0 || hidden()) return;
+    if (following()) {
+      if (cushion() !== 0) setCushion(0);
+      scrollToEnd();
+    }
+    fillShortContent();
+  }
+
+  function fillShortContent(): void {
+    if (!handle || viewport() === 0) return;
+    if (handle.scrollSize - cushion() <= viewport()) maybeLoadOlder();
+  }
+
+  // Rows changed: follow the end (not for toggles, which keep the reader's place).
+  createEffect(on(rows, () => queueMicrotask(settleAfterChange), { defer: true }));
+  // A finished load may leave the content still too short.
+  createEffect(on(() => store.loadingOlder(), (loading) => !loading && queueMicrotask(fillShortContent), { defer: true }));
+
+  // The interface font size changed: two frames later, back to the end or to the message that was on top.
+  createEffect(on(() => readPath(settingsStore(), "display.fontSize"), () => {
+    const wasFollowing = following();
+    const top = topMessageId;
+    void twoFrames().then(() => {
+      if (!handle) return;
+      if (wasFollowing) return scrollToEnd();
+      const index = top === undefined ? -1 : rows().findIndex((row) => rowMessageId(row) === top);
+      if (index >= 0) handle.scrollToIndex(index, { align: "start" });
+    });
+  }, { defer: true }));
+
+  function jump(messageId: string): void {
+    const index = rows().findIndex((row) => rowMessageId(row) === messageId);
+    if (index < 0 || !handle) return;
+    setFollowing(false);
+    handle.scrollToIndex(index, { align: "start" });
+  }
+
+  onMount(() => {
+    props.registerJump?.(jump);
+    const observer = new ResizeObserver(() => {
+      const height = scroller.clientHeight;
+      if (height === 0) return void setHidden(true);
+      if (!hidden()) return;
+      setHidden(false);
+      requestAnimationFrame(() => {
+        if (!handle) return;
+        if (following()) scrollToEnd();
+        else {
+          handle.scrollToIndex(anchor.index, { align: "start" });
+          handle.scrollBy(anchor.within);
+        }
+      });
+    });
+    observer.observe(scroller);
+    onCleanup(() => observer.disconnect());
+    const restore = store.scrollTop;
+    requestAnimationFrame(() => {
+      if (!handle) return;
+      if (restore > 0) handle.scrollTo(restore);
+      else scrollToEnd();
+    });
+  });
+
+  onCleanup(() => {
+    if (!handle) return;
+    store.scrollTop = following() ? 0 : handle.scrollOffset;
+    savedLayouts.set(store, { cache: handle.cache, length: untrack(rows).length });
+  });
+
+  const saved = savedLayouts.get(store);
+  const initialCache = saved && saved.length === untrack(rows).length ? saved.cache : undefined;
+
+  const context = { store, noteToggle };
+  return (
+    <ListContext.Provider value={context}>
+      <div class={`tovu-message-list relative flex min-h-0 flex-1 flex-col ${props.class ?? ""}`} data-message-list data-following={following()}>
+        <Show when={store.loadingOlder() || store.olderLoadFailed()}>
+          <div class="absolute inset-x-0 top-1 z-10 flex justify-center" data-older-state>
+            <Show when={store.olderLoadFailed()} fallback={
+              <span class="flex items-center gap-1.5 rounded-full bg-panel-2 px-3 py-1 text-xs text-muted">
+                <LoaderCircle class="h-3 w-3 animate-spin" aria-hidden="true" />
+                {translate("session.loadingOlder")}
+              </span>
+            }>
+              <span class="flex items-center gap-2 rounded-full bg-panel-2 px-3 py-1 text-xs text-danger">
+                {translate("session.loadOlderFailed")}
+                <Button size="sm" variant="ghost" onClick={() => void store.loadOlder().catch(() => {})}>{translate("common.retry")}</Button>
+              </span>
+            </Show>
+          </div>
+        </Show>
+        <Show when={contentRows() === 0}>
+          <div class="absolute inset-0 flex items-center justify-center text-sm text-muted" data-list-state>
+            <Show when={store.loadingInitial()} fallback={translate("session.empty")}>
+              <span class="flex items-center gap-2"><LoaderCircle class="h-4 w-4 animate-spin" aria-hidden="true" />{translate("session.loadingMessages")}</span>
+            </Show>
+          </div>
+        </Show>
+        <div ref={scroller} class="tovu-message-scroller min-h-0 flex-1 overflow-y-auto overflow-x-hidden" style={{ "overflow-anchor": "none" }} data-message-scroller>
+          <Virtualizer
+            ref={(value) => (handle = value)}
+            data={rows()}
+            shift={computed().shift}
+            bufferSize={OVERSCAN_PX}
+            cache={initialCache}
+            onScroll={onScroll}
+            onResize={() => queueMicrotask(settleAfterChange)}
+          >
+            {(row) =>
+              row.type === "tail-spacer"
+                ? <div data-row-id={row.id} data-tail-spacer style={{ height: `${TAIL_SPACER_HEIGHT + cushion()}px` }} />
+                : <RowView row={row} />}
+          </Virtualizer>
+        </div>
+        <Show when={!following() && contentRows() > 0}>
+          <button
+            type="button"
+            class="absolute bottom-4 left-1/2 z-10 flex -translate-x-1/2 items-center gap-1 rounded-full bg-elevated px-3 py-1.5 text-xs text-fg shadow-lg ring-1 ring-white/10 hover:bg-panel-3"
+            data-back-to-bottom
+            onClick={() => {
+              setFollowing(true);
+              setCushion(0);
+              scrollToEnd();
+            }}
+          >
+            <ArrowDown class="h-3.5 w-3.5" aria-hidden="true" />
+            {translate("session.backToBottom")}
+          </button>
+        </Show>
+      </div>
+    </ListContext.Provider>
+  );
+}
