@@ -32,6 +32,9 @@ export interface MessageListProps {
   class?: string;
 }
 
+/** Rows of the transcript itself, not the pending zone, busy row or spacer appended after it. */
+const isTranscriptRow = (row: TranscriptRow) => row.type !== "tail-spacer" && row.type !== "busy" && row.type !== "pending-zone";
+
 /** Measured sizes per store, so a remount lands where the reader left without re-estimating. */
 const savedLayouts = new WeakMap<SessionRuntimeStore, { cache: CacheSnapshot; length: number }>();
 
@@ -52,13 +55,15 @@ export function MessageList(props: MessageListProps): JSX.Element {
     const board = store.internals.board;
     for (const key of ["structure", "tools", "interactions", "pending", "subagents"] as const) board.track(key);
     for (const key of ["verbosity", "expandAll", "busy", "sending", "compacting", "todos"] as const) board.track(`scalar:${key}`);
-    const rows = buildRows(store.internals.state, { groupOverride: store.groupOverride, tailBusy: props.tailBusy ?? false }, previousRows);
-    // Rows added before the first one (an older page) keep the view where it was.
-    const oldFirst = previousRows[0]?.id;
-    const shift = oldFirst !== undefined && rows[0]?.id !== oldFirst && rows.some((row) => row.id === oldFirst);
+    const built = buildRows(store.internals.state, { groupOverride: store.groupOverride, tailBusy: props.tailBusy ?? false }, previousRows);
+    const unchanged = built.length === previousRows.length && built.every((row, index) => row === previousRows[index]);
+    const rows = unchanged ? previousRows : built;
+    // Rows added before the first transcript row (an older page) keep the view where it was.
+    const oldFirst = previousRows.find(isTranscriptRow)?.id;
+    const shift = oldFirst !== undefined && rows.find(isTranscriptRow)?.id !== oldFirst && rows.some((row) => row.id === oldFirst);
     previousRows = rows;
     return { rows, shift };
-  });
+  }, undefined, { equals: (a, b) => a.rows === b.rows && a.shift === b.shift });
   const rows = () => computed().rows;
   const contentRows = () => rows().filter((row) => row.type !== "tail-spacer").length;
 
@@ -71,9 +76,12 @@ export function MessageList(props: MessageListProps): JSX.Element {
   /** Where the reader was while the list had a size: a row index and the offset into it. */
   let anchor = { index: 0, within: 0 };
   let topMessageId: string | undefined;
+  /** The first position (the end, or the restored offset) has been taken. */
+  let positioned = false;
 
-  const viewport = () => handle?.viewportSize ?? scroller?.clientHeight ?? 0;
-  const maxOffset = () => Math.max(0, (handle?.scrollSize ?? 0) - viewport());
+  const viewport = () => scroller?.clientHeight ?? 0;
+  /** How far the content reaches below the viewport, not counting the cushion. */
+  const distanceBelow = () => scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop - cushion();
 
   function scrollToEnd(): void {
     if (!handle || rows().length === 0) return;
@@ -95,12 +103,11 @@ export function MessageList(props: MessageListProps): JSX.Element {
     void store.loadOlder().catch(() => {});
   }
 
-  function onScroll(offset: number): void {
-    if (hidden() || viewport() === 0) return;
-    if (toggling === 0) {
-      const below = maxOffset() - offset - cushion();
-      setFollowing(below <= FOLLOW_DISTANCE);
-    }
+  function onScroll(): void {
+    const offset = scroller.scrollTop;
+    // Until the list has taken its first position, scroll events are the list's own.
+    if (!positioned || hidden() || viewport() === 0) return;
+    if (toggling === 0) setFollowing(distanceBelow() <= FOLLOW_DISTANCE);
     if (handle) {
       const index = handle.findItemIndex(offset);
       anchor = { index, within: offset - handle.getItemOffset(index) };
@@ -111,15 +118,17 @@ export function MessageList(props: MessageListProps): JSX.Element {
 
   /** A row is about to open or close: keep the reader's offset once it has settled. */
   function noteToggle(): void {
-    const before = handle?.scrollOffset ?? 0;
+    const before = scroller.scrollTop;
     const seq = ++toggleSeq;
     toggling += 1;
     void twoFrames().then(() => {
       toggling -= 1;
       if (seq !== toggleSeq || !handle) return;
-      const content = handle.scrollSize - cushion();
+      const content = scroller.scrollHeight - cushion();
       setCushion(Math.max(0, before - (content - viewport())));
-      if (handle.scrollOffset < before) handle.scrollTo(before);
+      if (scroller.scrollTop < before) handle.scrollTo(before);
+      // A row opened near the end pushes the end away: the reader stays, so follow only when still near it.
+      setFollowing(distanceBelow() <= FOLLOW_DISTANCE);
     });
   }
 
@@ -133,8 +142,21 @@ export function MessageList(props: MessageListProps): JSX.Element {
   }
 
   function fillShortContent(): void {
-    if (!handle || viewport() === 0) return;
-    if (handle.scrollSize - cushion() <= viewport()) maybeLoadOlder();
+    if (!positioned || !handle || viewport() === 0) return;
+    if (scroller.scrollHeight - cushion() <= viewport()) maybeLoadOlder();
+  }
+
+  /** The last transcript row and its measured height, to tell when it grows. */
+  let lastRow = { id: "", size: 0 };
+  function onResize(): void {
+    if (!handle) return;
+    const list = rows();
+    let index = list.length - 1;
+    while (index >= 0 && list[index]!.type === "tail-spacer") index -= 1;
+    const current = index >= 0 ? { id: list[index]!.id, size: handle.getItemSize(index) } : { id: "", size: 0 };
+    if (current.id === lastRow.id && current.size === lastRow.size) return;
+    lastRow = current;
+    queueMicrotask(settleAfterChange);
   }
 
   // Rows changed: follow the end (not for toggles, which keep the reader's place).
@@ -178,12 +200,18 @@ export function MessageList(props: MessageListProps): JSX.Element {
       });
     });
     observer.observe(scroller);
+    scroller.addEventListener("scroll", onScroll, { passive: true });
+    onCleanup(() => scroller.removeEventListener("scroll", onScroll));
     onCleanup(() => observer.disconnect());
     const restore = store.scrollTop;
     requestAnimationFrame(() => {
       if (!handle) return;
       if (restore > 0) handle.scrollTo(restore);
       else scrollToEnd();
+      requestAnimationFrame(() => {
+        positioned = true;
+        fillShortContent();
+      });
     });
   });
 
@@ -224,13 +252,12 @@ export function MessageList(props: MessageListProps): JSX.Element {
         </Show>
         <div ref={scroller} class="tovu-message-scroller min-h-0 flex-1 overflow-y-auto overflow-x-hidden" style={{ "overflow-anchor": "none" }} data-message-scroller>
           <Virtualizer
-            ref={(value) => (handle = value)}
+            ref={(value) => value && (handle = value)}
             data={rows()}
             shift={computed().shift}
             bufferSize={OVERSCAN_PX}
             cache={initialCache}
-            onScroll={onScroll}
-            onResize={() => queueMicrotask(settleAfterChange)}
+            onResize={onResize}
           >
             {(row) =>
               row.type === "tail-spacer"

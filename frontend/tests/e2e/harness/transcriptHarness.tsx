@@ -6,6 +6,7 @@ import type { SessionRuntimeStore } from "../../../src/conversation/session";
 import { acquireSessionStore } from "../../../src/conversation/session/manager";
 import { MessageList } from "../../../src/conversation/transcript";
 import { releaseAgentEventHub, retainAgentEventHub } from "../../../src/foundation/engine";
+import { putSetting } from "../../../src/foundation/settings";
 import { ToastHost } from "../../../src/foundation/ui/ToastHost";
 import { conversation } from "./conversationHarness";
 
@@ -43,6 +44,45 @@ export const transcript = {
     });
   },
   store: () => lease?.store ?? null,
+  /** Loads older pages until the whole history is in. */
+  async loadAll(): Promise<number> {
+    const store = lease!.store;
+    while (store.nextCursor()) await store.loadOlder();
+    return store.internals.state.timeline.length;
+  },
+  /** Writes a setting through the engine, as the settings page does. */
+  setSetting: (path: string, value: unknown) => putSetting(path, value).then(() => undefined),
+  /** The scroller's position and how many row elements the list has in the DOM. */
+  metrics() {
+    const scroller = document.querySelector<HTMLElement>("[data-message-scroller]")!;
+    return {
+      scrollTop: scroller.scrollTop,
+      scrollHeight: scroller.scrollHeight,
+      clientHeight: scroller.clientHeight,
+      rowElements: scroller.querySelectorAll("[data-row-id]").length,
+      following: document.querySelector("[data-message-list]")?.getAttribute("data-following") === "true",
+    };
+  },
+  /** The first row whose bottom lies below the scroller's top edge, and its top relative to it. */
+  firstVisibleRow() {
+    const scroller = document.querySelector<HTMLElement>("[data-message-scroller]")!;
+    const top = scroller.getBoundingClientRect().top;
+    for (const element of scroller.querySelectorAll<HTMLElement>("[data-row-id]")) {
+      const rect = element.getBoundingClientRect();
+      if (rect.bottom > top + 1) return { id: element.dataset.rowId!, top: rect.top - top };
+    }
+    return null;
+  },
+  rowTop(id: string): number | null {
+    const scroller = document.querySelector<HTMLElement>("[data-message-scroller]")!;
+    const element = scroller.querySelector<HTMLElement>(`[data-row-id="${CSS.escape(id)}"]`);
+    return element ? element.getBoundingClientRect().top - scroller.getBoundingClientRect().top : null;
+  },
+  /** Resolves after two animation frames (what the list waits for after a toggle). */
+  frames: (count = 2) => new Promise<void>((resolve) => {
+    const step = (left: number) => (left === 0 ? resolve() : requestAnimationFrame(() => step(left - 1)));
+    step(count);
+  }),
   /** Unmounts the list (the lease stays) or mounts it again. */
   setShown: (value: boolean) => setShown(value),
   jump: (messageId: string) => jump?.(messageId),

@@ -1,0 +1,215 @@
+// The message list in a real browser against the fake engine: virtualisation of a long session,
+// following the bottom, older pages at the top, the reading position across a remount, a toggle
+// near the end, and how a turn and the group styles look in both themes.
+import { beforeEach, describe, expect, it } from "vitest";
+import type { Page } from "playwright-core";
+import { presetFakeShell, saveScreenshot, useTestBed } from "./support/browser";
+
+const bed = useTestBed({ serve: "harness", services: ["engine"] });
+beforeEach(() => bed.fakes.control("engine", "reset", {}));
+
+const engineUrl = () => bed.fakes.addresses.engine!.url;
+
+interface Opened {
+  page: Page;
+  sessionId: string;
+}
+
+/** A session (optionally with history messages), its transcript open at 1280 × 800. */
+async function openTranscript(options: { theme?: "dark" | "light"; history?: unknown[]; verbosity?: "collapsed" | "expanded" } = {}): Promise<Opened> {
+  const page = await bed.newPage();
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await presetFakeShell(page, { desktop_runtime_info: { engineUrl: engineUrl() } });
+  await bed.openHarness(page);
+  const { id } = (await bed.fakes.control("engine", "sessions", { workspace: "/work/demo" })) as { id: string };
+  if (options.history) await bed.fakes.control("engine", "transcript", { sessionId: id, messages: options.history });
+  await page.evaluate(
+    async ({ urls, theme, sessionId, verbosity }) => {
+      const { conversation, transcript } = window.__harness;
+      await conversation.pointAtFakes(urls);
+      conversation.stubSeams();
+      conversation.applyTheme(theme);
+      localStorage.setItem(`zuvi:agent-verbosity:${sessionId}`, JSON.stringify(verbosity));
+      await transcript.open({ sessionId, workspace: "/work/demo" });
+    },
+    { urls: { engineUrl: engineUrl() }, theme: options.theme ?? "dark", sessionId: id, verbosity: options.verbosity ?? "expanded" },
+  );
+  return { page, sessionId: id };
+}
+
+const message = (id: string, role: string, text: string, createdAt: number) => ({
+  id, role, createdAt, parts: [{ id: `${id}_p`, kind: "text", text }],
+});
+
+/** Alternating prompts and replies of a few lines each. */
+function conversation(count: number, from = 0): Array<ReturnType<typeof message>> {
+  return Array.from({ length: count }, (_, index) => {
+    const n = from + index;
+    return n % 2 === 0
+      ? message(`m${n}`, "user", `第 ${n} 个问题：这个函数为什么会返回空值？`, 1_000 + n)
+      : message(`m${n}`, "assistant", `第 ${n} 条回答。\n\n检查调用方传入的参数，空字符串会被当作缺省值处理。`, 1_000 + n);
+  });
+}
+
+/** Streams events for the session through the fake engine (which records them in its history). */
+const emit = (sessionId: string, events: unknown[]) => bed.fakes.control("engine", "emit", { sessionId, events });
+const loadAll = (page: Page) => page.evaluate(() => window.__harness.transcript.loadAll());
+const metrics = (page: Page) => page.evaluate(() => window.__harness.transcript.metrics());
+
+describe("message list", () => {
+  it("keeps a 3,000-row session to a window of row elements and follows its end", async () => {
+    const { page } = await openTranscript({ history: conversation(3_000) });
+    expect(await loadAll(page)).toBe(3_000);
+    await page.locator('[data-row-id="u_m2998"]').waitFor();
+    await page.evaluate(() => window.__harness.transcript.frames(3));
+    const shown = await metrics(page);
+    expect(shown.rowElements).toBeLessThanOrEqual(80);
+    expect(shown.scrollHeight - shown.clientHeight - shown.scrollTop).toBeLessThanOrEqual(80);
+    expect(shown.following).toBe(true);
+    await page.close();
+  });
+
+  it("stops following when scrolled up 100 px: streaming leaves the view alone and offers the way back", async () => {
+    const { page, sessionId } = await openTranscript({ history: conversation(60) });
+    await loadAll(page);
+    await page.locator('[data-row-id="t_m59_m59_p"]').waitFor();
+    await page.evaluate(() => window.__harness.transcript.frames(3));
+    await page.evaluate(() => document.querySelector("[data-message-scroller]")!.scrollBy(0, -100));
+    await expect.poll(async () => (await metrics(page)).following).toBe(false);
+    await page.locator("[data-back-to-bottom]").waitFor();
+    const before = (await metrics(page)).scrollTop;
+    const streamed = [
+      { type: "message.start", data: { id: "live", role: "assistant", createdAt: 9_000, parts: [] } },
+      ...Array.from({ length: 20 }, (_, index) => ({
+        type: "message.delta",
+        data: { messageId: "live", partId: "p", partType: "text", delta: `第 ${index} 行输出，继续生成更多内容。\n\n` },
+      })),
+    ];
+    await emit(sessionId, streamed);
+    await page.locator('[data-row-id="t_live_p"]').waitFor({ state: "attached" });
+    await expect.poll(() => page.evaluate(() => window.__harness.transcript.store()!.getMessage("live")?.parts[0])).toMatchObject({ text: expect.stringContaining("第 19 行") });
+    await page.evaluate(() => window.__harness.transcript.frames(3));
+    expect(Math.abs((await metrics(page)).scrollTop - before)).toBeLessThan(1);
+    await page.locator("[data-back-to-bottom]").click();
+    await expect.poll(async () => (await metrics(page)).following).toBe(true);
+    await page.close();
+  });
+
+  it("at the top asks for the older page and keeps the first visible row in place", async () => {
+    const { page } = await openTranscript({ history: conversation(90) });
+    await page.locator('[data-row-id="t_m89_m89_p"]').waitFor();
+    await page.evaluate(() => window.__harness.transcript.frames(3));
+    await page.evaluate(() => {
+      document.querySelector("[data-message-scroller]")!.scrollTop = 0;
+    });
+    await expect
+      .poll(async () => (await bed.fakes.requests("engine")).some((request) => request.path.endsWith("/messages") && request.query.cursor === "cur_m60"))
+      .toBe(true);
+    const anchor = await page.evaluate(() => window.__harness.transcript.firstVisibleRow());
+    await page.locator('[data-row-id="t_m59_m59_p"]').waitFor({ state: "attached" });
+    await expect.poll(() => page.evaluate(() => window.__harness.transcript.store()!.loadingOlder())).toBe(false);
+    await page.evaluate(() => window.__harness.transcript.frames(3));
+    const after = await page.evaluate((id) => window.__harness.transcript.rowTop(id), anchor!.id);
+    expect(after).not.toBeNull();
+    expect(Math.abs(after! - anchor!.top)).toBeLessThanOrEqual(2);
+    await page.close();
+  });
+
+  it("restores the reading position when the list is mounted again", async () => {
+    const { page } = await openTranscript({ history: conversation(200) });
+    await loadAll(page);
+    await page.locator('[data-row-id="u_m198"]').waitFor();
+    await page.evaluate(() => {
+      const scroller = document.querySelector("[data-message-scroller]")!;
+      scroller.scrollTop = scroller.scrollHeight / 2;
+    });
+    await expect.poll(async () => (await metrics(page)).following).toBe(false);
+    const before = (await metrics(page)).scrollTop;
+    await page.evaluate(() => window.__harness.transcript.setShown(false));
+    await page.locator("[data-message-scroller]").waitFor({ state: "detached" });
+    await page.evaluate(() => window.__harness.transcript.setShown(true));
+    await expect.poll(async () => Math.abs((await metrics(page)).scrollTop - before)).toBeLessThan(1);
+    expect((await metrics(page)).following).toBe(false);
+    await page.close();
+  });
+
+  it("opening and closing a group near the end leaves the view where it was", async () => {
+    const { page, sessionId } = await openTranscript({ verbosity: "collapsed", history: conversation(40) });
+    const tools = ["r1", "r2", "r3", "b1", "g1", "e1"];
+    const names: Record<string, string> = { r: "read", b: "bash", g: "grep", e: "edit" };
+    await emit(sessionId, [
+      { type: "message.end", data: { id: "a_tools", role: "assistant", createdAt: 5_000, finishReason: "toolUse", parts: tools.map((id) => ({ id: `pt_${id}`, kind: "tool", toolCallId: id })) } },
+      ...tools.flatMap((id) => [
+        { type: "tool.start", data: { toolCallId: id, tool: names[id[0]!], title: `${names[id[0]!]} src/${id}.ts`, messageId: "a_tools" } },
+        { type: "tool.end", data: { toolCallId: id, status: "success", result: "ok" } },
+      ]),
+    ]);
+    const header = page.locator('[data-group="g_c_r1"] > button');
+    await header.waitFor();
+    await page.evaluate(() => window.__harness.transcript.frames(3));
+    const before = (await metrics(page)).scrollTop;
+    await header.click();
+    await page.locator('[data-group="g_c_r1"] [data-tool-row="e1"]').waitFor();
+    await page.evaluate(() => window.__harness.transcript.frames(4));
+    expect(Math.abs((await metrics(page)).scrollTop - before)).toBeLessThan(1);
+    await header.click();
+    await page.locator('[data-group="g_c_r1"] [data-tool-row="e1"]').waitFor({ state: "detached" });
+    await page.evaluate(() => window.__harness.transcript.frames(4));
+    expect(Math.abs((await metrics(page)).scrollTop - before)).toBeLessThan(1);
+    await page.close();
+  });
+});
+
+describe("how the transcript looks", () => {
+  it.each(["dark", "light"] as const)("a whole turn in the collapsed verbosity (%s)", async (theme) => {
+    const { page, sessionId } = await openTranscript({ theme, verbosity: "collapsed" });
+    await page.evaluate(({ sessionId }) => window.__harness.conversation.runScript(sessionId, "turn-basic", { prompt: { text: "修正登录页的手机号校验" }, pace: false }), { sessionId });
+    const engine = engineUrl();
+    const answer = async (path: string, body: unknown) => {
+      await expect.poll(async () => (await fetch(`${engine}${path}`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) })).status).toBe(200);
+    };
+    await answer("/agent/permissions/perm_1", { decision: "allow" });
+    await answer("/agent/questions/q_1", { answer: ["手机验证码"] });
+    await expect.poll(async () => ((await bed.fakes.control("engine", "script-state", { sessionId })) as { running: boolean }).running).toBe(false);
+    await page.locator('[data-row-id="t_msg_asst_2_p_reply"] .katex').first().waitFor();
+    await expect.poll(() => page.locator("[data-busy-row]").count()).toBe(0);
+    expect(await page.locator("[data-reply-footer]").count()).toBe(1);
+    // The reply's diagram is drawn last; then the turn is shown from its start.
+    await page.locator('[data-row-id="t_msg_asst_2_p_reply"] .tovu-diagram svg').waitFor();
+    await page.evaluate(() => document.querySelector("[data-message-scroller]")!.scrollTo(0, 0));
+    await saveScreenshot(page, `transcript-turn-basic-${theme}`);
+    await page.close();
+  });
+
+  it("a group row in each of the four styles", async () => {
+    const { page, sessionId } = await openTranscript({ verbosity: "collapsed", theme: "light" });
+    const cycle = ["read", "bash", "read", "edit", "grep", "bash"];
+    const titles: Record<string, string> = { read: "读取文件", bash: "运行命令", edit: "修改文件", grep: "搜索代码" };
+    const ids = Array.from({ length: 24 }, (_, index) => `t${index + 1}`);
+    await emit(sessionId, [
+      { type: "message.end", data: message("u1", "user", "按预览的样子展示工具调用", 1) },
+      {
+        type: "message.start",
+        data: { id: "a1", role: "assistant", createdAt: 2, parts: [{ id: "k1", kind: "thinking", text: "思考：分析上下文" }, ...ids.map((id) => ({ id: `pt_${id}`, kind: "tool", toolCallId: id }))] },
+      },
+      ...ids.flatMap((id, index) => {
+        const tool = cycle[index % cycle.length]!;
+        const start = { type: "tool.start", data: { toolCallId: id, tool, title: `${titles[tool]} ${index + 1}`, messageId: "a1" } };
+        return index === 23 ? [start] : [start, { type: "tool.end", data: { toolCallId: id, status: "success", result: "ok" } }];
+      }),
+    ]);
+    const group = page.locator('[data-group="g_k_a1_k1"]');
+    await group.waitFor();
+    for (const style of ["count", "icons", "grouped", "recent"] as const) {
+      await page.evaluate((value) => window.__harness.transcript.setSetting("display.toolGroupStyle", value), style);
+      await expect.poll(() => group.getAttribute("data-group-style")).toBe(style);
+      const summary = await group.locator("> button").textContent();
+      if (style === "count") expect(summary).toContain("工具调用 24 次");
+      if (style === "recent") expect(summary).toContain("修改文件 22 · 搜索代码 23");
+      if (style === "icons") expect(await group.locator("[data-group-icons] svg").count()).toBe(25);
+      expect(summary).toContain("读取 8 个文件 · 运行 8 条命令 · 搜索 4 处 · 编辑 4 个文件");
+      await saveScreenshot(page, `transcript-group-${style}`);
+    }
+    await page.close();
+  });
+});
