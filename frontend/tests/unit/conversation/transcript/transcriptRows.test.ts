@@ -134,4 +134,33 @@ describe("transcript rows", () => {
     expect(rows.find((row) => row.id === "m_mnt_n1")).toMatchObject({ hiddenJobIndexes: [0] });
     expect(ids(rows)).not.toContain("m_mnt_n2");
   });
+
+  it("system messages: developer ones hidden, a branch summary once, unknown markers as fallbacks, rules only when expanded", () => {
+    const { store } = makeStore();
+    const state = store.internals.state;
+    const add = (message: Record<string, unknown>) => {
+      state.messages.set(message.id as string, { createdAt: 500, parts: [], ...message } as never);
+      state.timeline.push({ type: "message", id: message.id as string });
+    };
+    const marker = (id: string, kind: string, fields: Record<string, unknown> = {}) => {
+      state.markers.set(id, { id, kind, ts: 500, ...fields } as never);
+      state.timeline.push({ type: "marker", id });
+    };
+    const summary = (id: string, text: string) => ({ id, role: "system", parts: [{ id: "f", kind: "fallback", label: "branch_summary", data: { summary: text } }] });
+    add({ id: "dev", role: "system", developer: true, parts: [text("t", "内部")] });
+    add({ id: "sys", role: "system", parts: [text("t", "系统提示")] });
+    add(summary("bs1", "分叉前的要点"));
+    add(summary("bs2", "已有标记的要点"));
+    marker("mbr_1", "branch", { summary: "已有标记的要点" });
+    marker("mtt_1", "ttsr");
+    marker("mx_1", "surprise");
+    add({ id: "q", role: "user", pending: true, parts: [text("t", "排队中")] });
+    // The pending message is in flight: the busy row shows.
+    const collapsed = ids(rowsOf(store));
+    expect(collapsed).toEqual(["s_sys", "bs_bs1_f", "m_mbr_1", "m_mx_1", "__pending_zone__", "__busy__", "__tail_spacer__"]);
+    expect(rowsOf(store).find((row) => row.id === "m_mx_1")).toMatchObject({ type: "fallback", label: "marker:surprise" });
+    store.setVerbosity("expanded");
+    expect(ids(rowsOf(store))).toContain("m_mtt_1");
+  });
 });
+

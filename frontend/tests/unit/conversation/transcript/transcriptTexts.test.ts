@@ -1,5 +1,4 @@
-import { afterEach, describe, expect, it } from "vitest";
-import { setLanguage } from "../../../../src/foundation/i18n";
+import { describe, expect, it } from "vitest";
 import { busyLabel, nextTickerEnd, tickerText, type BusyFacts } from "../../../../src/conversation/transcript/busyLabel";
 import { formatThinkingDuration, formatTokens, formatTurnDuration, validTurnDuration } from "../../../../src/conversation/transcript/durations";
 import { fitIcons, recentSummary, countSummary } from "../../../../src/conversation/transcript/groupSummary";
@@ -23,8 +22,6 @@ describe("todo delta texts", () => {
 });
 
 describe("durations", () => {
-  afterEach(() => setLanguage("zh"));
-
   it("turn durations in both languages, shown only for a consistent turnTiming", () => {
     const timing = { startedAt: 1_000, endedAt: 3_724_000, durationMs: 3_723_000 };
     expect(formatTurnDuration(validTurnDuration(timing)!, "zh")).toBe("1小时2分3秒");
