@@ -14,8 +14,8 @@ import type { GroupRow } from "./rowTypes";
 import { ThinkingRowView } from "./ThinkingRowView";
 import { ToolIcon } from "./toolIcons";
 import { ToolRowView } from "./ToolRowPlaceholder";
+import { isRecord } from "../session/engineEvent";
 
-const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null && !Array.isArray(value);
 
 function fileChangeTotals(changes: unknown): { additions: number; deletions: number } {
   let additions = 0;

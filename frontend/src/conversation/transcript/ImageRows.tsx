@@ -12,8 +12,8 @@ import { useTranscriptList } from "./listContext";
 import type { ImageGroupRow, ImageRow } from "./rowTypes";
 import { viewedImages } from "./toolFacts";
 import { ToolRowView } from "./ToolRowPlaceholder";
+import { isRecord } from "../session/engineEvent";
 
-const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null && !Array.isArray(value);
 
 export function ImageRowView(props: { row: ImageRow }): JSX.Element {
   const { store } = useTranscriptList();

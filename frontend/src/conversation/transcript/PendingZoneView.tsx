@@ -6,8 +6,8 @@ import { translate } from "../../foundation/i18n/translate";
 import type { SessionMessage } from "../session/records";
 import { useTranscriptList } from "./listContext";
 import { UserBubble } from "./UserRowView";
+import { isRecord } from "../session/engineEvent";
 
-const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null && !Array.isArray(value);
 
 function Withdraw(props: { message: SessionMessage; kind: "engine" | "local" }): JSX.Element {
   const { store } = useTranscriptList();

@@ -20,8 +20,8 @@ import { useTranscriptList } from "./listContext";
 import { messageImageHooks } from "./messageImages";
 import type { UserRow } from "./rowTypes";
 import { LabelChips } from "./SimpleRows";
+import { isRecord } from "../session/engineEvent";
 
-const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null && !Array.isArray(value);
 
 /** The message's attachments: those the composer attached first, then its image and attachment parts. */
 export function messageAttachments(message: SessionMessage | undefined): Record<string, unknown>[] {

@@ -4,9 +4,8 @@
 import type { TimelineMarker, ToolRecord } from "../session/records";
 import type { BackgroundNotice, MarkerRow, ToolRow } from "./rowTypes";
 import { backgroundJobId } from "./toolFacts";
+import { isRecord } from "../session/engineEvent";
 
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
 const idText = (value: unknown): string => (typeof value === "string" ? value : typeof value === "number" ? String(value) : "");
 
 export interface BackgroundJob {

@@ -14,6 +14,7 @@ import {
 } from "./rowTypes";
 import { foldTodoRows } from "./todoRows";
 import { backgroundJobId, spawnedSubagents, toolCategory, UNGROUPED_TOOLS, viewedImages } from "./toolFacts";
+import { isRecord } from "../session/engineEvent";
 
 export interface RowOptions {
   /** The stored open state of a group row (and of an image group). */
@@ -25,8 +26,6 @@ export interface RowOptions {
 const KNOWN_MARKERS = new Set<MarkerKind>(["todo" as MarkerKind, "compaction", "command", "error", "permission", "question", "meta", "notice", "ttsr", "branch", "fallback"]);
 const BRANCH_LABELS = new Set(["branch_summary", "branchSummary", "role:branchSummary"]);
 
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
 const nonBlank = (value: unknown): value is string => typeof value === "string" && value.trim() !== "";
 
 function branchSummaryOf(message: SessionMessage): { partId: string; summary: string } | null {

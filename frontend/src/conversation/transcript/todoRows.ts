@@ -3,9 +3,8 @@
 // other todo calls leave the transcript.
 import type { ToolRecord } from "../session/records";
 import type { TodoItem, TodoSummary, ToolRow } from "./rowTypes";
+import { isRecord } from "../session/engineEvent";
 
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
 
 const DONE = new Set(["completed", "done"]);
 

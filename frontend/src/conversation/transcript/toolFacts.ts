@@ -2,9 +2,8 @@
 // spawned, the images the agent viewed through it, and its category in group counts.
 import type { SubagentRecord, ToolRecord } from "../session/records";
 import type { ToolCategory } from "./rowTypes";
+import { isRecord } from "../session/engineEvent";
 
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
 
 /** `jobId` of the `async` object in the result's details, if any. */
 export function backgroundJobId(record: ToolRecord | undefined): string | null {
