@@ -133,6 +133,35 @@ describe("message list", () => {
     await page.close();
   });
 
+  it("jumps to a message, and returns to it after a spell hidden", async () => {
+    const { page } = await openTranscript({ history: conversation(200) });
+    await loadAll(page);
+    await page.locator('[data-row-id="u_m198"]').waitFor();
+    const topOf = (id: string) => page.evaluate((rowId) => window.__harness.transcript.rowTop(rowId), id);
+    const atTop = async (id: string) => Math.abs((await topOf(id)) ?? 999) <= 1;
+    await page.evaluate(() => window.__harness.transcript.jump("m100"));
+    await expect.poll(() => atTop("u_m100")).toBe(true);
+    expect((await metrics(page)).following).toBe(false);
+    const setHidden = (hidden: boolean) => page.evaluate((value) => {
+      document.querySelector<HTMLElement>('[data-testid="transcript-frame"]')!.style.display = value ? "none" : "";
+    }, hidden);
+    await setHidden(true);
+    await page.evaluate(() => window.__harness.transcript.frames(3));
+    await setHidden(false);
+    await expect.poll(() => atTop("u_m100")).toBe(true);
+    // Following the end, a hidden spell ends at the end again.
+    await page.locator("[data-back-to-bottom]").click();
+    await expect.poll(async () => (await metrics(page)).following).toBe(true);
+    await setHidden(true);
+    await page.evaluate(() => window.__harness.transcript.frames(3));
+    await setHidden(false);
+    await expect.poll(async () => {
+      const shown = await metrics(page);
+      return shown.scrollHeight - shown.clientHeight - shown.scrollTop <= 80;
+    }).toBe(true);
+    await page.close();
+  });
+
   it("opening and closing a group near the end leaves the view where it was", async () => {
     const { page, sessionId } = await openTranscript({ verbosity: "collapsed", history: conversation(40) });
     const tools = ["r1", "r2", "r3", "b1", "g1", "e1"];
