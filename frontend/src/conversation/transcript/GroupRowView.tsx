@@ -106,9 +106,9 @@ export function GroupRowView(props: { row: GroupRow }): JSX.Element {
             <span class="flex min-w-0 flex-1 items-center gap-2 overflow-hidden" data-group-summary>
               <For each={toolNameCounts(facts())}>
                 {(entry) => (
-                  <span class="relative inline-flex shrink-0 items-center pr-2">
+                  <span class="inline-flex shrink-0 items-center gap-0.5" data-tool-count={entry.name}>
                     <ToolIcon name={entry.name} class="h-3.5 w-3.5" />
-                    <span class="absolute -right-0.5 -top-1.5 rounded-full bg-panel-3 px-1 text-[9px] leading-tight text-fg">{entry.count}</span>
+                    <span class="min-w-4 rounded-full bg-panel-3 px-1 text-center text-[10px] leading-4 text-fg">{entry.count}</span>
                   </span>
                 )}
               </For>
