@@ -83,9 +83,11 @@ export function MessageList(props: MessageListProps): JSX.Element {
   /** How far the content reaches below the viewport, not counting the cushion. */
   const distanceBelow = () => scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop - cushion();
 
+  /** A plain scroll to the end: virtua's own index scroll keeps retrying until its rows are
+   * measured and would override a reader who scrolls meanwhile. */
   function scrollToEnd(): void {
-    if (!handle || rows().length === 0) return;
-    handle.scrollToIndex(rows().length - 1, { align: "end" });
+    if (!scroller) return;
+    scroller.scrollTop = scroller.scrollHeight;
   }
 
   function noteTopMessage(): void {
