@@ -6,11 +6,12 @@ import { createEffect, createMemo, createSignal, on, onCleanup, onMount, Show, u
 import { translate } from "../../foundation/i18n";
 import { branchNavigatorRequest } from "../composer/slash/runSlashAction";
 import {
-  friendsConversationViewSeam, homeAccountFactsSeam, messageListSeam, receptionSeam, SeamView, sessionComposerSeam,
+  friendsConversationViewSeam, homeAccountFactsSeam, receptionSeam, SeamView, sessionComposerSeam,
   timerSessionCardSeam, viewedSeam, workspaceStoreSeam,
 } from "../seams";
 import type { SessionRuntimeStore } from "../session";
 import { acquireSessionStore } from "../session/manager";
+import { MessageList } from "../transcript";
 import { ModelChip, ThinkingChip, UsageMeter } from "../dock/SessionChips";
 import { StatusDock } from "../dock/StatusDock";
 import { clearCurrentSessionRef, setCurrentSessionRef } from "./currentSession";
@@ -114,7 +115,7 @@ export function SessionPage(props: { sessionId: string }): JSX.Element {
           fallback={<SeamView seam={friendsConversationViewSeam} props={{ sessionId, standalone: true }} />}
         >
           <div class="flex min-h-0 flex-1 flex-col" data-testid="session-transcript">
-            <SeamView seam={messageListSeam} props={{ store, registerJump: (fn: (id: string) => void) => (jump = fn) }} />
+            <MessageList store={store} registerJump={(fn) => (jump = fn)} />
           </div>
           {/* The composer carries the status dock and the session's chips; until it lands the page shows them itself. */}
           <Show when={!sessionComposerSeam.isFilled()}>

@@ -8,12 +8,12 @@ import { createResource, createSignal, For, onCleanup, Show, type JSX } from "so
 import { agentApi } from "../../foundation/engine";
 import { createSessionRuntimeOperationId } from "../../foundation/engine/ids";
 import { translate } from "../../foundation/i18n";
-import { messageListSeam, SeamView } from "../seams";
 import type { SessionRuntimeStore } from "../session";
 import type { SubagentRecord } from "../session/records";
 import { acquireSessionStore, addSessionEventTap } from "../session/manager";
 import { dollars } from "../dock/usageText";
 import { keyed } from "../sessionPage/keyed";
+import { MessageList } from "../transcript";
 import { createArchiveStore, createSubagentStore } from "./readOnlyStores";
 import { elapsedMs, elapsedText } from "./subagentModel";
 import { subagentTapAction } from "./subagentTap";
@@ -179,7 +179,7 @@ export function SubagentPage(props: { sessionId: string; subagentId: string }): 
         }
       >
         <div class="flex min-h-0 flex-1 flex-col">
-          <SeamView seam={messageListSeam} props={{ store, tailBusy: running() }} />
+          <MessageList store={store} tailBusy={running()} />
         </div>
       </Show>
       <Show when={ended() && summary() && !empty()}>
@@ -214,7 +214,7 @@ export function ArchivePage(props: { sessionId: string; compactionId: string }):
         fallback={<p class="flex-1 px-4 py-6 text-xs text-muted">{translate("archive.noMessages")}</p>}
       >
         <div class="flex min-h-0 flex-1 flex-col">
-          <SeamView seam={messageListSeam} props={{ store }} />
+          <MessageList store={store} />
         </div>
       </Show>
       <div class="flex shrink-0 justify-center py-2">

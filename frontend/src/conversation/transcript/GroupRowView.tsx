@@ -13,7 +13,7 @@ import { useTranscriptList } from "./listContext";
 import type { GroupRow } from "./rowTypes";
 import { ThinkingRowView } from "./ThinkingRowView";
 import { ToolIcon } from "./toolIcons";
-import { ToolRowView } from "./ToolRowPlaceholder";
+import { ToolRowView } from "./ToolRowView";
 import { isRecord } from "../session/engineEvent";
 
 

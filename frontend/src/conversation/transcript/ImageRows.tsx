@@ -11,7 +11,7 @@ import { IMAGE_PAGE, rememberShownImages, shownImages } from "./imageGroupMemory
 import { useTranscriptList } from "./listContext";
 import type { ImageGroupRow, ImageRow } from "./rowTypes";
 import { viewedImages } from "./toolFacts";
-import { ToolRowView } from "./ToolRowPlaceholder";
+import { ToolRowView } from "./ToolRowView";
 import { isRecord } from "../session/engineEvent";
 
 

@@ -8,12 +8,12 @@ import { BusyRowView } from "./BusyRowView";
 import { GroupRowView } from "./GroupRowView";
 import { ImageGroupRowView, ImageRowView } from "./ImageRows";
 import { useTranscriptList } from "./listContext";
-import { MarkerCardView, type MarkerCardRow } from "./MarkerCardPlaceholder";
+import { MarkerCardView, type MarkerCardRow } from "./MarkerCardView";
 import { PendingZoneView } from "./PendingZoneView";
 import { rowMessageId, type MarkerRow, type QuestionGroupRow, type TranscriptRow } from "./rowTypes";
 import { RedactedRowView, SystemRowView } from "./SimpleRows";
 import { ThinkingRowView } from "./ThinkingRowView";
-import { ToolRowView } from "./ToolRowPlaceholder";
+import { ToolRowView } from "./ToolRowView";
 import { UserRowView } from "./UserRowView";
 
 type Of<T extends TranscriptRow["type"]> = T extends `marker-${string}` ? (T extends "marker-question-group" ? QuestionGroupRow : MarkerRow) : Extract<TranscriptRow, { type: T }>;

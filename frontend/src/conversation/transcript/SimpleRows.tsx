@@ -4,7 +4,7 @@ import EyeOff from "lucide-solid/icons/eye-off";
 import { translate } from "../../foundation/i18n/translate";
 import { MarkdownView } from "../markdown/MarkdownView";
 import { useTranscriptList } from "./listContext";
-import { MarkerCardView } from "./MarkerCardPlaceholder";
+import { MarkerCardView } from "./MarkerCardView";
 import type { RedactedRow, SystemRow } from "./rowTypes";
 
 export function LabelChips(props: { targetId: string; class?: string }): JSX.Element {

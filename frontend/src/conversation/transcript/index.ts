@@ -2,8 +2,8 @@
 export { MessageList, type MessageListProps, FOLLOW_DISTANCE, OLDER_PAGE_DISTANCE, TAIL_SPACER_HEIGHT } from "./MessageList";
 export { buildRows, type RowOptions } from "./buildRows";
 export * from "./rowTypes";
-export { ToolRowView, ToolRowPlaceholder, type ToolRowProps } from "./ToolRowPlaceholder";
-export { MarkerCardView, MarkerCardPlaceholder, type MarkerCardProps, type MarkerCardRow } from "./MarkerCardPlaceholder";
+export { ToolRowView, type ToolRowProps } from "./ToolRowView";
+export { MarkerCardView, type MarkerCardProps, type MarkerCardRow } from "./MarkerCardView";
 export { ListContext, useTranscriptList, type TranscriptListContext } from "./listContext";
 export { ToolIcon, toolIconFor } from "./toolIcons";
 export { toolCategory, backgroundJobId, viewedImages, spawnedSubagents } from "./toolFacts";
