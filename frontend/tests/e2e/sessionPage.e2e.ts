@@ -44,7 +44,22 @@ describe("session page", () => {
     const id = await finishedSession(page, "turn-basic");
     await mountAt(page, `/session/${id}`);
     await expect.poll(() => page.getByTestId("session-title").textContent()).toBe("修正登录页手机号校验");
-    await expect.poll(() => page.locator("[data-message-id]").count()).toBeGreaterThanOrEqual(3);
+    // The transcript is the message list, placed at its end (the reply); above it the prompt, the
+    // answered question as its tool card and, in the collapsed verbosity, the edit in a group.
+    const transcript = page.getByTestId("session-transcript");
+    await transcript.locator("[data-row-id=t_msg_asst_2_p_reply]").waitFor();
+    // Scrolled to the top once the reply's picture has loaded and the list has placed itself.
+    await expect.poll(() => transcript.locator("img").evaluateAll((images) => images.every((image) => (image as HTMLImageElement).complete))).toBe(true);
+    await page.evaluate(() => window.__harness.transcript.frames(3));
+    const scroller = transcript.locator(".tovu-message-scroller");
+    await expect.poll(async () => {
+      await scroller.evaluate((element) => element.scrollTo({ top: 0 }));
+      return transcript.locator("[data-row-type=user]").count();
+    }, { timeout: 10_000, interval: 200 }).toBe(1);
+    expect(await transcript.locator("[data-row-type=user]").textContent()).toContain("修一下登录页的手机号校验");
+    await transcript.locator("[data-row-id=c_call_ask_1] .tovu-tool-card").waitFor();
+    await transcript.locator('[data-group="g_c_call_edit_1"] > button').click();
+    await transcript.locator('[data-group="g_c_call_edit_1"] [data-tool-call][data-tool=edit]').waitFor();
     await expect.poll(() => page.locator("[data-chip]").evaluateAll((chips) => chips.map((chip) => chip.getAttribute("data-chip")))).toEqual(["todo", "changes"]);
     expect(await page.locator("[data-chip=todo]").textContent()).toBe("1/2");
     expect(await page.locator("[data-chip=changes]").textContent()).toBe("+4 -1");

@@ -178,11 +178,11 @@ describe("message list", () => {
     await page.evaluate(() => window.__harness.transcript.frames(3));
     const before = (await metrics(page)).scrollTop;
     await header.click();
-    await page.locator('[data-group="g_c_r1"] [data-tool-row="e1"]').waitFor();
+    await page.locator('[data-group="g_c_r1"] [data-tool-call="e1"]').waitFor();
     await page.evaluate(() => window.__harness.transcript.frames(4));
     expect(Math.abs((await metrics(page)).scrollTop - before)).toBeLessThan(1);
     await header.click();
-    await page.locator('[data-group="g_c_r1"] [data-tool-row="e1"]').waitFor({ state: "detached" });
+    await page.locator('[data-group="g_c_r1"] [data-tool-call="e1"]').waitFor({ state: "detached" });
     await page.evaluate(() => window.__harness.transcript.frames(4));
     expect(Math.abs((await metrics(page)).scrollTop - before)).toBeLessThan(1);
     await page.close();
