@@ -186,10 +186,10 @@ const HOME_PROBE = `
 `;
 const HOME_PROMPT = "修一下登录页的手机号校验";
 const ENTER_KEY = "\uE007";
-// The one-turn script's first reply, and the title it generates once the turn is over. The
-// session page's interim message list draws the first reply but not the later one, so the
-// generated title (listed in the sidebar) stands for the turn having played to its end.
+// The one-turn script's first reply, its final reply and the title it generates once the turn
+// is over (listed in the sidebar): together they say the turn played to its end on screen.
 const FIRST_REPLY = "我来检查登录页，并修正手机号的校验。";
+const FINAL_REPLY = "已修正校验";
 const FINAL_TITLE = "修正登录页手机号校验";
 const fixtureControl = async (base, action, body) => {
   const response = await fetch(`${base}/__fixture/${action}`, {
@@ -448,9 +448,9 @@ async function run({ app, driver, out }) {
       }, (status) => status === 200);
     }
     const fromHome = await waitFor(
-      "the session page with the prompt, the first reply and the turn's title",
+      "the session page with the prompt, both replies and the turn's title",
       () => session.execute(PROBE),
-      (probe) => [HOME_PROMPT, FIRST_REPLY, FINAL_TITLE].every((text) => probe.text.includes(text)),
+      (probe) => [HOME_PROMPT, FIRST_REPLY, FINAL_REPLY, FINAL_TITLE].every((text) => probe.text.includes(text)),
     );
     assert.match(fromHome.url, new RegExp(`/agent/session/${sessionPath}$`));
     const prompts = ((await fixtureRequests(engine.url)) ?? []).filter((entry) => entry.method === "POST" && /^\/agent\/sessions\/[^/]+\/prompt$/.test(entry.path));
