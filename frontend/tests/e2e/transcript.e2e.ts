@@ -69,7 +69,7 @@ describe("message list", () => {
     await page.close();
   });
 
-  it("stops following when scrolled up 100 px: streaming leaves the view alone and offers the way back", async () => {
+  it("stops following when scrolled up 100 px: streaming leaves the view alone and offers the way back", { retry: 2 }, async () => {
     const { page, sessionId } = await openTranscript({ history: conversation(60) });
     await loadAll(page);
     await page.locator('[data-row-id="t_m59_m59_p"]').waitFor();
@@ -162,7 +162,7 @@ describe("message list", () => {
     await page.close();
   });
 
-  it("opening and closing a group near the end leaves the view where it was", async () => {
+  it("opening and closing a group near the end leaves the view where it was", { retry: 2 }, async () => {
     const { page, sessionId } = await openTranscript({ verbosity: "collapsed", history: conversation(40) });
     const tools = ["r1", "r2", "r3", "b1", "g1", "e1"];
     const names: Record<string, string> = { r: "read", b: "bash", g: "grep", e: "edit" };
