@@ -1,22 +1,16 @@
-// The API keys of one provider's credential pool: the keys (rename, set current, delete with a
+// The API keys tab of one provider's credential pool: the keys (rename, set current, delete with a
 // second click) and the add form, which refuses a key that looks like a variable or a command
-// before anything is sent. The pool itself lives in the provider account caches.
-import { createSignal, For, onMount, Show, type JSX } from "solid-js";
+// before anything is sent. The pool itself lives in the provider account caches, which the
+// credential pool panel loads when it opens.
+import { createSignal, For, Show, type JSX } from "solid-js";
 import { providerCaches } from "../../../conversation/session";
 import { agentApi } from "../../../foundation/engine";
 import { translate } from "../../../foundation/i18n/translate";
 import { showToast } from "../../../foundation/ui";
 import { errorText } from "../engineList";
+import type { PoolKey } from "../providers/credentialPool";
 import { acceptableApiKey, apiKeyRequest } from "../providers/providersModel";
 import { Badge, SettingsButton, TextInput } from "../widgets";
-
-interface PoolKey {
-  id: string;
-  label?: string | null;
-  preview?: string;
-  isCurrent?: boolean;
-  addedAt?: number;
-}
 
 const monthDay = (ms: number | undefined): string => {
   if (typeof ms !== "number" || !Number.isFinite(ms)) return "";
@@ -28,7 +22,6 @@ export function ApiKeysPanel(props: { providerId: string; onListChanged: () => P
   const caches = providerCaches();
   const pool = () => caches.keyPool(props.providerId);
   const keys = () => (pool()?.keys ?? []) as PoolKey[];
-  onMount(() => void caches.loadKeyPool(props.providerId));
 
   const act = async (work: () => Promise<unknown>, done: string, reloadList: boolean) => {
     try {

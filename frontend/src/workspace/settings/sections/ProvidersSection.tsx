@@ -3,6 +3,7 @@
 // level (providerLists) so a later opening shows the last ones at once.
 import { useNavigate } from "@solidjs/router";
 import { createMemo, createSignal, For, onCleanup, onMount, Show, type JSX } from "solid-js";
+import { providerCaches } from "../../../conversation/session";
 import { agentApi } from "../../../foundation/engine";
 import { registerProviderListReload } from "../../../foundation/engine/windowSideEffects";
 import { translate } from "../../../foundation/i18n/translate";
@@ -10,7 +11,7 @@ import { getSetting, loadSettings } from "../../../foundation/settings/store";
 import { showToast } from "../../../foundation/ui";
 import { errorText } from "../engineList";
 import { settingsSectionPath } from "../sectionTable";
-import { ApiKeysPanel } from "./ApiKeysPanel";
+import { CredentialPoolPanel } from "./CredentialPoolPanel";
 import { OAuthSignInDialog } from "./OAuthSignInDialog";
 import { disconnectProvider, providerListPorts } from "../providers/providerEngine";
 import { catalogueRefreshing, models, providerListsLoaded, providers, refreshCatalogue, reloadProviderLists } from "../providers/providerLists";
@@ -97,7 +98,11 @@ export function ProvidersSection(): JSX.Element {
             providerName={provider().name}
             onClose={() => setSigningIn(null)}
             onOpenDependencies={() => navigate(settingsSectionPath("deps"), { replace: true })}
-            onCompleted={() => void reload()}
+            onCompleted={() => {
+              // The new account shows in the provider's credential pool as well.
+              void providerCaches().refresh(provider().id).catch(() => undefined);
+              void reload();
+            }}
           />
         )}
       </Show>
@@ -169,22 +174,13 @@ function ProviderRow(props: { provider: Provider; onSignIn: SignIn; reload: () =
       </button>
       <Show when={open() && (props.provider.connected || supportedSignInKinds(props.provider).length > 0)}>
         <div class="flex gap-2 px-4 pb-3">
-          <Show when={supportedSignInKinds(props.provider).includes("oauth")}>
-            <SettingsButton data-oauth-add={props.provider.id} onClick={() => props.onSignIn(props.provider)}>
-              {translate("settings.providers.accountAdd")}
-            </SettingsButton>
-          </Show>
           <Show when={props.provider.connected}>
             <SettingsButton busy={busy()} data-disconnect={props.provider.id} onClick={() => void disconnect()}>
               {translate("common.disconnect")}
             </SettingsButton>
           </Show>
         </div>
-        <Show when={supportedSignInKinds(props.provider).includes("apiKey")}>
-          <div class="px-4 pb-3">
-            <ApiKeysPanel providerId={props.provider.id} onListChanged={props.reload} />
-          </div>
-        </Show>
+        <CredentialPoolPanel provider={props.provider} onSignIn={() => props.onSignIn(props.provider)} reloadProviders={props.reload} />
       </Show>
     </div>
   );
