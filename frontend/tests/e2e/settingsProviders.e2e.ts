@@ -20,16 +20,25 @@ describe("provider sign-in dialog in Chromium", () => {
     });
   });
 
-  async function openProviders(theme: string): Promise<Page> {
+  async function openSection(theme: string, storage: Record<string, string> = {}): Promise<Page> {
     const page = await bed.newPage();
     await page.setViewportSize({ width: 1180, height: 860 });
     await announceServices(page, bed.serviceUrls());
     await presetFakeShell(page, { ...bed.serviceShellAnswers(), desktop_open_url: null, get_pending_auth_deep_link: null, get_pending_deep_link: null });
     await skipStartupSplash(page);
-    await page.addInitScript((preference) => localStorage.setItem("zuvi.theme.preference", preference), theme);
+    await page.addInitScript((entries) => Object.entries(entries).forEach(([key, value]) => localStorage.setItem(key, value)), { ...storage, "zuvi.theme.preference": theme });
     await page.goto(`${bed.server.url}/agent/settings/providers`);
+    return page;
+  }
+  // The sign-in starts from the accounts tab of the provider's credential pool.
+  async function startSignIn(page: Page): Promise<void> {
     await page.locator('[data-provider="openai-codex"] > button').click();
+    await page.locator('[data-pool-tab="oauth"]').click();
     await page.locator('[data-oauth-add="openai-codex"]').click();
+  }
+  async function openProviders(theme: string): Promise<Page> {
+    const page = await openSection(theme);
+    await startSignIn(page);
     return page;
   }
   const dialog = (page: Page) => page.locator("[data-oauth-dialog]");
@@ -92,10 +101,13 @@ describe("provider sign-in dialog in Chromium", () => {
     await dialog(page).locator("[data-oauth-submit]").click();
     await expect.poll(async () => (await engineCalls("/agent/providers/openai-codex/oauth/code")).map((r) => r.body)).toEqual([{ code: "code-42" }]);
     const listsBefore = (await engineCalls("/agent/providers")).length;
+    const accountLoadsBefore = (await engineCalls("/agent/providers/openai-codex/accounts")).length;
     // Two polls later the fake engine answers "completed": the dialog closes and the list reloads.
     await dialog(page).waitFor({ state: "detached", timeout: 15_000 });
     await page.getByText("授权完成").waitFor();
     await expect.poll(async () => (await engineCalls("/agent/providers")).length).toBeGreaterThan(listsBefore);
+    // The new account shows in the open credential pool.
+    await expect.poll(async () => (await engineCalls("/agent/providers/openai-codex/accounts")).length).toBeGreaterThan(accountLoadsBefore);
     await page.close();
   });
 
@@ -110,12 +122,151 @@ describe("provider sign-in dialog in Chromium", () => {
 
     await setScript({ dep: { status: "ready" } });
     await page.locator('[data-settings-nav="providers"]').click();
-    await page.locator('[data-provider="openai-codex"] > button').click();
-    await page.locator('[data-oauth-add="openai-codex"]').click();
+    await startSignIn(page);
     await expect.poll(() => phase(page)).toBe("waiting");
     await page.keyboard.press("Escape");
     await dialog(page).waitFor({ state: "detached" });
     expect(await engineCalls("/agent/providers/openai-codex/oauth/cancel")).toHaveLength(0);
+    await page.close();
+  });
+  // The credential pool of a provider connected by OAuth: three accounts (current, standby,
+  // disabled), one API key that does not serve, and a rotation history of which two records are
+  // newer than the time the user last looked.
+  const HOUR = 3_600_000;
+  const NOW = Date.UTC(2026, 11, 16, 12, 0);
+  const POOL_ACCOUNTS = [
+    {
+      id: "a1",
+      nickname: "主号",
+      isCurrent: true,
+      disabledCause: null,
+      expiresAt: NOW + 20 * HOUR,
+      usage: [
+        { label: "5 小时", used: 30, limit: 100, usedFraction: 0.3, status: "ok", resetAt: NOW + 3 * HOUR },
+        { label: "每周", used: 850, limit: 1000, usedFraction: 0.85, status: "warning", resetAt: NOW + 72 * HOUR },
+      ],
+    },
+    { id: "a2", identityKey: "backup@example.com", isCurrent: false, disabledCause: null, usage: [{ label: "5 小时", used: null, limit: null }] },
+    { id: "a3", nickname: "旧号", isCurrent: false, disabledCause: "quota", reason: "额度已用尽，等待重置", usage: [{ label: "每周", used: 1000, limit: 1000, usedFraction: 1, status: "exhausted", resetAt: NOW + 30 * HOUR }] },
+  ];
+  const POOL_HISTORY = [
+    { ts: NOW - 4 * HOUR, outcome: "no_pool" },
+    { ts: NOW - 3 * HOUR, outcome: "rotated", from: "主号", to: "backup@example.com", tried: 1, total: 2 },
+    { ts: NOW - 2 * HOUR, outcome: "exhausted", from: "主号", tried: 2, total: 2 },
+    { ts: NOW - 1 * HOUR, outcome: "failed", code: "auth.expired", tried: 1, total: 2 },
+  ];
+  async function openPool(theme: string): Promise<Page> {
+    await bed.fakes.control("engine", "composer", {
+      providers: [
+        { id: "vuzadi", name: "Zuvi AI", kind: "vuzadi", connected: true },
+        { id: "openai-codex", name: "Codex", kind: "builtin", connected: true, authType: "oauth", auth: { oauthSupported: true, apiKeySupported: true } },
+      ],
+      models: [],
+    });
+    await bed.fakes.control("engine", "provider-accounts", { accounts: { "openai-codex": POOL_ACCOUNTS }, history: { "openai-codex": POOL_HISTORY } });
+    await bed.fakes.control("engine", "providers", {
+      apiKeys: { "openai-codex": { current: null, keys: [{ id: "k1", label: "备用 Key", preview: "sk-…9f", isCurrent: false, addedAt: NOW - 48 * HOUR }] } },
+    });
+    return openSection(theme, { zuvi_rotation_history_seen: JSON.stringify({ "openai-codex": NOW - 2.5 * HOUR }) });
+  }
+  const pool = (page: Page) => page.locator('[data-credential-pool="openai-codex"]');
+  const account = (page: Page, id: string) => pool(page).locator(`[data-pool-account="${id}"]`);
+  const sentTo = async (method: string, path: string) => (await bed.fakes.requests("engine")).filter((r) => r.method === method && r.path === path);
+
+  it.each(["dark", "light"])("shows the pool of an OAuth provider: summary, accounts, usage and the rotation history (%s)", async (theme) => {
+    const page = await openPool(theme);
+    const toggle = page.locator('[data-provider="openai-codex"] > button');
+    expect(await toggle.getAttribute("aria-expanded")).toBe("false");
+    await toggle.click();
+    expect(await toggle.getAttribute("aria-expanded")).toBe("true");
+    await account(page, "a3").waitFor();
+    expect(await pool(page).locator('[data-pool-tab="oauth"]').getAttribute("aria-selected")).toBe("true");
+    await expect.poll(() => pool(page).locator("[data-pool-count]").allTextContents()).toEqual(["3 个账号", "1 个 API Key"]);
+    expect(await pool(page).locator("[data-pool-serving]").textContent()).toBe("当前生效：主号");
+    expect(await pool(page).locator("[data-accounts-counts]").textContent()).toBe("可用 2 · 停用 1");
+
+    expect(await account(page, "a1").textContent()).toMatch(/主号当前令牌至 \d\d-\d\d \d\d:\d\d/);
+    expect(await account(page, "a1").locator("[data-account-switch]").count()).toBe(0);
+    expect(await account(page, "a2").textContent()).toContain("backup@example.com备用");
+    expect(await account(page, "a2").locator("[data-usage-amount]").textContent()).toBe("? / ?");
+    expect(await account(page, "a3").locator("[data-account-reason]").textContent()).toBe("额度已用尽，等待重置");
+    expect(await account(page, "a3").locator("[data-account-enable]").textContent()).toBe("启用");
+    const bars = await pool(page).locator("[data-usage-window]").evaluateAll((rows) =>
+      rows.map((row) => [row.getAttribute("data-usage-tone"), (row.querySelector("[data-usage-bar]") as HTMLElement).style.width, row.textContent?.includes("重置 ")]),
+    );
+    expect(bars).toEqual([
+      ["success", "30%", true],
+      ["warning", "85%", true],
+      ["success", "0%", false],
+      ["danger", "100%", true],
+    ]);
+
+    // Two records are newer than the last look; opening the history marks them seen.
+    const history = pool(page).locator('[data-rotation-history="openai-codex"]');
+    await expect.poll(() => history.locator("[data-rotation-unseen]").textContent()).toBe("2");
+    await history.locator("[data-rotation-toggle]").click();
+    expect(await history.locator("[data-rotation-record]").evaluateAll((rows) => rows.map((row) => row.getAttribute("data-rotation-record")))).toEqual([
+      "danger",
+      "warning",
+      "success",
+      "muted",
+    ]);
+    expect(await history.locator("[data-rotation-record]").first().textContent()).toMatch(/^\d\d-\d\d \d\d:\d\d自动切换失败（auth.expired） · 第 1\/2 棒$/);
+    await history.locator("[data-rotation-unseen]").waitFor({ state: "detached" });
+    expect(await page.evaluate(() => JSON.parse(localStorage.getItem("zuvi_rotation_history_seen") ?? "{}"))).toEqual({ "openai-codex": NOW - HOUR });
+    await pool(page).scrollIntoViewIfNeeded();
+    await saveScreenshot(page, `settings-credential-pool-${theme}`);
+    await page.close();
+  });
+
+  it("switches and signs out on a second click, enables a disabled account, and refreshes when superseded", async () => {
+    const page = await openPool("dark");
+    await page.locator('[data-provider="openai-codex"] > button').click();
+    await account(page, "a2").waitFor();
+
+    const switchA2 = account(page, "a2").locator("[data-account-switch]");
+    await switchA2.click();
+    expect(await switchA2.textContent()).toBe("确认切换?");
+    expect(await sentTo("POST", "/agent/providers/openai-codex/accounts/a2/activate")).toHaveLength(0);
+    await switchA2.click();
+    await page.getByText("已切换账号").waitFor();
+    expect(await sentTo("POST", "/agent/providers/openai-codex/accounts/a2/activate")).toHaveLength(1);
+    await expect.poll(() => pool(page).locator("[data-pool-serving]").textContent()).toBe("当前生效：backup@example.com");
+    expect(await account(page, "a1").textContent()).toContain("主号备用");
+
+    await account(page, "a3").locator("[data-account-enable]").click();
+    await page.getByText("已启用账号").waitFor();
+    await account(page, "a3").locator("[data-account-switch]").waitFor();
+
+    // Arming another action disarms the first; the engine answers the armed one 409 superseded.
+    const signOutA1 = account(page, "a1").locator("[data-account-signout]");
+    const signOutA3 = account(page, "a3").locator("[data-account-signout]");
+    await signOutA1.click();
+    expect(await signOutA1.textContent()).toBe("确认登出?");
+    await signOutA3.click();
+    expect(await signOutA1.textContent()).toBe("登出");
+    expect(await signOutA3.textContent()).toBe("确认登出?");
+    await bed.fakes.control("engine", "provider-accounts", { supersedeNext: true });
+    const accountLoads = (await sentTo("GET", "/agent/providers/openai-codex/accounts")).length;
+    const listLoads = (await sentTo("GET", "/agent/providers")).length;
+    await signOutA3.click();
+    await page.getByText("credential superseded").waitFor();
+    await expect.poll(async () => (await sentTo("GET", "/agent/providers/openai-codex/accounts")).length).toBeGreaterThan(accountLoads);
+    await expect.poll(async () => (await sentTo("GET", "/agent/providers")).length).toBeGreaterThan(listLoads);
+    expect(await account(page, "a3").count()).toBe(1);
+
+    await signOutA3.click();
+    await signOutA3.click();
+    await page.getByText("已登出账号").waitFor();
+    await account(page, "a3").waitFor({ state: "detached" });
+    expect(await sentTo("POST", "/agent/providers/openai-codex/accounts/a3/disconnect")).toHaveLength(2);
+
+    // A key made current serves before any account: the summary names it and the accounts say so.
+    await pool(page).locator('[data-pool-tab="keys"]').click();
+    await pool(page).locator('[data-api-key="k1"] [data-key-activate]').click();
+    await expect.poll(() => pool(page).locator("[data-pool-serving]").textContent()).toBe("当前生效：sk-…9f");
+    await pool(page).locator('[data-pool-tab="oauth"]').click();
+    await pool(page).locator("[data-key-serving-note]").waitFor();
     await page.close();
   });
 });

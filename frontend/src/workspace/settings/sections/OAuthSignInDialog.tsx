@@ -2,6 +2,7 @@
 // verification address comes from the engine: only an http(s) address is a link that may go to the
 // system opener; anything else is shown as text and never opened.
 import { createSignal, Match, onCleanup, onMount, Show, Switch, type JSX } from "solid-js";
+import { providerCaches } from "../../../conversation/session";
 import { copyText, openUrlWithFallback } from "../../../foundation/bridge";
 import { translate } from "../../../foundation/i18n/translate";
 import { ModalDialog, showToast } from "../../../foundation/ui";
@@ -24,8 +25,9 @@ type WaitingView = Extract<OAuthView, { phase: "waiting" }>;
 
 export function OAuthSignInDialog(props: OAuthSignInDialogProps): JSX.Element {
   const [view, setView] = createSignal<OAuthView>({ phase: "starting" });
+  const providerId = props.providerId;
   const signIn = new OAuthSignIn(
-    props.providerId,
+    providerId,
     oauthPorts(),
     (next) => {
       setView(next);
@@ -33,6 +35,9 @@ export function OAuthSignInDialog(props: OAuthSignInDialogProps): JSX.Element {
     },
     () => {
       showToast(translate("settings.providers.oauthCompleted"), "success");
+      // The new account belongs in the provider's credential pool as well. The dialog has closed
+      // by now, so its props can no longer be read.
+      void providerCaches().refresh(providerId).catch(() => undefined);
       props.onCompleted();
     },
   );

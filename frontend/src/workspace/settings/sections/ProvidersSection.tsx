@@ -3,7 +3,6 @@
 // level (providerLists) so a later opening shows the last ones at once.
 import { useNavigate } from "@solidjs/router";
 import { createMemo, createSignal, For, onCleanup, onMount, Show, type JSX } from "solid-js";
-import { providerCaches } from "../../../conversation/session";
 import { agentApi } from "../../../foundation/engine";
 import { registerProviderListReload } from "../../../foundation/engine/windowSideEffects";
 import { translate } from "../../../foundation/i18n/translate";
@@ -98,11 +97,7 @@ export function ProvidersSection(): JSX.Element {
             providerName={provider().name}
             onClose={() => setSigningIn(null)}
             onOpenDependencies={() => navigate(settingsSectionPath("deps"), { replace: true })}
-            onCompleted={() => {
-              // The new account shows in the provider's credential pool as well.
-              void providerCaches().refresh(provider().id).catch(() => undefined);
-              void reload();
-            }}
+            onCompleted={() => void reload()}
           />
         )}
       </Show>
