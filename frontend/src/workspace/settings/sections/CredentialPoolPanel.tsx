@@ -60,7 +60,7 @@ export function CredentialPoolPanel(props: CredentialPoolPanelProps): JSX.Elemen
           )}
         </Show>
       </div>
-      <Show when={layout().tabs.length > 1}>
+      <Show when={layout().tabs.length > 0}>
         <div class="flex gap-1 border-b border-panel-3" role="tablist">
           <For each={layout().tabs}>
             {(each) => (
