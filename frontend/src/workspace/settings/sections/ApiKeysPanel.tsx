@@ -10,7 +10,7 @@ import { showToast } from "../../../foundation/ui";
 import { errorText } from "../engineList";
 import type { PoolKey } from "../providers/credentialPool";
 import { acceptableApiKey, apiKeyRequest } from "../providers/providersModel";
-import { Badge, SettingsButton, TextInput } from "../widgets";
+import { Badge, SettingsButton, Spinner, TextInput } from "../widgets";
 
 const monthDay = (ms: number | undefined): string => {
   if (typeof ms !== "number" || !Number.isFinite(ms)) return "";
@@ -37,7 +37,13 @@ export function ApiKeysPanel(props: { providerId: string; onListChanged: () => P
   return (
     <div class="flex flex-col gap-2" data-api-keys={props.providerId}>
       <Show when={!caches.keyPoolFailed(props.providerId)} fallback={<p class="text-xs text-danger">{translate("settings.providers.keyLoadFailed")}</p>}>
-        <Show when={keys().length > 0} fallback={<p class="text-xs text-muted">{translate("settings.providers.keyEmpty")}</p>}>
+        <Show when={pool() && keys().length === 0}>
+          <p class="text-xs text-muted">{translate("settings.providers.keyEmpty")}</p>
+        </Show>
+        <Show when={pool() === null}>
+          <Spinner size={12} />
+        </Show>
+        <Show when={keys().length > 0}>
           <For each={keys()}>
             {(key) => (
               <KeyRow

@@ -205,7 +205,14 @@ function UsageRow(props: { window: UsageWindow }): JSX.Element {
       <span class="w-24 shrink-0 tabular-nums" data-usage-amount="">
         {bar().used} / {bar().limit}
       </span>
-      <div class="h-1.5 min-w-16 flex-1 overflow-hidden rounded-full bg-panel-3">
+      <div
+        class="h-1.5 min-w-16 flex-1 overflow-hidden rounded-full bg-panel-3"
+        role="progressbar"
+        aria-label={props.window.label}
+        aria-valuemin={0}
+        aria-valuemax={100}
+        aria-valuenow={bar().fraction === null ? undefined : Math.round(bar().fraction! * 100)}
+      >
         <div class={`h-full rounded-full ${BAR_TONES[bar().tone]}`} style={{ width: `${Math.round((bar().fraction ?? 0) * 100)}%` }} data-usage-bar="" />
       </div>
       <Show when={reset()}>
