@@ -35,7 +35,8 @@ describe("sessions list in Chromium", () => {
     await page.evaluate((sessionId) => window.dispatchEvent(new CustomEvent("zuvi:session-menu", { detail: { sessionId, x: 60, y: 120 } })), id);
     await page.locator("[data-list-menu]").waitFor();
   };
-  const row = (page: Page, id: string) => page.locator(`[data-session-id="${id}"]`);
+  // The session page carries the id too once a session is open: the row is the list's own.
+  const row = (page: Page, id: string) => page.locator(`.tovu-session-row[data-session-id="${id}"]`);
   const push = (event: Record<string, unknown>) => bed.fakes.control("engine", "push", { data: { ts: Date.now(), ...event } });
 
   it("shows the dots that pushed events and the read mark call for", async () => {
