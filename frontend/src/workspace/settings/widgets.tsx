@@ -94,19 +94,21 @@ export interface ChoiceOption<T extends string> {
   tip?: string;
 }
 
-export function Dropdown<T extends string>(props: { value: T; options: ChoiceOption<T>[]; onChange: (value: T) => void; label?: string; class?: string }): JSX.Element {
+export function Dropdown<T extends string>(props: { value: T; options: ChoiceOption<T>[]; onChange: (value: T) => void; label?: string; class?: string; disabled?: boolean; attrs?: Record<string, string> }): JSX.Element {
   const chosenLabel = () => props.options.find((option) => option.value === props.value)?.label ?? String(props.value);
   return (
     <Popover
       trigger={(open, toggle) => (
         <button
           type="button"
-          class={`inline-flex h-8 min-w-[8rem] items-center justify-between gap-2 rounded-md border border-panel-3 bg-panel-2 px-3 text-sm text-fg ${props.class ?? ""}`}
+          class={`inline-flex h-8 min-w-[8rem] items-center justify-between gap-2 rounded-md border border-panel-3 bg-panel-2 px-3 text-sm text-fg disabled:cursor-not-allowed disabled:opacity-50 ${props.class ?? ""}`}
           aria-haspopup="listbox"
           aria-expanded={open()}
           aria-label={props.label}
+          disabled={props.disabled}
           onClick={toggle}
           data-settings-dropdown=""
+          {...props.attrs}
         >
           <span class="truncate">{chosenLabel()}</span>
           <ChevronDown size={14} class="text-muted" aria-hidden="true" />

@@ -78,7 +78,7 @@ describe("model picker", () => {
     recordModelSpeed("vuzadi/zv-fast", 4250, 1);
     expect(models.map(modelBadges)).toEqual(["视觉 · 推理 · 42.5", "", "视觉"]);
     expect(modelRowTip(models[1]!)).toBe("能力待确认");
-    expect(modelRowTip(models[0]!)).toBe(`声明上下文: ${(128000).toLocaleString()} · 最大上下文: ${(400000).toLocaleString()}`);
+    expect(modelRowTip(models[0]!)).toBe(`声明上下文: ${(128000).toLocaleString()} · 最大容量: ${(400000).toLocaleString()}`);
   });
 
   it("opens groups by hand, all of them while searching, and chooses a model", () => {

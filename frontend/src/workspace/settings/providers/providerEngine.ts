@@ -5,6 +5,7 @@ import { createEffect, createRoot } from "solid-js";
 import { providerCaches } from "../../../conversation/session";
 import { agentApi } from "../../../foundation/engine";
 import { dependencyStoreSeam } from "../sectionSeams";
+import type { CustomProviderPorts } from "./customProviders";
 import { forgetSelection, reloadProviderLists, type ProviderListPorts } from "./providerLists";
 import type { DependencyState, OAuthSignInPorts, OAuthStatus } from "./oauthSignIn";
 
@@ -35,11 +36,13 @@ export function provideSignInDependencyWatch(watch: DependencyWatch): () => void
   };
 }
 
-export const providerListPorts: ProviderListPorts = {
+export const providerListPorts: CustomProviderPorts = {
   listProviders: () => agentApi.listProviders!(),
   listModels: () => agentApi.listModels!(),
   refreshModels: (body) => agentApi.refreshModels!(body),
   getProviderModelSelection: (providerId) => agentApi.getProviderModelSelection!(providerId),
+  refreshProviderModels: (providerId) => agentApi.refreshProviderModels!(providerId),
+  setProviderModelSelected: (providerId, modelId, selected) => agentApi.setProviderModelSelected!(providerId, modelId, selected),
 };
 
 export const isSuperseded = (error: unknown): boolean =>

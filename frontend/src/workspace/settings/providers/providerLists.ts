@@ -44,6 +44,19 @@ export function openSelection(ports: ProviderListPorts, providerId: string): Pro
   return loadSelection(ports, providerId);
 }
 
+/** Whether a provider's selection is open (shown). */
+export const isSelectionOpen = (providerId: string): boolean => openSelections.has(providerId);
+
+/**
+ * Shows a selection changed here (a checkbox write) at once; a fetch already on its way is dropped,
+ * as it may carry the value from before the change.
+ */
+export function replaceSelection(providerId: string, list: SelectionModel[]): void {
+  if (!openSelections.has(providerId)) return;
+  selectionRequests.set(providerId, (selectionRequests.get(providerId) ?? 0) + 1);
+  setSelections((all) => ({ ...all, [providerId]: list }));
+}
+
 export function forgetSelection(providerId: string): void {
   openSelections.delete(providerId);
   selectionRequests.set(providerId, (selectionRequests.get(providerId) ?? 0) + 1);
@@ -57,8 +70,13 @@ export function forgetSelection(providerId: string): void {
  * Loads both lists in parallel. Returns whether the provider list changed; throws the load's
  * error (the caller shows it as the error row on the first load, as a toast later).
  */
+// Reloads may overlap (an event during the mount sequence): only the newest one's answers apply.
+let reloadGeneration = 0;
+
 export async function reloadProviderLists(ports: ProviderListPorts): Promise<boolean> {
+  const mine = ++reloadGeneration;
   const [providerAnswer, modelAnswer] = await Promise.all([ports.listProviders(), ports.listModels()]);
+  if (mine !== reloadGeneration) return false;
   const nextProviders = keepUnchanged(providers(), providerAnswer.providers ?? [], (p) => p.id);
   const nextModels = keepUnchanged(models(), modelAnswer.models ?? [], modelKey);
   const firstLoad = !loaded();
@@ -88,6 +106,7 @@ export async function refreshCatalogue(ports: ProviderListPorts): Promise<boolea
 
 /** Forgets everything (tests, and a change of engine). */
 export function resetProviderLists(): void {
+  reloadGeneration++;
   setProviders([]);
   setModels([]);
   setLoaded(false);

@@ -11,26 +11,16 @@ import { showToast } from "../../../foundation/ui";
 import { errorText } from "../engineList";
 import { settingsSectionPath } from "../sectionTable";
 import { CredentialPoolPanel } from "./CredentialPoolPanel";
+import { CustomProviders } from "./CustomProviders";
+import { ManualModelsDialog } from "./ManualModelsDialog";
+import { MemoryModelCard } from "./MemoryModelCard";
+import { ModelsTable } from "./ModelsTable";
+import { RuntimePreferencesBlock } from "./RuntimePreferencesBlock";
 import { OAuthSignInDialog } from "./OAuthSignInDialog";
 import { disconnectProvider, providerListPorts } from "../providers/providerEngine";
-import { catalogueRefreshing, models, providerListsLoaded, providers, refreshCatalogue, reloadProviderLists } from "../providers/providerLists";
-import {
-  activeSignInKind,
-  CUSTOM_API_LABELS,
-  CUSTOM_API_TYPES,
-  CUSTOM_BASE_URL_PLACEHOLDERS,
-  customProviderRequest,
-  EMPTY_CUSTOM_PROVIDER_FORM,
-  formatContextSize,
-  isKimiOfficialUrl,
-  modelTableGroups,
-  providerMatchesSearch,
-  splitBuiltinProviders,
-  supportedSignInKinds,
-  type CustomApiType,
-  type Provider,
-} from "../providers/providersModel";
-import { Badge, ErrorRow, LoadingRow, SegmentedControl, SettingsButton, SettingsCard, SettingsSection, StatusDot, TextInput } from "../widgets";
+import { catalogueRefreshing, providerListsLoaded, providers, refreshCatalogue, reloadProviderLists } from "../providers/providerLists";
+import { activeSignInKind, providerMatchesSearch, splitBuiltinProviders, supportedSignInKinds, type Provider } from "../providers/providersModel";
+import { Badge, ErrorRow, LoadingRow, SettingsButton, SettingsCard, SettingsSection, StatusDot, TextInput } from "../widgets";
 
 type SignIn = (provider: Provider) => void;
 
@@ -88,6 +78,8 @@ export function ProvidersSection(): JSX.Element {
             </SettingsButton>
           </div>
           <ModelsTable />
+          <MemoryModelCard />
+          <RuntimePreferencesBlock />
         </Show>
       </Show>
       <Show when={signingIn()}>
@@ -170,6 +162,7 @@ function ProviderRow(props: { provider: Provider; onSignIn: SignIn; reload: () =
       <Show when={open() && (props.provider.connected || supportedSignInKinds(props.provider).length > 0)}>
         <div class="flex gap-2 px-4 pb-3">
           <Show when={props.provider.connected}>
+            <ManualModelsButton provider={props.provider} reload={props.reload} />
             <SettingsButton busy={busy()} data-disconnect={props.provider.id} onClick={() => void disconnect()}>
               {translate("common.disconnect")}
             </SettingsButton>
@@ -211,105 +204,16 @@ function MoreProviders(props: { others: Provider[]; onSignIn: SignIn; reload: ()
   );
 }
 
-function CustomProviders(props: { list: Provider[]; onSaved: () => Promise<void> }): JSX.Element {
-  const [formOpen, setFormOpen] = createSignal(false);
-  const [form, setForm] = createSignal({ ...EMPTY_CUSTOM_PROVIDER_FORM });
-  const [error, setError] = createSignal<string | null>(null);
-  const [saving, setSaving] = createSignal(false);
-  const edit = (patch: Partial<typeof EMPTY_CUSTOM_PROVIDER_FORM>, clearsError = false) => {
-    setForm({ ...form(), ...patch });
-    if (clearsError) setError(null);
-  };
-  const save = async () => {
-    const request = customProviderRequest(form());
-    if (!request) return setError(translate("settings.providers.customFetchInvalid"));
-    setSaving(true);
-    try {
-      await agentApi.addCustomProvider!(request);
-      setForm({ ...EMPTY_CUSTOM_PROVIDER_FORM });
-      setFormOpen(false);
-      showToast(translate("settings.providers.customSaved"), "success");
-      await props.onSaved();
-    } catch (failure) {
-      setError(errorText(failure));
-    } finally {
-      setSaving(false);
-    }
-  };
+function ManualModelsButton(props: { provider: Provider; reload: () => Promise<void> }): JSX.Element {
+  const [open, setOpen] = createSignal(false);
   return (
-    <div class="mt-4">
-      <h3 class="text-sm font-semibold">{translate("settings.providers.customListTitle")}</h3>
-      <p class="text-xs text-muted">{translate("settings.providers.customSubtitle")}</p>
-      <SettingsCard>
-        <For each={props.list}>
-          {(provider) => (
-            <div class="flex items-center gap-2 px-4 py-2" data-custom-provider={provider.id}>
-              <StatusDot on={provider.connected === true} />
-              <span class="font-medium">{provider.name}</span>
-              <span class="text-xs text-muted">{provider.id}</span>
-              <Badge>{translate("settings.providers.modelCount", { count: provider.models?.length ?? 0 })}</Badge>
-            </div>
-          )}
-        </For>
-      </SettingsCard>
-      <SettingsButton data-add-custom="" onClick={() => setFormOpen(!formOpen())}>
-        {translate("providers.addCustom")}
+    <>
+      <SettingsButton data-manual-models={props.provider.id} onClick={() => setOpen(true)}>
+        {translate("settings.additionalModels.add")}
       </SettingsButton>
-      <Show when={formOpen()}>
-        <SettingsCard>
-          <div class="flex flex-col gap-2 px-4 py-3" data-custom-form="">
-            <SegmentedControl
-              value={form().api}
-              options={CUSTOM_API_TYPES.map((value) => ({ value, label: CUSTOM_API_LABELS[value] }))}
-              onChange={(api: CustomApiType) => edit({ api }, true)}
-            />
-            <TextInput value={form().name} placeholder="default" onInput={(name) => edit({ name })} />
-            <TextInput value={form().baseUrl} placeholder={CUSTOM_BASE_URL_PLACEHOLDERS[form().api]} monospace onInput={(baseUrl) => edit({ baseUrl }, true)} />
-            <Show when={isKimiOfficialUrl(form().baseUrl)}>
-              <p class="text-xs text-warning">{translate("settings.providers.kimiCompatWarn")}</p>
-            </Show>
-            <TextInput type="password" value={form().apiKey} placeholder={translate("settings.providers.customApiKey")} onInput={(apiKey) => edit({ apiKey })} />
-            <Show when={error()}>
-              <p class="text-xs text-danger" data-custom-error="">{error()}</p>
-            </Show>
-            <div class="flex gap-2">
-              <SettingsButton busy={saving()} data-custom-save="" onClick={() => void save()}>
-                {translate(saving() ? "settings.providers.customPreviewSaving" : "common.save")}
-              </SettingsButton>
-              <SettingsButton onClick={() => setFormOpen(false)}>{translate("common.cancel")}</SettingsButton>
-            </div>
-          </div>
-        </SettingsCard>
+      <Show when={open()}>
+        <ManualModelsDialog providerId={props.provider.id} providerName={props.provider.name} onClose={() => setOpen(false)} onChanged={props.reload} />
       </Show>
-    </div>
-  );
-}
-
-function ModelsTable(): JSX.Element {
-  const groups = createMemo(() => modelTableGroups(providers(), models()));
-  return (
-    <SettingsCard>
-      <For each={groups()}>
-        {(group) => (
-          <details open class="border-b border-border/50 px-4 py-2 last:border-b-0" data-model-group={group.provider.id}>
-            <summary class="cursor-pointer font-medium">{group.provider.name}</summary>
-            <table class="mt-1 w-full text-sm">
-              <tbody>
-                <For each={group.models}>
-                  {(model) => (
-                    <tr data-model={`${model.providerId}/${model.modelId}`}>
-                      <td>{model.label || model.modelId}</td>
-                      <td class="text-muted">{model.modelId}</td>
-                      <td class="text-right tabular-nums">{formatContextSize(model.capabilities?.contextLimit)}</td>
-                      <td class="text-right tabular-nums text-muted">{formatContextSize(model.maxContextWindow)}</td>
-                    </tr>
-                  )}
-                </For>
-              </tbody>
-            </table>
-          </details>
-        )}
-      </For>
-    </SettingsCard>
+    </>
   );
 }
