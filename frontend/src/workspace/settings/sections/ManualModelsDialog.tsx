@@ -99,7 +99,7 @@ export function ManualModelsDialog(props: ManualModelsDialogProps): JSX.Element 
 
   return (
     <ModalDialog label={title()} widthClass="w-[520px]" onClose={close}>
-      <div class="flex max-h-[80vh] flex-col gap-3 overflow-y-auto text-sm" data-manual-models={props.providerId}>
+      <div class="flex max-h-[80vh] flex-col gap-3 overflow-y-auto text-sm" data-manual-dialog={props.providerId}>
         <h2 class="text-base font-semibold">{title()}</h2>
         <p class="text-xs text-muted">{translate("settings.additionalModels.hint")}</p>
         <Show when={!loadError()} fallback={<ErrorRow message={`${translate("settings.additionalModels.loadFailed")}：${loadError()}`} onRetry={() => void load()} />}>

@@ -31,7 +31,7 @@ beforeEach(async () => {
       { id: "deepseek", name: "DeepSeek", kind: "builtin", connected: false, auth: { apiKeySupported: true } },
       { id: "groq", name: "Groq", kind: "builtin", connected: false },
     ],
-    models: [{ providerId: "openai-codex", modelId: "gpt-x", label: "GPT X", capabilities: { contextLimit: 1048576 }, maxContextWindow: 128000 }],
+    models: [{ providerId: "openai-codex", modelId: "gpt-x", label: "GPT X", capabilities: { contextLimit: 128000 }, maxContextWindow: 1048576 }],
   });
 });
 afterEach(() => cleanup());
@@ -62,8 +62,7 @@ describe("providers section", () => {
     await waitFor(() => expect(container.querySelector('[data-model="openai-codex/gpt-x"]')).not.toBeNull(), LIMIT);
     const recommended = [...container.querySelectorAll("[data-provider]")].map((row) => row.getAttribute("data-provider"));
     expect(recommended).toEqual(["deepseek", "openai-codex"]);
-    expect(container.querySelector('[data-model="openai-codex/gpt-x"]')!.textContent).toContain("1M");
-    expect(container.querySelector('[data-model="openai-codex/gpt-x"]')!.textContent).toContain("128k");
+    expect(container.querySelector('[data-model="openai-codex/gpt-x"] [data-model-context]')!.textContent).toBe("128k / 最大容量 1M");
     expect([...container.querySelectorAll("[data-model-group]")].map((g) => g.getAttribute("data-model-group"))).toEqual(["vuzadi", "openai-codex"]);
     fireEvent.click(container.querySelector("[data-add-more]")!);
     expect(container.querySelector('[data-provider="groq"]')).not.toBeNull();

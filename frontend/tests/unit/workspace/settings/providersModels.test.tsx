@@ -1,0 +1,213 @@
+// @vitest-environment jsdom
+// The providers section's model management against the fake engine: custom providers (refresh
+// one at a time, model selection writes, delete), the manual models dialog, the memory model
+// card and the runtime preferences with their engine-connection check.
+import { Route, Router } from "@solidjs/router";
+import { cleanup, fireEvent, render, waitFor } from "@solidjs/testing-library";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { wireFoundationServices } from "../../../../src/app/services";
+import { adoptEnginePort } from "../../../../src/foundation/bridge";
+import { resetSettingsStoreForTests } from "../../../../src/foundation/settings/store";
+import { resetToastsForTests, toastList } from "../../../../src/foundation/ui/toast";
+import "../../../../src/workspace/settings";
+import { SettingsPage } from "../../../../src/workspace/settings/SettingsPage";
+import { resetProviderLists } from "../../../../src/workspace/settings/providers/providerLists";
+import { startFakeServices, type FakeServices } from "../../../support/fakeServices";
+
+let fakes: FakeServices;
+
+beforeAll(async () => {
+  fakes = await startFakeServices(["engine"]);
+  window.__ZUVI_DESKTOP__ = { engineUrl: fakes.addresses.engine!.url };
+  wireFoundationServices();
+});
+afterAll(() => fakes?.stop());
+beforeEach(async () => {
+  localStorage.clear();
+  resetSettingsStoreForTests();
+  resetProviderLists();
+  resetToastsForTests();
+  await fakes.control("engine", "reset", {});
+  await fakes.control("engine", "composer", {
+    providers: [
+      { id: "vuzadi", name: "Zuvi AI", kind: "vuzadi", connected: true },
+      { id: "openai-codex", name: "Codex", kind: "builtin", connected: true, authType: "oauth", auth: { oauthSupported: true } },
+      { id: "c1", name: "Mine", kind: "custom", connected: true, models: ["m1"] },
+      { id: "c2", name: "Lab", kind: "custom", connected: true, models: [] },
+    ],
+    models: [],
+  });
+  await fakes.control("engine", "providers", {
+    remoteModels: { c1: [{ id: "m1", label: "Model One" }, { id: "m2" }], c2: [{ id: "x1" }] },
+    selections: { c1: { m1: true, m2: false } },
+  });
+});
+afterEach(() => cleanup());
+
+const LIMIT = { timeout: 5000 };
+const sent = async (method: string, path: string) => (await fakes.requests("engine")).filter((r) => r.method === method && r.path === path);
+const toasts = () => toastList().map((t) => t.text);
+
+function open() {
+  history.replaceState(null, "", "/agent/settings/providers");
+  const view = render(() => (
+    <Router base="/agent">
+      <Route path="/settings/:section?" component={(props) => <SettingsPage path={props.location.pathname} />} />
+    </Router>
+  ));
+  const $ = <T extends Element = HTMLElement>(selector: string) => document.querySelector<T>(selector);
+  const $$ = <T extends Element = HTMLElement>(selector: string) => [...document.querySelectorAll<T>(selector)];
+  return { ...view, $, $$ };
+}
+
+/** Opens a settings dropdown and picks the option with that text. */
+function choose(trigger: Element, text: string) {
+  fireEvent.click(trigger);
+  const option = [...trigger.parentElement!.parentElement!.querySelectorAll('[role="option"]')].find((o) => o.textContent?.trim() === text);
+  if (!option) throw new Error(`no option ${text}`);
+  fireEvent.click(option);
+}
+
+describe("custom providers", () => {
+  it("writes a model's selection with every box held meanwhile, and puts a refused change back", async () => {
+    const { $, $$ } = open();
+    await waitFor(() => expect($('[data-custom-provider="c1"] [data-custom-toggle]')).not.toBeNull(), LIMIT);
+    fireEvent.click($('[data-custom-provider="c1"] [data-custom-toggle]')!);
+    await waitFor(() => expect($("[data-custom-selection-count]")?.textContent).toBe("已选 1/2"), LIMIT);
+    const box = (id: string) => $<HTMLInputElement>(`[data-selection-model="${id}"]`)!;
+
+    fireEvent.click(box("m2"));
+    expect($$<HTMLInputElement>("[data-selection-model]").every((b) => b.disabled)).toBe(true);
+    expect($("[data-custom-selection-count]")!.textContent).toBe("已选 2/2");
+    await waitFor(() => expect(box("m2").disabled).toBe(false), LIMIT);
+    expect((await sent("PUT", "/agent/providers/c1/model-selection")).map((r) => r.body)).toEqual([{ modelId: "m2", selected: true }]);
+    // The offered models changed the provider list, so the open selection was fetched once more.
+    await waitFor(async () => expect(await sent("GET", "/agent/providers/c1/model-selection")).toHaveLength(2), LIMIT);
+
+    await fakes.control("engine", "script", { method: "PUT", path: "/agent/providers/c1/model-selection", times: 1, status: 500, body: { error: { code: "boom", message: "写入被拒" } } });
+    fireEvent.click(box("m1"));
+    expect(box("m1").checked).toBe(false);
+    await waitFor(() => expect(toasts()).toContain("写入被拒"), LIMIT);
+    expect(box("m1").checked).toBe(true);
+    expect($("[data-custom-selection-count]")!.textContent).toBe("已选 2/2");
+  });
+
+  it("refreshes one provider at a time and deletes on a second click", async () => {
+    const { $ } = open();
+    await waitFor(() => expect($('[data-custom-provider="c2"] [data-custom-refresh]')).not.toBeNull(), LIMIT);
+    const refresh = (id: string) => $<HTMLButtonElement>(`[data-custom-provider="${id}"] [data-custom-refresh]`)!;
+    fireEvent.click(refresh("c2"));
+    expect(refresh("c1").disabled).toBe(true);
+    fireEvent.click(refresh("c1"));
+    await waitFor(() => expect(toasts()).toContain("新增 1 个模型"), LIMIT);
+    expect(await sent("POST", "/agent/providers/c1/models-refresh")).toHaveLength(0);
+    await waitFor(() => expect(refresh("c1").disabled).toBe(false), LIMIT);
+    fireEvent.click(refresh("c1"));
+    await waitFor(() => expect(toasts()).toContain("没有新模型"), LIMIT);
+
+    const remove = () => $('[data-custom-provider="c2"] [data-custom-delete]')!;
+    fireEvent.click(remove());
+    expect(remove().textContent).toBe("确认删除?");
+    expect(await sent("POST", "/agent/providers/c2/disconnect")).toHaveLength(0);
+    fireEvent.click(remove());
+    await waitFor(() => expect($('[data-custom-provider="c2"]')).toBeNull(), LIMIT);
+    expect(await sent("POST", "/agent/providers/c2/disconnect")).toHaveLength(1);
+  });
+});
+
+describe("manual models dialog", () => {
+  it("checks the form before sending, adds a model, applies a reference and deletes on a second click", async () => {
+    const { $ } = open();
+    await waitFor(() => expect($('[data-provider="openai-codex"] > button')).not.toBeNull(), LIMIT);
+    fireEvent.click($('[data-provider="openai-codex"] > button')!);
+    fireEvent.click($('[data-manual-models="openai-codex"]')!);
+    await waitFor(() => expect($("[data-manual-form]")).not.toBeNull(), LIMIT);
+    expect($('[role="dialog"]')!.getAttribute("aria-label")).toBe("手动添加模型 · Codex");
+    await waitFor(() => expect(document.activeElement?.hasAttribute("data-manual-model-id")).toBe(true), LIMIT);
+    const field = (label: string) => $<HTMLInputElement>(`[data-manual-form] input[aria-label="${label}"]`)!;
+    const path = "/agent/providers/openai-codex/additional-models";
+
+    for (const [id, context, error] of [
+      ["  ", "", "请填写模型 ID"],
+      ["my-model", "12.5", "上下文长度和最大输出须为正整数"],
+      ["my-model", "0", "上下文长度和最大输出须为正整数"],
+    ]) {
+      fireEvent.input(field("模型 ID"), { target: { value: id } });
+      fireEvent.input(field("上下文长度"), { target: { value: context } });
+      fireEvent.click($("[data-manual-save]")!);
+      expect($("[data-manual-error]")?.textContent).toBe(error);
+    }
+    expect(await sent("POST", path)).toHaveLength(0);
+    fireEvent.input(field("模型 ID"), { target: { value: " my-model " } });
+    fireEvent.input(field("上下文长度"), { target: { value: "200000" } });
+    fireEvent.click($('[data-manual-form] [role="switch"][title="推理"]')!);
+    const listsBefore = (await sent("GET", "/agent/providers")).length;
+    fireEvent.click($("[data-manual-save]")!);
+    await waitFor(() => expect($("[data-manual-dialog]")).toBeNull(), LIMIT);
+    expect((await sent("POST", path)).map((r) => r.body)).toEqual([
+      { modelId: "my-model", templateModelId: "ref-large", label: "my-model", reasoning: true, vision: false, contextWindow: 200000 },
+    ]);
+    expect(toasts()).toContain("模型已添加");
+    expect((await sent("GET", "/agent/providers")).length).toBeGreaterThan(listsBefore);
+
+    fireEvent.click($('[data-manual-models="openai-codex"]')!);
+    await waitFor(() => expect($('[data-manual-configured="my-model"]')?.textContent).toContain("low / medium / high"), LIMIT);
+    choose($("[data-manual-template]")!, "参考小模型");
+    fireEvent.click($('[data-manual-configured="my-model"] [data-manual-apply]')!);
+    await waitFor(async () => expect((await sent("PATCH", path)).map((r) => r.body)).toEqual([{ modelId: "my-model", templateModelId: "ref-small" }]), LIMIT);
+    const remove = () => $('[data-manual-configured="my-model"] [data-manual-remove]')!;
+    await waitFor(() => expect((remove() as HTMLButtonElement).disabled).toBe(false), LIMIT);
+    fireEvent.click(remove());
+    expect(remove().textContent).toBe("确认删除?");
+    fireEvent.click(remove());
+    await waitFor(() => expect($("[data-manual-dialog]")!.textContent).toContain("还没有手动添加的模型"), LIMIT);
+    expect((await sent("DELETE", path)).map((r) => r.body)).toEqual([{ modelId: "my-model" }]);
+  });
+});
+
+describe("memory model and runtime preferences", () => {
+  it("writes the memory model one at a time and shows the engine's answer", async () => {
+    await fakes.control("engine", "memory", { memoryLlm: { model: null, available: [{ id: "deepseek-v4-pro", label: "DeepSeek V4 Pro" }, { id: "glm-5", label: "GLM 5" }] } });
+    const { $ } = open();
+    await waitFor(() => expect($("[data-memory-model]")?.textContent).toBe("引擎默认"), LIMIT);
+    choose($("[data-memory-model]")!, "GLM 5");
+    expect(($("[data-memory-model]") as HTMLButtonElement).disabled).toBe(true);
+    await waitFor(() => expect($("[data-memory-model]")!.textContent).toBe("GLM 5"), LIMIT);
+    expect((await sent("PUT", "/agent/memory")).map((r) => r.body)).toEqual([{ memoryLlmModel: "glm-5" }]);
+    expect(toasts()).toContain("已保存，重启会话后生效");
+    expect(($("[data-memory-model]") as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it("loads the runtime preferences when opened, saves one at a time and sends nothing once the engine moved", async () => {
+    const { $, $$ } = open();
+    await waitFor(() => expect($("[data-runtime-toggle]")).not.toBeNull(), LIMIT);
+    const path = "/agent/settings/model-runtime";
+    expect(await sent("GET", path)).toHaveLength(0);
+    fireEvent.click($("[data-runtime-toggle]")!);
+    await waitFor(() => expect($('[data-runtime-key="openaiTier"]')).not.toBeNull(), LIMIT);
+    expect(await sent("GET", path)).toHaveLength(1);
+    const row = (key: string) => $(`[data-runtime-key="${key}"]`)!;
+    expect(row("googleTier").querySelector("[data-runtime-invalid]")?.textContent).toBe("已保存的值无效，引擎按默认处理");
+    expect(row("openaiTier").querySelector("[data-runtime-invalid]")).toBeNull();
+
+    choose(row("openaiTier").querySelector("[data-settings-dropdown]")!, "弹性");
+    expect($$<HTMLButtonElement>("[data-runtime-preferences] [data-settings-dropdown]").every((d) => d.disabled)).toBe(true);
+    await waitFor(() => expect(row("openaiTier").querySelector<HTMLButtonElement>("[data-settings-dropdown]")!.disabled).toBe(false), LIMIT);
+    choose(row("extendedContext").querySelector("[data-settings-dropdown]")!, "开启");
+    await waitFor(async () => expect((await sent("PUT", path)).map((r) => r.body)).toEqual([{ openaiTier: "flex" }, { extendedContext: true }]), LIMIT);
+    expect(toasts()).toContain("已保存");
+
+    // The shell moved this window to another engine address.
+    const address = fakes.addresses.engine!.url;
+    adoptEnginePort(address.replace("127.0.0.1", "localhost"));
+    try {
+      await waitFor(() => expect(row("cacheWarming").querySelector<HTMLButtonElement>("[data-settings-dropdown]")!.disabled).toBe(false), LIMIT);
+      choose(row("cacheWarming").querySelector("[data-settings-dropdown]")!, "空闲时");
+      await waitFor(() => expect($("[data-runtime-connection-changed]")?.textContent).toContain("引擎连接已变化"), LIMIT);
+      expect($('[data-runtime-key="cacheWarming"]')).toBeNull();
+      expect(await sent("PUT", path)).toHaveLength(2);
+    } finally {
+      adoptEnginePort(address);
+    }
+  });
+});
