@@ -1313,6 +1313,7 @@ export const en: Record<MessageKey, string> = {
   "settings.additionalModels.vision": "Vision",
   "settings.additionalModels.contextWindow": "Context length",
   "settings.additionalModels.maxTokens": "Maximum output",
+  "settings.additionalModels.optional": "Optional",
   "settings.additionalModels.modelIdRequired": "Enter a model ID",
   "settings.additionalModels.invalidNumber": "Context length and maximum output must be positive whole numbers",
   "settings.additionalModels.saved": "Model added",

@@ -1312,6 +1312,7 @@ export const zh = {
   "settings.additionalModels.vision": "视觉",
   "settings.additionalModels.contextWindow": "上下文长度",
   "settings.additionalModels.maxTokens": "最大输出",
+  "settings.additionalModels.optional": "可选",
   "settings.additionalModels.modelIdRequired": "请填写模型 ID",
   "settings.additionalModels.invalidNumber": "上下文长度和最大输出须为正整数",
   "settings.additionalModels.saved": "模型已添加",

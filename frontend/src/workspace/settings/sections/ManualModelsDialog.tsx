@@ -142,9 +142,9 @@ export function ManualModelsDialog(props: ManualModelsDialogProps): JSX.Element 
                     </span>
                   </div>
                   <label class="text-xs text-muted">{translate("settings.additionalModels.contextWindow")}</label>
-                  <TextInput value={form().contextWindow} placeholder="200000" label={translate("settings.additionalModels.contextWindow")} onInput={(contextWindow) => edit({ contextWindow })} />
+                  <TextInput value={form().contextWindow} placeholder={translate("settings.additionalModels.optional")} label={translate("settings.additionalModels.contextWindow")} onInput={(contextWindow) => edit({ contextWindow })} />
                   <label class="text-xs text-muted">{translate("settings.additionalModels.maxTokens")}</label>
-                  <TextInput value={form().maxTokens} placeholder="32000" label={translate("settings.additionalModels.maxTokens")} onInput={(maxTokens) => edit({ maxTokens })} />
+                  <TextInput value={form().maxTokens} placeholder={translate("settings.additionalModels.optional")} label={translate("settings.additionalModels.maxTokens")} onInput={(maxTokens) => edit({ maxTokens })} />
                 </div>
                 <Show when={formError()}>
                   <p class="text-xs text-danger" data-manual-error="">

@@ -1,5 +1,6 @@
 // The models table: one collapsible group per connected provider (cloud, custom, recommended,
 // other) with each model's name, its "<provider>/<model>" key, capability badges and context.
+import ChevronRight from "lucide-solid/icons/chevron-right";
 import { createMemo, For, Show, type JSX } from "solid-js";
 import { translate } from "../../../foundation/i18n/translate";
 import { modelRowFacts } from "../providers/modelTable";
@@ -13,8 +14,9 @@ export function ModelsTable(): JSX.Element {
     <SettingsCard>
       <For each={groups()}>
         {(group) => (
-          <details open class="border-b border-panel-3 px-4 py-2 last:border-b-0" data-model-group={group.provider.id}>
-            <summary class="flex cursor-pointer items-center gap-2 text-sm font-medium text-fg">
+          <details open class="group border-b border-panel-3 px-4 py-2 last:border-b-0" data-model-group={group.provider.id}>
+            <summary class="flex cursor-pointer list-none items-center gap-2 text-sm font-medium text-fg">
+              <ChevronRight size={14} class="shrink-0 text-muted transition-transform group-open:rotate-90" aria-hidden="true" />
               <span>{group.provider.name}</span>
               <Badge>{translate("settings.providers.modelCount", { count: group.models.length })}</Badge>
             </summary>

@@ -3,6 +3,7 @@
 // level (providerLists) so a later opening shows the last ones at once.
 import { useNavigate } from "@solidjs/router";
 import { createMemo, createSignal, For, onCleanup, onMount, Show, type JSX } from "solid-js";
+import { normalizeAvatar, versionedAvatarUrl } from "../../../foundation/cloud/avatar";
 import { agentApi } from "../../../foundation/engine";
 import { registerProviderListReload } from "../../../foundation/engine/windowSideEffects";
 import { translate } from "../../../foundation/i18n/translate";
@@ -99,12 +100,16 @@ export function ProvidersSection(): JSX.Element {
 
 function CloudCard(props: { provider: Provider | undefined }): JSX.Element {
   const user = () => getSetting<{ avatar?: string; email?: string }>("vuzadi.user");
+  const avatar = () => {
+    const address = normalizeAvatar(user() ?? {}).avatar;
+    return typeof address === "string" && address ? versionedAvatarUrl(address) : null;
+  };
   const connected = () => props.provider?.connected === true;
   return (
     <SettingsCard>
       <div class="flex items-center gap-3 px-4 py-3" data-cloud-provider="">
-        <Show when={connected() && user()?.avatar} fallback={<div class="h-9 w-9 rounded-full bg-muted/30" />}>
-          <img class="h-9 w-9 rounded-full" src={user()!.avatar} alt="" />
+        <Show when={connected() && avatar()} fallback={<div class="h-9 w-9 rounded-full bg-muted/30" />}>
+          {(address) => <img class="h-9 w-9 rounded-full" src={address()} alt="" data-cloud-avatar="" />}
         </Show>
         <div class="min-w-0 flex-1">
           <div class="flex items-center gap-2 font-medium">

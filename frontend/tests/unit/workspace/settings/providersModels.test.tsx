@@ -165,6 +165,22 @@ describe("manual models dialog", () => {
   });
 });
 
+describe("cloud provider card", () => {
+  it("shows the signed-in user's avatar from the account service, versioned, and the e-mail", async () => {
+    window.__ZUVI_DESKTOP__ = { ...window.__ZUVI_DESKTOP__, accountBaseUrl: "https://account.example" };
+    localStorage.setItem("zuvi:avatar-version", "4");
+    await fetch(`${fakes.addresses.engine!.url}/agent/settings`, {
+      method: "PUT",
+      headers: { "content-type": "application/json" },
+      body: JSON.stringify({ vuzadi: { user: { avatar: "https://cdn.example/avatars/42.png?v=1", email: "li@example.com" } } }),
+    });
+    const { $ } = open();
+    await waitFor(() => expect($("[data-cloud-avatar]")).not.toBeNull(), LIMIT);
+    expect($("[data-cloud-avatar]")!.getAttribute("src")).toBe("https://account.example/api/v1/public/users/42/avatar?v=4");
+    expect($("[data-cloud-provider]")!.textContent).toContain("li@example.com");
+  });
+});
+
 describe("memory model and runtime preferences", () => {
   it("writes the memory model one at a time and shows the engine's answer", async () => {
     await fakes.control("engine", "memory", { memoryLlm: { model: null, available: [{ id: "deepseek-v4-pro", label: "DeepSeek V4 Pro" }, { id: "glm-5", label: "GLM 5" }] } });
