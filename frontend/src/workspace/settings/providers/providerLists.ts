@@ -34,8 +34,16 @@ const selectionRequests = new Map<string, number>();
 export async function loadSelection(ports: ProviderListPorts, providerId: string): Promise<void> {
   const request = (selectionRequests.get(providerId) ?? 0) + 1;
   selectionRequests.set(providerId, request);
-  const answer = await ports.getProviderModelSelection(providerId);
-  if (selectionRequests.get(providerId) !== request || !openSelections.has(providerId)) return;
+  const current = () => selectionRequests.get(providerId) === request && openSelections.has(providerId);
+  let answer: { models?: SelectionModel[] };
+  try {
+    answer = await ports.getProviderModelSelection(providerId);
+  } catch (failure) {
+    // Only the newest request's failure is reported.
+    if (current()) throw failure;
+    return;
+  }
+  if (!current()) return;
   setSelections((all) => ({ ...all, [providerId]: answer.models ?? [] }));
 }
 

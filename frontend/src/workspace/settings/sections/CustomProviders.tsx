@@ -62,8 +62,13 @@ function CustomProviderRow(props: { provider: Provider }): JSX.Element {
   const toggle = () => {
     const next = !open();
     setOpen(next);
-    if (next) void openSelection(providerListPorts, id()).catch((failure) => showToast(errorText(failure), "error"));
-    else forgetSelection(id());
+    if (!next) return forgetSelection(id());
+    // A selection that cannot be read closes the row again rather than loading forever.
+    void openSelection(providerListPorts, id()).catch((failure) => {
+      showToast(errorText(failure), "error");
+      setOpen(false);
+      forgetSelection(id());
+    });
   };
   const refresh = async () => {
     try {
