@@ -3,7 +3,7 @@
 // before anything is sent.
 import ChevronRight from "lucide-solid/icons/chevron-right";
 import RefreshCw from "lucide-solid/icons/refresh-cw";
-import { createMemo, createSignal, For, onCleanup, Show, type JSX } from "solid-js";
+import { createSignal, For, onCleanup, Show, type JSX } from "solid-js";
 import { agentApi } from "../../../foundation/engine";
 import { translate } from "../../../foundation/i18n/translate";
 import { showToast } from "../../../foundation/ui";
@@ -11,6 +11,7 @@ import { errorText } from "../engineList";
 import { refreshCustomProvider, refreshingProvider, selectionWriting, setModelSelected } from "../providers/customProviders";
 import { disconnectProvider, providerListPorts } from "../providers/providerEngine";
 import { forgetSelection, openSelection, providerSelections } from "../providers/providerLists";
+import { ProviderRowsById } from "../providers/rowsById";
 import {
   CUSTOM_API_LABELS,
   CUSTOM_API_TYPES,
@@ -25,17 +26,13 @@ import { Badge, SegmentedControl, SettingsButton, SettingsCard, Spinner, StatusD
 
 export function CustomProviders(props: { list: Provider[]; onSaved: () => Promise<void> }): JSX.Element {
   const [formOpen, setFormOpen] = createSignal(false);
-  // Rows are keyed by id: a changed record (its models after a selection write) keeps its row,
-  // and with it the row's open selection.
-  const ids = createMemo(() => props.list.map((p) => p.id), undefined, { equals: (a, b) => a.join("\n") === b.join("\n") });
-  const byId = (id: string) => props.list.find((p) => p.id === id);
   return (
     <div class="mt-4">
       <h3 class="text-sm font-semibold">{translate("settings.providers.customListTitle")}</h3>
       <p class="mb-2 text-xs text-muted">{translate("settings.providers.customSubtitle")}</p>
       <Show when={props.list.length > 0}>
         <SettingsCard>
-          <For each={ids()}>{(id) => <Show when={byId(id)}>{(provider) => <CustomProviderRow provider={provider()} />}</Show>}</For>
+          <ProviderRowsById list={props.list}>{(provider) => <CustomProviderRow provider={provider()} />}</ProviderRowsById>
         </SettingsCard>
       </Show>
       <div class="mt-2">

@@ -20,6 +20,7 @@ import { RuntimePreferencesBlock } from "./RuntimePreferencesBlock";
 import { OAuthSignInDialog } from "./OAuthSignInDialog";
 import { disconnectProvider, providerListPorts } from "../providers/providerEngine";
 import { catalogueRefreshing, providerListsLoaded, providers, refreshCatalogue, reloadProviderLists } from "../providers/providerLists";
+import { ProviderRowsById } from "../providers/rowsById";
 import { activeSignInKind, providerMatchesSearch, splitBuiltinProviders, supportedSignInKinds, type Provider } from "../providers/providersModel";
 import { Badge, ErrorRow, LoadingRow, SettingsButton, SettingsCard, SettingsSection, StatusDot, TextInput } from "../widgets";
 
@@ -64,7 +65,7 @@ export function ProvidersSection(): JSX.Element {
           <p class="text-xs text-muted">{translate("settings.providers.topLegend")}</p>
           <SettingsCard>
             <Show when={split().recommended.length > 0} fallback={<div class="px-4 py-3 text-sm text-muted">{translate("settings.empty")}</div>}>
-              <For each={split().recommended}>{(provider) => <ProviderRow provider={provider} onSignIn={setSigningIn} reload={reload} />}</For>
+              <ProviderRowsById list={split().recommended}>{(provider) => <ProviderRow provider={provider()} onSignIn={setSigningIn} reload={reload} />}</ProviderRowsById>
             </Show>
           </SettingsCard>
           <MoreProviders others={split().others} onSignIn={setSigningIn} reload={reload} />
@@ -197,11 +198,11 @@ function MoreProviders(props: { others: Provider[]; onSignIn: SignIn; reload: ()
           <TextInput value={query()} placeholder={translate("settings.providers.searchPlaceholder")} onInput={setQuery} />
         </div>
         <SettingsCard>
-          <For each={props.others.filter((p) => providerMatchesSearch(p, query()))}>
+          <ProviderRowsById list={props.others.filter((p) => providerMatchesSearch(p, query()))}>
             {(provider) => (
-              <ProviderRow provider={provider} onSignIn={props.onSignIn} reload={props.reload} compact open={openId() === provider.id} onToggle={() => setOpenId(openId() === provider.id ? null : provider.id)} />
+              <ProviderRow provider={provider()} onSignIn={props.onSignIn} reload={props.reload} compact open={openId() === provider().id} onToggle={() => setOpenId(openId() === provider().id ? null : provider().id)} />
             )}
-          </For>
+          </ProviderRowsById>
         </SettingsCard>
         <p class="text-xs text-muted">{translate("settings.providers.registryFootnote")}</p>
       </Show>

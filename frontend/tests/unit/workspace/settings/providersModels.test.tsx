@@ -4,9 +4,11 @@
 // card and the runtime preferences with their engine-connection check.
 import { Route, Router } from "@solidjs/router";
 import { cleanup, fireEvent, render, waitFor } from "@solidjs/testing-library";
+import { createEffect, createRoot } from "solid-js";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { wireFoundationServices } from "../../../../src/app/services";
 import { adoptEnginePort } from "../../../../src/foundation/bridge";
+import { reloadProviders } from "../../../../src/foundation/engine";
 import { resetSettingsStoreForTests } from "../../../../src/foundation/settings/store";
 import { resetToastsForTests, toastList } from "../../../../src/foundation/ui/toast";
 import "../../../../src/workspace/settings";
@@ -46,7 +48,21 @@ afterEach(() => cleanup());
 
 const LIMIT = { timeout: 5000 };
 const sent = async (method: string, path: string) => (await fakes.requests("engine")).filter((r) => r.method === method && r.path === path);
-const toasts = () => toastList().map((t) => t.text);
+// Every toast shown since the test began: one lives only 3.2 s, which a loaded machine can outlast.
+let shown: string[] = [];
+let stopWatchingToasts = () => {};
+beforeEach(() => {
+  shown = [];
+  stopWatchingToasts = createRoot((dispose) => {
+    const seen = new Set<number>();
+    createEffect(() => {
+      for (const toast of toastList()) if (!seen.has(toast.id)) (seen.add(toast.id), shown.push(toast.text));
+    });
+    return dispose;
+  });
+});
+afterEach(() => stopWatchingToasts());
+const toasts = () => shown;
 
 function open() {
   history.replaceState(null, "", "/agent/settings/providers");
@@ -162,6 +178,27 @@ describe("manual models dialog", () => {
     fireEvent.click(remove());
     await waitFor(() => expect($("[data-manual-dialog]")!.textContent).toContain("还没有手动添加的模型"), LIMIT);
     expect((await sent("DELETE", path)).map((r) => r.body)).toEqual([{ modelId: "my-model" }]);
+  });
+});
+
+describe("provider rows", () => {
+  it("keep what they have open when a reload changes their provider", async () => {
+    const { $ } = open();
+    await waitFor(() => expect($('[data-provider="openai-codex"] > button')).not.toBeNull(), LIMIT);
+    fireEvent.click($('[data-provider="openai-codex"] > button')!);
+    await waitFor(() => expect($('[data-manual-models="openai-codex"]')).not.toBeNull(), LIMIT);
+    await fakes.control("engine", "composer", {
+      providers: [
+        { id: "vuzadi", name: "Zuvi AI", kind: "vuzadi", connected: true },
+        { id: "openai-codex", name: "Codex Pro", kind: "builtin", connected: true, authType: "oauth", auth: { oauthSupported: true } },
+        { id: "c1", name: "Mine", kind: "custom", connected: true, models: ["m1"] },
+      ],
+    });
+    await reloadProviders();
+    await waitFor(() => expect($('[data-provider="openai-codex"] > button')!.textContent).toContain("Codex Pro"), LIMIT);
+    expect($('[data-provider="openai-codex"] > button')!.getAttribute("aria-expanded")).toBe("true");
+    expect($('[data-manual-models="openai-codex"]')).not.toBeNull();
+    expect($('[data-custom-provider="c2"]')).toBeNull();
   });
 });
 
