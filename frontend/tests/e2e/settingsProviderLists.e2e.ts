@@ -1,16 +1,13 @@
 import type { Page } from "playwright-core";
-import { beforeEach, describe, expect, it } from "vitest";
-import { announceServices, presetFakeShell, saveScreenshot, skipStartupSplash, useTestBed } from "./support/browser";
+import { describe, expect, it } from "vitest";
+import { saveScreenshot } from "./support/browser";
+import { useProvidersSectionBed } from "./support/providersSection";
 
 // The providers section's lists in the built app against the fake engine: a pushed change of the
 // providers reloads the open section once, and the models table, a custom provider's model
 // selection and the runtime preferences as a user sees them in both themes.
 describe("providers section lists in Chromium", () => {
-  const bed = useTestBed({ serve: "app", services: ["engine", "daemon", "cloud"], signedIn: true });
-
-  beforeEach(async () => {
-    await bed.fakes.control("engine", "reset", {});
-    await bed.fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
+  const { bed, openSection } = useProvidersSectionBed(async (bed) => {
     await bed.fakes.control("engine", "composer", {
       providers: [
         { id: "vuzadi", name: "Zuvi AI", kind: "vuzadi", connected: true },
@@ -30,13 +27,7 @@ describe("providers section lists in Chromium", () => {
   });
 
   async function openProviders(theme: string): Promise<Page> {
-    const page = await bed.newPage();
-    await page.setViewportSize({ width: 1180, height: 1400 });
-    await announceServices(page, bed.serviceUrls());
-    await presetFakeShell(page, { ...bed.serviceShellAnswers(), desktop_open_url: null, get_pending_auth_deep_link: null, get_pending_deep_link: null });
-    await skipStartupSplash(page);
-    await page.addInitScript((preference) => localStorage.setItem("zuvi.theme.preference", preference), theme);
-    await page.goto(`${bed.server.url}/agent/settings/providers`);
+    const page = await openSection(theme, { height: 1400 });
     await page.locator('[data-model-group="c1"]').waitFor();
     return page;
   }

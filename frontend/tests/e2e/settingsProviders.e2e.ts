@@ -1,16 +1,13 @@
 import type { Page } from "playwright-core";
-import { beforeEach, describe, expect, it } from "vitest";
-import { announceServices, presetFakeShell, saveScreenshot, skipStartupSplash, useTestBed } from "./support/browser";
+import { describe, expect, it } from "vitest";
+import { saveScreenshot } from "./support/browser";
+import { useProvidersSectionBed } from "./support/providersSection";
 
 // The providers section's OAuth sign-in dialog in the built app against the fake engine's scripted
 // sign-in: the wait for the sign-in runtime, a verification address that is not http(s) (shown,
 // never handed to the system opener), the manual code, completion, cancel and Escape.
 describe("provider sign-in dialog in Chromium", () => {
-  const bed = useTestBed({ serve: "app", services: ["engine", "daemon", "cloud"], signedIn: true });
-
-  beforeEach(async () => {
-    await bed.fakes.control("engine", "reset", {});
-    await bed.fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
+  const { bed, openSection } = useProvidersSectionBed(async (bed) => {
     await bed.fakes.control("engine", "composer", {
       providers: [
         { id: "vuzadi", name: "Zuvi AI", kind: "vuzadi", connected: true },
@@ -20,16 +17,6 @@ describe("provider sign-in dialog in Chromium", () => {
     });
   });
 
-  async function openSection(theme: string, storage: Record<string, string> = {}): Promise<Page> {
-    const page = await bed.newPage();
-    await page.setViewportSize({ width: 1180, height: 860 });
-    await announceServices(page, bed.serviceUrls());
-    await presetFakeShell(page, { ...bed.serviceShellAnswers(), desktop_open_url: null, get_pending_auth_deep_link: null, get_pending_deep_link: null });
-    await skipStartupSplash(page);
-    await page.addInitScript((entries) => Object.entries(entries).forEach(([key, value]) => localStorage.setItem(key, value)), { ...storage, "zuvi.theme.preference": theme });
-    await page.goto(`${bed.server.url}/agent/settings/providers`);
-    return page;
-  }
   // The sign-in starts from the accounts tab of the provider's credential pool.
   async function startSignIn(page: Page): Promise<void> {
     await page.locator('[data-provider="openai-codex"] > button').click();
@@ -167,7 +154,7 @@ describe("provider sign-in dialog in Chromium", () => {
     await bed.fakes.control("engine", "providers", {
       apiKeys: { "openai-codex": { current: null, keys: [{ id: "k1", label: "备用 Key", preview: "sk-…9f", isCurrent: false, addedAt: NOW - 48 * HOUR }] } },
     });
-    return openSection(theme, { zuvi_rotation_history_seen: JSON.stringify({ "openai-codex": NOW - 2.5 * HOUR }) });
+    return openSection(theme, { storage: { zuvi_rotation_history_seen: JSON.stringify({ "openai-codex": NOW - 2.5 * HOUR }) } });
   }
   const pool = (page: Page) => page.locator('[data-credential-pool="openai-codex"]');
   const account = (page: Page, id: string) => pool(page).locator(`[data-pool-account="${id}"]`);

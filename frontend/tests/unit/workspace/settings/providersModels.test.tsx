@@ -2,35 +2,14 @@
 // The providers section's model management against the fake engine: custom providers (refresh
 // one at a time, model selection writes, delete), the manual models dialog, the memory model
 // card and the runtime preferences with their engine-connection check.
-import { Route, Router } from "@solidjs/router";
-import { cleanup, fireEvent, render, waitFor } from "@solidjs/testing-library";
-import { createEffect, createRoot } from "solid-js";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { wireFoundationServices } from "../../../../src/app/services";
+import { fireEvent, waitFor } from "@solidjs/testing-library";
+import { describe, expect, it } from "vitest";
 import { adoptEnginePort } from "../../../../src/foundation/bridge";
 import { reloadProviders } from "../../../../src/foundation/engine";
-import { resetSettingsStoreForTests } from "../../../../src/foundation/settings/store";
-import { resetToastsForTests, toastList } from "../../../../src/foundation/ui/toast";
-import "../../../../src/workspace/settings";
-import { SettingsPage } from "../../../../src/workspace/settings/SettingsPage";
-import { resetProviderLists } from "../../../../src/workspace/settings/providers/providerLists";
-import { startFakeServices, type FakeServices } from "../../../support/fakeServices";
+import { LIMIT, useProvidersSection } from "./providersFixture";
 
-let fakes: FakeServices;
-
-beforeAll(async () => {
-  fakes = await startFakeServices(["engine"]);
-  window.__ZUVI_DESKTOP__ = { engineUrl: fakes.addresses.engine!.url };
-  wireFoundationServices();
-});
-afterAll(() => fakes?.stop());
-beforeEach(async () => {
-  localStorage.clear();
-  resetSettingsStoreForTests();
-  resetProviderLists();
-  resetToastsForTests();
-  await fakes.control("engine", "reset", {});
-  await fakes.control("engine", "composer", {
+const section = useProvidersSection(async () => {
+  await fakes().control("engine", "composer", {
     providers: [
       { id: "vuzadi", name: "Zuvi AI", kind: "vuzadi", connected: true },
       { id: "openai-codex", name: "Codex", kind: "builtin", connected: true, authType: "oauth", auth: { oauthSupported: true } },
@@ -39,42 +18,13 @@ beforeEach(async () => {
     ],
     models: [],
   });
-  await fakes.control("engine", "providers", {
+  await fakes().control("engine", "providers", {
     remoteModels: { c1: [{ id: "m1", label: "Model One" }, { id: "m2" }], c2: [{ id: "x1" }] },
     selections: { c1: { m1: true, m2: false } },
   });
 });
-afterEach(() => cleanup());
-
-const LIMIT = { timeout: 5000 };
-const sent = async (method: string, path: string) => (await fakes.requests("engine")).filter((r) => r.method === method && r.path === path);
-// Every toast shown since the test began: one lives only 3.2 s, which a loaded machine can outlast.
-let shown: string[] = [];
-let stopWatchingToasts = () => {};
-beforeEach(() => {
-  shown = [];
-  stopWatchingToasts = createRoot((dispose) => {
-    const seen = new Set<number>();
-    createEffect(() => {
-      for (const toast of toastList()) if (!seen.has(toast.id)) (seen.add(toast.id), shown.push(toast.text));
-    });
-    return dispose;
-  });
-});
-afterEach(() => stopWatchingToasts());
-const toasts = () => shown;
-
-function open() {
-  history.replaceState(null, "", "/agent/settings/providers");
-  const view = render(() => (
-    <Router base="/agent">
-      <Route path="/settings/:section?" component={(props) => <SettingsPage path={props.location.pathname} />} />
-    </Router>
-  ));
-  const $ = <T extends Element = HTMLElement>(selector: string) => document.querySelector<T>(selector);
-  const $$ = <T extends Element = HTMLElement>(selector: string) => [...document.querySelectorAll<T>(selector)];
-  return { ...view, $, $$ };
-}
+const { fakes, sent, open } = section;
+const toasts = section.shownToasts;
 
 /** Opens a settings dropdown and picks the option with that text. */
 function choose(trigger: Element, text: string) {
@@ -100,7 +50,7 @@ describe("custom providers", () => {
     // The offered models changed the provider list, so the open selection was fetched once more.
     await waitFor(async () => expect(await sent("GET", "/agent/providers/c1/model-selection")).toHaveLength(2), LIMIT);
 
-    await fakes.control("engine", "script", { method: "PUT", path: "/agent/providers/c1/model-selection", times: 1, status: 500, body: { error: { code: "boom", message: "写入被拒" } } });
+    await fakes().control("engine", "script", { method: "PUT", path: "/agent/providers/c1/model-selection", times: 1, status: 500, body: { error: { code: "boom", message: "写入被拒" } } });
     fireEvent.click(box("m1"));
     expect(box("m1").checked).toBe(false);
     await waitFor(() => expect(toasts()).toContain("写入被拒"), LIMIT);
@@ -187,7 +137,7 @@ describe("provider rows", () => {
     await waitFor(() => expect($('[data-provider="openai-codex"] > button')).not.toBeNull(), LIMIT);
     fireEvent.click($('[data-provider="openai-codex"] > button')!);
     await waitFor(() => expect($('[data-manual-models="openai-codex"]')).not.toBeNull(), LIMIT);
-    await fakes.control("engine", "composer", {
+    await fakes().control("engine", "composer", {
       providers: [
         { id: "vuzadi", name: "Zuvi AI", kind: "vuzadi", connected: true },
         { id: "openai-codex", name: "Codex Pro", kind: "builtin", connected: true, authType: "oauth", auth: { oauthSupported: true } },
@@ -206,7 +156,7 @@ describe("cloud provider card", () => {
   it("shows the signed-in user's avatar from the account service, versioned, and the e-mail", async () => {
     window.__ZUVI_DESKTOP__ = { ...window.__ZUVI_DESKTOP__, accountBaseUrl: "https://account.example" };
     localStorage.setItem("zuvi:avatar-version", "4");
-    await fetch(`${fakes.addresses.engine!.url}/agent/settings`, {
+    await fetch(`${fakes().addresses.engine!.url}/agent/settings`, {
       method: "PUT",
       headers: { "content-type": "application/json" },
       body: JSON.stringify({ vuzadi: { user: { avatar: "https://cdn.example/avatars/42.png?v=1", email: "li@example.com" } } }),
@@ -220,7 +170,7 @@ describe("cloud provider card", () => {
 
 describe("memory model and runtime preferences", () => {
   it("writes the memory model one at a time and shows the engine's answer", async () => {
-    await fakes.control("engine", "memory", { memoryLlm: { model: null, available: [{ id: "deepseek-v4-pro", label: "DeepSeek V4 Pro" }, { id: "glm-5", label: "GLM 5" }] } });
+    await fakes().control("engine", "memory", { memoryLlm: { model: null, available: [{ id: "deepseek-v4-pro", label: "DeepSeek V4 Pro" }, { id: "glm-5", label: "GLM 5" }] } });
     const { $ } = open();
     await waitFor(() => expect($("[data-memory-model]")?.textContent).toBe("引擎默认"), LIMIT);
     choose($("[data-memory-model]")!, "GLM 5");
@@ -251,7 +201,7 @@ describe("memory model and runtime preferences", () => {
     expect(toasts()).toContain("已保存");
 
     // The shell moved this window to another engine address.
-    const address = fakes.addresses.engine!.url;
+    const address = fakes().addresses.engine!.url;
     adoptEnginePort(address.replace("127.0.0.1", "localhost"));
     try {
       await waitFor(() => expect(row("cacheWarming").querySelector<HTMLButtonElement>("[data-settings-dropdown]")!.disabled).toBe(false), LIMIT);

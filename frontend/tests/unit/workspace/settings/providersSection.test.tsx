@@ -1,30 +1,12 @@
 // @vitest-environment jsdom
 // The providers section against the fake engine: its layout from the engine's lists, the first
 // load's error row, and the custom provider form's checks before any request.
-import { Route, Router } from "@solidjs/router";
-import { cleanup, fireEvent, render, screen, waitFor } from "@solidjs/testing-library";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { wireFoundationServices } from "../../../../src/app/services";
-import { resetSettingsStoreForTests } from "../../../../src/foundation/settings/store";
-import "../../../../src/workspace/settings";
-import { SettingsPage } from "../../../../src/workspace/settings/SettingsPage";
-import { resetProviderLists } from "../../../../src/workspace/settings/providers/providerLists";
-import { startFakeServices, type FakeServices } from "../../../support/fakeServices";
+import { fireEvent, screen, waitFor } from "@solidjs/testing-library";
+import { describe, expect, it } from "vitest";
+import { LIMIT, useProvidersSection } from "./providersFixture";
 
-let fakes: FakeServices;
-
-beforeAll(async () => {
-  fakes = await startFakeServices(["engine"]);
-  window.__ZUVI_DESKTOP__ = { engineUrl: fakes.addresses.engine!.url };
-  wireFoundationServices();
-});
-afterAll(() => fakes?.stop());
-beforeEach(async () => {
-  localStorage.clear();
-  resetSettingsStoreForTests();
-  resetProviderLists();
-  await fakes.control("engine", "reset", {});
-  await fakes.control("engine", "composer", {
+const { fakes, open } = useProvidersSection(() =>
+  fakes().control("engine", "composer", {
     providers: [
       { id: "vuzadi", name: "Zuvi AI", kind: "vuzadi", connected: true },
       { id: "openai-codex", name: "Codex", kind: "builtin", connected: true, authType: "oauth", auth: { oauthSupported: true, apiKeySupported: true } },
@@ -32,27 +14,14 @@ beforeEach(async () => {
       { id: "groq", name: "Groq", kind: "builtin", connected: false },
     ],
     models: [{ providerId: "openai-codex", modelId: "gpt-x", label: "GPT X", capabilities: { contextLimit: 128000 }, maxContextWindow: 1048576 }],
-  });
-});
-afterEach(() => cleanup());
-
-// Generous limits: a loaded 2-core machine runs many of these files at once.
-const LIMIT = { timeout: 5000 };
-const sent = async (path: string) => (await fakes.requests("engine")).filter((r) => r.path === path);
-
-function open() {
-  history.replaceState(null, "", "/agent/settings/providers");
-  return render(() => (
-    <Router base="/agent">
-      <Route path="/settings/:section?" component={(props) => <SettingsPage path={props.location.pathname} />} />
-    </Router>
-  ));
-}
+  }).then(() => undefined),
+);
+const sent = async (path: string) => (await fakes().requests("engine")).filter((r) => r.path === path);
 
 describe("providers section", () => {
   // First in the file: no earlier mount sequence can still finish a load behind it.
   it("shows the error row when the first load fails", async () => {
-    await fakes.control("engine", "script", { method: "GET", path: "/agent/providers", times: 5, status: 500, body: { error: { code: "boom", message: "引擎拒绝" } } });
+    await fakes().control("engine", "script", { method: "GET", path: "/agent/providers", times: 5, status: 500, body: { error: { code: "boom", message: "引擎拒绝" } } });
     open();
     await screen.findByText("加载失败：引擎拒绝", {}, LIMIT);
   });
@@ -87,7 +56,7 @@ describe("providers section", () => {
 
   it("manages the API keys: refuses bad keys unsent, adds, renames, activates and deletes on a second click", async () => {
     const pool = (id: string, label: string | null, isCurrent: boolean) => ({ id, label, preview: `sk-…${id}`, isCurrent, addedAt: Date.UTC(2026, 2, 7, 12) });
-    await fakes.control("engine", "providers", { apiKeys: { deepseek: { current: "k1", keys: [pool("k1", "主账号", true), pool("k2", null, false)] } } });
+    await fakes().control("engine", "providers", { apiKeys: { deepseek: { current: "k1", keys: [pool("k1", "主账号", true), pool("k2", null, false)] } } });
     const { container } = open();
     await waitFor(() => expect(container.querySelector('[data-provider="deepseek"] > button')).not.toBeNull(), LIMIT);
     fireEvent.click(container.querySelector('[data-provider="deepseek"] > button')!);
@@ -97,7 +66,7 @@ describe("providers section", () => {
     expect(row("k1").textContent).toContain("03-07");
     expect(row("k2").textContent).toContain("未命名");
     const [, keyField] = container.querySelectorAll<HTMLInputElement>("[data-key-add] input");
-    const sentTo = async (method: string, path: string) => (await fakes.requests("engine")).filter((r) => r.method === method && r.path === path);
+    const sentTo = async (method: string, path: string) => (await fakes().requests("engine")).filter((r) => r.method === method && r.path === path);
 
     for (const bad of ["$OPENAI_KEY", "!cmd", "   "]) {
       fireEvent.input(keyField!, { target: { value: bad } });
