@@ -50,10 +50,22 @@ function inlinePageScripts(): Plugin {
 
 // The shell serves dist/ from an asset table on its own origin and answers every path that is
 // not a stored file with the entry page, so the app routes by path ("/agent/...") and asset URLs
-// are absolute: a reload under a nested route still finds "/assets/...".
+// are absolute: a reload under a nested route still finds "/assets/...". The second page,
+// splash.html, is what the shell's splash view shows over the window on a first start.
 export default defineConfig({
   base: "/",
   plugins: [inlinePageScripts(), solid(), tailwindcss()],
   server: { host: "127.0.0.1", port: 1420, strictPort: true },
-  build: { target: "es2022", outDir: "dist", emptyOutDir: true, sourcemap: false },
+  build: {
+    target: "es2022",
+    outDir: "dist",
+    emptyOutDir: true,
+    sourcemap: false,
+    rolldownOptions: {
+      input: {
+        index: fileURLToPath(new URL("./index.html", import.meta.url)),
+        splash: fileURLToPath(new URL("./splash.html", import.meta.url)),
+      },
+    },
+  },
 });

@@ -8,6 +8,7 @@
 #include "framework/plugins/window_plugin.h"
 #include "platform/gtk/desktop_entry.h"
 #include "platform/gtk/gtk_backend.h"
+#include "platform/gtk/gtk_startup_splash.h"
 #include "update/installer.h"
 
 namespace zuvi::app {
@@ -63,6 +64,8 @@ framework::Result<core::Backend> make_gtk_backend(context::AppContext& context, 
 void install_gtk_plugins(framework::ipc::IpcRouter& router, framework::Application& app) {
   framework::plugins::install_event_plugin(router, app.events());
   framework::plugins::install_window_plugin(router, app.windows());
+  if (auto* gtk = dynamic_cast<platform::gtk::GtkBackend*>(&app))
+    platform::gtk::install_startup_splash_plugin(router, gtk->gtk_windows());
 }
 
 }  // namespace zuvi::app

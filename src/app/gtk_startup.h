@@ -15,7 +15,8 @@ inline constexpr const char* kAutomationSwitch = "--zuvi-desktop-automation";
 // development server), the default window icon; writes our desktop entry on the way.
 framework::Result<core::Backend> make_gtk_backend(context::AppContext& context, bool allow_automation = false);
 
-// The framework's own command groups: events and window.
+// The framework's own command groups: events and window; on the GTK backend also the start-up
+// splash view.
 void install_gtk_plugins(framework::ipc::IpcRouter& router, framework::Application& app);
 
 }  // namespace zuvi::app

@@ -18,7 +18,8 @@ namespace zuvi::context {
 // "main" or "popout:*". That holds for the shell's own commands too: a page of another origin,
 // or any page in another window, can invoke nothing. Beyond that, a "plugin:<group>|<command>"
 // call passes only when the resolved command table holds it; other names pass on to the shell's
-// dispatcher, which answers the names it does not know as not found.
+// dispatcher, which answers the names it does not know as not found. The shell's splash view
+// (web view "startup-splash", laid over a granted window's page) may only say its splash ended.
 //
 // Read-only after `build`; safe to use from any thread.
 class CapabilityGrant final : public framework::ipc::CommandAccess {

@@ -176,7 +176,16 @@ inline constexpr std::array<std::string_view, 4> k_updater_default{
 };
 inline constexpr std::array<PermissionSet, 1> k_updater_sets{{{"default", k_updater_default}}};
 
-inline constexpr std::array<PermissionTable, 14> kTables{{
+// The shell's start-up splash view: a window's page asks for it, the view's page says it ended.
+inline constexpr std::array<std::string_view, 2> k_startup_splash_commands{
+    "show", "ended",
+};
+inline constexpr std::array<std::string_view, 1> k_startup_splash_default{
+    "allow-show",
+};
+inline constexpr std::array<PermissionSet, 1> k_startup_splash_sets{{{"default", k_startup_splash_default}}};
+
+inline constexpr std::array<PermissionTable, 15> kTables{{
     {"core:app", "app", k_core_app_commands, k_core_app_sets},
     {"core:event", "event", k_core_event_commands, k_core_event_sets},
     {"core:image", "image", k_core_image_commands, k_core_image_sets},
@@ -191,6 +200,7 @@ inline constexpr std::array<PermissionTable, 14> kTables{{
     {"dialog", "dialog", k_dialog_commands, k_dialog_sets},
     {"shell", "shell", k_shell_commands, k_shell_sets},
     {"updater", "updater", k_updater_commands, k_updater_sets},
+    {"startup-splash", "startup-splash", k_startup_splash_commands, k_startup_splash_sets},
 }};
 
 }  // namespace zuvi::context::permissions

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "context/permission_tables.h"
+#include "framework/startup_splash.h"
 
 namespace zuvi::context {
 
@@ -14,14 +16,19 @@ namespace zuvi::context {
 // no deny entries and no scopes.
 inline constexpr std::string_view kGrantIdentifier = "zuvi-app-pages";
 inline constexpr std::array<std::string_view, 2> kGrantWindows{"main", "popout:*"};
-inline constexpr std::array<std::string_view, 18> kGrantPermissions{
+inline constexpr std::array<std::string_view, 19> kGrantPermissions{
     "core:app:default", "core:event:default", "core:image:default", "core:menu:default",
     "core:path:default", "core:resources:default", "core:tray:default", "core:webview:default",
-    "core:window:default", "notification:default",
+    "core:window:default", "notification:default", "startup-splash:default",
     "core:window:allow-close", "core:window:allow-minimize", "core:window:allow-set-fullscreen",
     "core:window:allow-set-position", "core:window:allow-start-dragging",
     "core:window:allow-toggle-maximize", "core:window:allow-unminimize", "core:window:allow-set-focus",
 };
+
+// The splash view (an app page under this web view label, in the window it covers) gets only
+// these, whatever its window.
+inline constexpr std::string_view kSplashViewLabel = framework::kStartupSplashViewLabel;
+inline constexpr std::array<std::string_view, 1> kSplashViewPermissions{"startup-splash:allow-ended"};
 
 // One command the grant makes reachable: "plugin:" + group + "|" + command.
 struct ResolvedCommand {
@@ -69,9 +76,9 @@ constexpr bool grant_permission(Resolution& out, const permissions::PermissionTa
 
 // Expands every granted reference ("<table>:<permission or set>") into commands, sorted and
 // without duplicates. An unknown table, set or permission clears `every_reference_known`.
-consteval Resolution resolve_grant() {
+consteval Resolution resolve_grant(std::span<const std::string_view> references) {
   Resolution out;
-  for (const auto reference : kGrantPermissions) {
+  for (const auto reference : references) {
     const auto colon = reference.rfind(':');
     const auto key = reference.substr(0, colon);
     const auto name = reference.substr(colon + 1);
@@ -95,20 +102,25 @@ consteval Resolution resolve_grant() {
   return out;
 }
 
-inline constexpr Resolution kResolution = resolve_grant();
+inline constexpr Resolution kResolution = resolve_grant(kGrantPermissions);
 static_assert(kResolution.every_reference_known, "the grant names a permission no table defines");
+inline constexpr Resolution kSplashViewResolution = resolve_grant(kSplashViewPermissions);
+static_assert(kSplashViewResolution.every_reference_known, "the splash view's grant names an unknown permission");
 
 template <std::size_t N>
-consteval std::array<ResolvedCommand, N> take_resolved() {
+consteval std::array<ResolvedCommand, N> take_resolved(const Resolution& resolution) {
   std::array<ResolvedCommand, N> out{};
-  std::copy_n(kResolution.items.begin(), N, out.begin());
+  std::copy_n(resolution.items.begin(), N, out.begin());
   return out;
 }
 
 }  // namespace detail
 
 // The resolved command table, sorted by group and command; fixed when the shell is compiled.
-inline constexpr auto kResolvedCommands = detail::take_resolved<detail::kResolution.size>();
-static_assert(kResolvedCommands.size() == 112, "the grant must resolve to exactly 112 commands");
+inline constexpr auto kResolvedCommands = detail::take_resolved<detail::kResolution.size>(detail::kResolution);
+static_assert(kResolvedCommands.size() == 113, "the grant must resolve to exactly 113 commands");
+inline constexpr auto kSplashViewCommands =
+    detail::take_resolved<detail::kSplashViewResolution.size>(detail::kSplashViewResolution);
+static_assert(kSplashViewCommands.size() == 1, "the splash view may make exactly one command");
 
 }  // namespace zuvi::context

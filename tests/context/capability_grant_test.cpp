@@ -19,14 +19,14 @@ constexpr const char* kKey = "fedcba9876543210fedcba9876543210";
 
 TEST(CapabilityGrant, ResolvesToTheExpectedCommandsPerGroup) {
   const auto resolved = CapabilityGrant::resolved_commands();
-  EXPECT_EQ(resolved.size(), 112u);
+  EXPECT_EQ(resolved.size(), 113u);
   EXPECT_TRUE(std::ranges::is_sorted(resolved));
   EXPECT_EQ(std::ranges::adjacent_find(resolved), resolved.end());
   std::map<std::string_view, int> per_group;
   for (const auto& entry : resolved) ++per_group[entry.group];
   const std::map<std::string_view, int> expected = {
       {"app", 7},  {"event", 4}, {"image", 5},  {"menu", 22},   {"notification", 16},
-      {"path", 8}, {"resources", 1}, {"tray", 11}, {"webview", 4}, {"window", 34},
+      {"path", 8}, {"resources", 1}, {"tray", 11}, {"webview", 4}, {"window", 34}, {"startup-splash", 1},
   };
   EXPECT_EQ(per_group, expected);
   for (const auto* cmd : {"plugin:window|start_dragging", "plugin:window|set_focus", "plugin:window|is_maximized",
@@ -55,7 +55,7 @@ TEST(CapabilityGrant, ChecksEveryCallThroughTheRouter) {
     call.responder.resolve("plugin");
     return true;
   };
-  for (const auto* group : {"window", "dialog", "shell", "updater"}) router.add_plugin(group, plugin);
+  for (const auto* group : {"window", "dialog", "shell", "updater", "startup-splash"}) router.add_plugin(group, plugin);
 
   const std::string app = "zuvi-desktop://localhost/index.html";
   const std::string remote = "https://apps.example.com/mini/index.html";
@@ -63,7 +63,9 @@ TEST(CapabilityGrant, ChecksEveryCallThroughTheRouter) {
   struct Case {
     std::string cmd, window, url;
     InvokeResult expected;
+    std::string webview = {};  // empty: the window's own page
   };
+  constexpr const char* kSplash = "startup-splash";
   const std::vector<Case> cases = {
       {"plugin:window|minimize", "main", app, "plugin"},
       {"plugin:window|minimize", "popout:x", app, "plugin"},
@@ -83,11 +85,21 @@ TEST(CapabilityGrant, ChecksEveryCallThroughTheRouter) {
       {"desktop_runtime_info", "popout:tab-1", app, "shell"},
       {"desktop_runtime_info", "main", remote, refused("desktop_runtime_info")},
       {"desktop_runtime_info", "child-view-1", app, refused("desktop_runtime_info")},
+      // The splash view: its one command and nothing else, even in the main window; the page
+      // under it may ask for a splash but not end one.
+      {"plugin:startup-splash|show", "main", app, "plugin"},
+      {"plugin:startup-splash|ended", "main", app, refused("plugin:startup-splash|ended")},
+      {"plugin:startup-splash|ended", "main", app, "plugin", kSplash},
+      {"plugin:startup-splash|ended", "popout:x", app, "plugin", kSplash},
+      {"plugin:startup-splash|ended", "main", remote, refused("plugin:startup-splash|ended"), kSplash},
+      {"plugin:startup-splash|show", "main", app, refused("plugin:startup-splash|show"), kSplash},
+      {"plugin:window|minimize", "main", app, refused("plugin:window|minimize"), kSplash},
+      {"desktop_runtime_info", "main", app, refused("desktop_runtime_info"), kSplash},
   };
   int expected_dispatches = 0;
   for (const auto& c : cases) {
     std::optional<InvokeResult> answer;
-    router.handle({c.cmd, nlohmann::json::object(), kKey, c.window, c.window, c.url},
+    router.handle({c.cmd, nlohmann::json::object(), kKey, c.window, c.webview.empty() ? c.window : c.webview, c.url},
                   [&](InvokeResult result) { answer = std::move(result); });
     loop.run_until_idle();
     ASSERT_TRUE(answer.has_value()) << c.cmd;

@@ -99,6 +99,22 @@ GtkChildView::~GtkChildView() {
   g_object_unref(view_);
 }
 
+GtkOverlay* overlay_of(GtkWindow* window) {
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
+  if (child && GTK_IS_OVERLAY(child)) return GTK_OVERLAY(child);
+  GtkWidget* overlay = gtk_overlay_new();
+  g_signal_connect(overlay, "get-child-position", G_CALLBACK(&GtkChildView::place_child), nullptr);
+  if (child) {
+    g_object_ref(child);
+    gtk_container_remove(GTK_CONTAINER(window), child);
+    gtk_container_add(GTK_CONTAINER(overlay), child);
+    g_object_unref(child);
+  }
+  gtk_container_add(GTK_CONTAINER(window), overlay);
+  gtk_widget_show(overlay);
+  return GTK_OVERLAY(overlay);
+}
+
 GtkChildView* GtkChildView::from_widget(WebKitWebView* view) {
   return view ? static_cast<GtkChildView*>(g_object_get_data(G_OBJECT(view), kChildViewKey)) : nullptr;
 }
@@ -110,7 +126,7 @@ Result<void> GtkChildView::check() const {
 
 gboolean GtkChildView::place_child(GtkOverlay*, GtkWidget* widget, GdkRectangle* allocation, gpointer) {
   auto* self = WEBKIT_IS_WEB_VIEW(widget) ? from_widget(WEBKIT_WEB_VIEW(widget)) : nullptr;
-  if (!self) return FALSE;
+  if (!self || self->fills_page_) return FALSE;  // the overlay's own placement: the whole page
   // GTK lays out in logical pixels; the display scale is applied below us.
   allocation->x = static_cast<int>(std::lround(self->bounds_.x));
   allocation->y = static_cast<int>(std::lround(self->bounds_.y));
@@ -264,6 +280,11 @@ Result<void> GtkChildView::set_bounds(const framework::ViewRect& bounds) {
   bounds_ = bounds;
   gtk_widget_queue_resize(GTK_WIDGET(overlay_));
   return {};
+}
+
+void GtkChildView::fill_page() {
+  fills_page_ = true;
+  gtk_widget_queue_resize(GTK_WIDGET(overlay_));
 }
 
 Result<framework::ViewRect> GtkChildView::bounds() const {

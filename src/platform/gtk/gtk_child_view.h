@@ -16,6 +16,10 @@ struct GtkNewWindowRequest final : framework::NewWindowRequest {
   WebKitWebView* opener;
 };
 
+// The overlay over a window's page that holds its child views; made on first use by moving
+// the page's web view into it.
+GtkOverlay* overlay_of(GtkWindow* window);
+
 // One child WebKitWebView inside a window's overlay. Destroying the object destroys the widget.
 class GtkChildView final : public framework::ChildWebView {
 public:
@@ -40,6 +44,9 @@ public:
   framework::Result<void> set_visible(bool visible) override;
   framework::Result<void> set_low_memory_target(bool low) override;
   framework::Result<std::vector<framework::ViewCookie>> cookies(const std::string& url) override;
+
+  // Covers the whole page from now on, whatever its size; `set_bounds` no longer places it.
+  void fill_page();
 
   WebKitWebView* web_view() const { return view_; }
   const std::shared_ptr<WebKitWebContext>& context() const { return context_; }
@@ -71,6 +78,7 @@ private:
   PageMadeDownloads page_made_;
   bool page_made_load_ = false;  // the navigation allowed last was to page-made content
   bool hiding_load_ = false;     // the load running now is that navigation's
+  bool fills_page_ = false;
   bool destroyed_ = false;
 };
 

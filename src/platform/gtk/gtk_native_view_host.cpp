@@ -70,24 +70,6 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer h
   if (auto* view = GtkChildView::from_widget(webkit_download_get_web_view(download))) view->watch_download(download);
 }
 
-// The overlay over a window's page that holds its child views; made on first use by moving
-// the page's web view into it.
-GtkOverlay* overlay_of(GtkWindow* window) {
-  GtkWidget* child = gtk_bin_get_child(GTK_BIN(window));
-  if (child && GTK_IS_OVERLAY(child)) return GTK_OVERLAY(child);
-  GtkWidget* overlay = gtk_overlay_new();
-  g_signal_connect(overlay, "get-child-position", G_CALLBACK(&GtkChildView::place_child), nullptr);
-  if (child) {
-    g_object_ref(child);
-    gtk_container_remove(GTK_CONTAINER(window), child);
-    gtk_container_add(GTK_CONTAINER(overlay), child);
-    g_object_unref(child);
-  }
-  gtk_container_add(GTK_CONTAINER(window), overlay);
-  gtk_widget_show(overlay);
-  return GTK_OVERLAY(overlay);
-}
-
 }  // namespace
 
 GtkNativeViewHost::GtkNativeViewHost(GtkWindowManager& windows, std::filesystem::path local_data,

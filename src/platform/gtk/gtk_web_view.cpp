@@ -1,6 +1,5 @@
 #include "platform/gtk/gtk_web_view.h"
 
-#include <atomic>
 #include <cstdio>
 
 #include "framework/application.h"
@@ -8,77 +7,20 @@
 
 namespace zuvi::platform::gtk {
 
-std::string_view bridge_script();  // generated from bridge/bridge.js
-
 namespace {
 
-constexpr const char* kHandlerName = "zuvi";
-constexpr std::string_view kConfigPlaceholder = "/*@ZUVI_BRIDGE_CONFIG@*/ null";
-
 framework::Error gone() { return framework::Error::not_found("web view destroyed"); }
-
-// "scheme://host/*" for an origin "scheme://host[:port]" (an IPv6 host keeps its brackets).
-std::string bridge_url_pattern(std::string_view origin) {
-  const auto scheme_end = origin.find("://");
-  auto host_start = scheme_end == std::string_view::npos ? 0 : scheme_end + 3;
-  if (host_start < origin.size() && origin[host_start] == '[') host_start = origin.find(']', host_start);
-  const auto port = origin.find(':', host_start);
-  return std::string(origin.substr(0, port)) + "/*";
-}
-
-// Everything a reply needs, released on the main thread whichever thread drops the last copy.
-struct PendingReply {
-  WebKitScriptMessageReply* reply = nullptr;
-  JSCContext* context = nullptr;
-  std::shared_ptr<bool> view_alive;
-  framework::EventLoop* loop = nullptr;
-  std::atomic<bool> answered{false};
-
-  ~PendingReply() {
-    auto* reply_ptr = reply;
-    auto* context_ptr = context;
-    auto release = [reply_ptr, context_ptr] {
-      webkit_script_message_reply_unref(reply_ptr);
-      g_object_unref(context_ptr);
-    };
-    if (loop && !loop->is_main_thread()) {
-      if (loop->post(release)) return;
-    }
-    release();
-  }
-
-  void answer(bool ok, const framework::OutJson& value) {
-    if (!*view_alive) return;  // the page is gone; a late answer is a no-op
-    framework::OutJson envelope{{"ok", ok}, {"value", value}};
-    const auto text = envelope.dump(-1, ' ', false, framework::OutJson::error_handler_t::replace);
-    JSCValue* result = jsc_value_new_string(context, text.c_str());
-    webkit_script_message_reply_return_value(reply, result);
-    g_object_unref(result);
-  }
-};
 
 }  // namespace
 
 GtkWebViewImpl::GtkWebViewImpl(std::string label, std::weak_ptr<GtkRegistry> registry,
                                const BrowserSwitches& switches, framework::Rgba background)
-    : label_(std::move(label)), registry_(std::move(registry)), crash_recovery_(registry_.lock()->crash_reload_window) {
+    : label_(std::move(label)),
+      registry_(std::move(registry)),
+      bridge_(registry_, label_, label_, [this] { return url(); }),
+      crash_recovery_(registry_.lock()->crash_reload_window) {
   auto shared = registry_.lock();
   app_origin_ = shared->app_origin;
-
-  content_ = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-  // The bridge goes only into top frames of the app origin. WebKit's patterns cannot name a
-  // port (the development origin has one), so the pattern names scheme and host and the
-  // script itself stops unless the page is on the app origin exactly, port included.
-  const std::string pattern = bridge_url_pattern(app_origin_);
-  const char* allow[] = {pattern.c_str(), nullptr};
-  const auto source = bridge_source();
-  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(content_.get(), script);
-  webkit_user_script_unref(script);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content_.get(), kHandlerName, nullptr);
-  g_signal_connect(content_.get(), "script-message-with-reply-received::zuvi", G_CALLBACK(&GtkWebViewImpl::on_message),
-                   this);
 
   WebKitSettings* settings = webkit_settings_new();
   webkit_settings_set_enable_media_stream(settings, TRUE);
@@ -97,7 +39,7 @@ GtkWebViewImpl::GtkWebViewImpl(std::string label, std::weak_ptr<GtkRegistry> reg
   // The proxy belongs to the shared context: the first view's switches set it for all of them.
   shared->web_context->apply_switches(switches);
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", shared->web_context->get(),
-                                       "user-content-manager", content_.get(), "settings", settings,
+                                       "user-content-manager", bridge_.content(), "settings", settings,
                                        "website-policies", policies, "is-controlled-by-automation",
                                        shared->automation ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
@@ -119,27 +61,12 @@ GtkWebViewImpl::GtkWebViewImpl(std::string label, std::weak_ptr<GtkRegistry> reg
 GtkWebViewImpl::~GtkWebViewImpl() { detach(); }
 
 void GtkWebViewImpl::detach() {
-  *alive_flag_ = false;
-  if (content_) {
-    g_signal_handlers_disconnect_by_data(content_.get(), this);
-    webkit_user_content_manager_unregister_script_message_handler(content_.get(), kHandlerName);
-  }
+  bridge_.detach();
   if (view_) {
     g_signal_handlers_disconnect_by_data(view_, this);
     g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
     view_ = nullptr;
   }
-}
-
-std::string GtkWebViewImpl::bridge_source() const {
-  nlohmann::json config{{"key", registry_.lock()->invoke_key},
-                        {"windowLabel", label_},
-                        {"webViewLabel", label_},
-                        {"origin", app_origin_}};
-  std::string source(bridge_script());
-  const auto at = source.rfind(kConfigPlaceholder);
-  if (at != std::string::npos) source.replace(at, kConfigPlaceholder.size(), config.dump());
-  return source;
 }
 
 bool GtkWebViewImpl::on_app_origin(const std::string& url) const { return framework::is_on_origin(url, app_origin_); }
@@ -173,38 +100,6 @@ void GtkWebViewImpl::deliver_event(const std::string& event, const framework::Ou
   const auto data = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   const auto script = "window.__ZUVI_SHELL_DELIVER__&&window.__ZUVI_SHELL_DELIVER__(" + name + "," + data + ")";
   (void)evaluate_script(script);
-}
-
-gboolean GtkWebViewImpl::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                    gpointer self_ptr) {
-  auto* self = static_cast<GtkWebViewImpl*>(self_ptr);
-  auto registry = self->registry_.lock();
-  auto pending = std::make_shared<PendingReply>();
-  pending->reply = webkit_script_message_reply_ref(reply);
-  pending->context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  pending->view_alive = self->alive_flag_;
-  pending->loop = registry ? registry->loop : nullptr;
-  framework::EventLoop* loop = pending->loop;
-  framework::PageReply answer = [pending, loop](bool ok, framework::OutJson result) {
-    if (pending->answered.exchange(true)) return;  // exactly once
-    if (loop && !loop->is_main_thread()) {
-      loop->post([pending, ok, result = std::move(result)] { pending->answer(ok, result); });
-      return;
-    }
-    pending->answer(ok, result);
-  };
-  if (!registry || !registry->on_page_message) {
-    answer(false, "the shell is not accepting commands");
-    return TRUE;
-  }
-  if (!jsc_value_is_string(value)) {
-    answer(false, "invalid invoke message");
-    return TRUE;
-  }
-  GCharPtr body(jsc_value_to_string(value));
-  framework::PageMessage message{self->label_, self->label_, self->url(), body.str()};
-  registry->on_page_message(std::move(message), std::move(answer));
-  return TRUE;
 }
 
 void GtkWebViewImpl::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self_ptr) {

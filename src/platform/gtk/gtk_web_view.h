@@ -11,6 +11,7 @@
 #include "platform/gtk/crash_recovery.h"
 #include "platform/gtk/glib_handles.h"
 #include "platform/gtk/gtk_registry.h"
+#include "platform/gtk/page_bridge.h"
 #include "platform/gtk/page_made_downloads.h"
 
 namespace zuvi::platform::gtk {
@@ -38,8 +39,6 @@ public:
   void detach();
 
 private:
-  static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                             gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
@@ -49,7 +48,6 @@ private:
   static gboolean on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
   static void on_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
 
-  std::string bridge_source() const;
   bool on_app_origin(const std::string& url) const;
   // Gives a URL the app will not show to the user's browser.
   void hand_off(const std::string& uri) const;
@@ -58,8 +56,7 @@ private:
   std::weak_ptr<GtkRegistry> registry_;
   std::string app_origin_;
   WebKitWebView* view_ = nullptr;  // owned by the GTK widget tree (floating ref sunk by the window)
-  GObjectPtr<WebKitUserContentManager> content_;
-  std::shared_ptr<bool> alive_flag_ = std::make_shared<bool>(true);
+  PageBridge bridge_;
   std::string committed_url_;
   std::string allowed_once_;  // the URL `navigate` asked for, allowed even off the app origin
   PageMadeDownloads page_made_;

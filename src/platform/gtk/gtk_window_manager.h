@@ -21,6 +21,8 @@ public:
   void set_page_message_handler(framework::PageMessageHandler handler) override;
 
   std::shared_ptr<GtkWindowImpl> gtk_window(std::string_view label) const;
+  // What the windows share: the web context, the app origin, the invoke key, the page handlers.
+  const std::shared_ptr<GtkRegistry>& registry() const { return registry_; }
 
 private:
   std::shared_ptr<GtkRegistry> registry_;
