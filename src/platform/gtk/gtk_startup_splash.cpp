@@ -127,6 +127,12 @@ void GtkStartupSplash::show(framework::ipc::InvokeCall& call) {
   options.callbacks.navigation = [page_url](const std::string& target) {
     return target.starts_with(page_url) && (target.size() == page_url.size() || target[page_url.size()] == '?');
   };
+  // The limit runs again from the moment its page has loaded (its own runs from then on too).
+  options.callbacks.page_load = [this, label, id](framework::PageLoadStage stage, const std::string&) {
+    auto open = splashes_.find(label);
+    if (stage == framework::PageLoadStage::Finished && open != splashes_.end() && open->second->id == id)
+      arm_limit(*open->second, label);
+  };
   // A dead web process (or the page closing itself) leaves the page to play the clip itself.
   options.callbacks.close_requested = [this, label, id] { finish(label, id, false); };
   std::shared_ptr<WebKitWebContext> context(WEBKIT_WEB_CONTEXT(g_object_ref(registry->web_context->get())),
@@ -137,21 +143,29 @@ void GtkStartupSplash::show(framework::ipc::InvokeCall& call) {
 
   auto ref = [this, &label, id] { return new SplashRef{this, label, id}; };
   const auto drop_ref = +[](gpointer data, GClosure*) { delete static_cast<SplashRef*>(data); };
-  // A new document in the page: the page that asked is gone.
+  // A new document in the page, or the page gone with its window: the page that asked is gone.
+  // What of it may still run hears "over" (true), never "play it yourself".
   splash->page_committed = SignalConnection(
       page, g_signal_connect_data(page, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                                     if (event != WEBKIT_LOAD_COMMITTED) return;
                                     auto* at = static_cast<SplashRef*>(data);
-                                    at->owner->finish(at->window_label, at->id, false);
+                                    at->owner->finish(at->window_label, at->id, true);
                                   }),
                                   ref(), drop_ref, GConnectFlags(0)));
   splash->page_destroyed = SignalConnection(
       page, g_signal_connect_data(page, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
                                     auto* at = static_cast<SplashRef*>(data);
-                                    at->owner->finish(at->window_label, at->id, false);
+                                    at->owner->finish(at->window_label, at->id, true);
                                   }),
                                   ref(), drop_ref, GConnectFlags(0)));
-  splash->limit = g_timeout_add_full(
+  arm_limit(*splash, label);
+  webkit_web_view_load_uri(view, url.c_str());
+  splashes_[label] = std::move(splash);
+}
+
+void GtkStartupSplash::arm_limit(Splash& splash, const std::string& window_label) {
+  if (splash.limit) g_source_remove(splash.limit);
+  splash.limit = g_timeout_add_full(
       G_PRIORITY_DEFAULT, static_cast<guint>(limit_.count()),
       +[](gpointer data) -> gboolean {
         auto* at = static_cast<SplashRef*>(data);
@@ -164,10 +178,7 @@ void GtkStartupSplash::show(framework::ipc::InvokeCall& call) {
         at->owner->finish(at->window_label, at->id, true);
         return G_SOURCE_REMOVE;
       },
-      ref(), +[](gpointer data) { delete static_cast<SplashRef*>(data); });
-
-  webkit_web_view_load_uri(view, url.c_str());
-  splashes_[label] = std::move(splash);
+      new SplashRef{this, window_label, splash.id}, +[](gpointer data) { delete static_cast<SplashRef*>(data); });
 }
 
 void GtkStartupSplash::ended(framework::ipc::InvokeCall& call) {

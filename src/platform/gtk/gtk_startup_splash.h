@@ -16,8 +16,8 @@ namespace zuvi::platform::gtk {
 
 class GtkWindowManager;
 
-// The splash page's own limit is 10 s once it runs; this one also covers a page that never
-// loads or never says it ended.
+// How long a splash view may take to load its page, and then to say it ended (the page's own
+// limit is 10 s from its load): the backstop for a page that never loads or never reports.
 inline constexpr std::chrono::milliseconds kSplashViewLimit{15000};
 
 // The start-up splash played in a view of its own, laid over the asking window's page: the
@@ -27,7 +27,7 @@ inline constexpr std::chrono::milliseconds kSplashViewLimit{15000};
 // when the splash is over: true once the view's page said "plugin:startup-splash|ended" or the
 // time limit passed, false when the view could not be shown or its web process died (the page
 // then plays the clip itself). A new document in the page, or its window closing, closes the
-// view. One splash per window; main thread only.
+// view (answering true: the page that asked is gone). One splash per window; main thread only.
 class GtkStartupSplash {
 public:
   explicit GtkStartupSplash(GtkWindowManager& windows, std::chrono::milliseconds limit = kSplashViewLimit);
@@ -46,6 +46,8 @@ private:
 
   void show(framework::ipc::InvokeCall& call);
   void ended(framework::ipc::InvokeCall& call);
+  // (Re)starts the splash's time limit from now.
+  void arm_limit(Splash& splash, const std::string& window_label);
   // Answers the page that asked and closes the view (on the next turn of the loop: this may
   // run inside one of the view's own signals).
   void finish(const std::string& window_label, std::uint64_t id, bool shown);

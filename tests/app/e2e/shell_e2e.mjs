@@ -109,6 +109,7 @@ const PROBE = `
     videoState: video ? { ready: video.readyState, time: video.currentTime, paused: video.paused, error: video.error ? video.error.code : 0 } : null,
     splashSkipped: window.__ZUVI_STARTUP_VIDEO_SKIPPED__ ?? null,
     splashClip: window.__ZUVI_STARTUP_VIDEO_SRC__ ?? null,
+    splashViewClip: new URLSearchParams(location.search).get("clip"),
     splashSeen: seen,
     brokenImages: [...document.images].filter((image) => image.complete && image.naturalWidth === 0).map((image) => image.getAttribute("src")),
     overlays: [...document.querySelectorAll("body *")]
@@ -345,26 +346,51 @@ async function run({ app, driver, out }) {
     facts.steps.push({ step: "reload", probe: reloaded });
 
     // 4. The splash itself, caught on a replay: without the seen mark a reload plays it again,
-    //    with a clip other than the last one, and the window shows the clip's frames.
+    //    with a clip other than the last one, in the shell's splash view laid over the page (a
+    //    web process of its own); the page holds no clip and waits behind its splash layer.
+    const pageHandle = await session.windowHandle();
     await session.execute(`localStorage.removeItem("zuvi:startup-splash-seen");`);
     await session.refresh();
-    const splash = await waitFor(
-      "the replayed splash playing its clip",
-      () => session.execute(PROBE),
-      (probe) => probe.splashSkipped === false && (probe.splash === "gone" || (probe.splash === "showing" && probe.videoState?.ready >= 2)),
+    const replayed = Date.now();
+    const since = () => `${((Date.now() - replayed) / 1000).toFixed(1)} s`;
+    const waiting = await session.execute(PROBE);
+    assert.equal(waiting.splashSkipped, false, "the replay skipped the splash");
+    assert.match(waiting.splashClip ?? "", /^\/startup\/startup-[1-7]\.mp4$/);
+    assert.notEqual(waiting.splashClip, gate.splashClip, "the replay chose the last clip again");
+    const splashHandle = await waitFor(
+      "the shell's splash view",
+      async () => (await session.windowHandles()).find((handle) => handle !== pageHandle) ?? null,
+      Boolean,
       15_000,
     );
-    assert.equal(splash.splash, "showing", `the replayed splash ended before its clip played (${JSON.stringify(splash.videoState)})`);
-    assert.match(splash.splashClip ?? "", /^\/startup\/startup-[1-7]\.mp4$/);
-    assert.notEqual(splash.splashClip, gate.splashClip, "the replay chose the last clip again");
+    log(`splash view up after ${since()}`);
+    await session.switchToWindow(splashHandle);
+    const splash = await waitFor(
+      "the splash view playing its clip",
+      () => session.execute(PROBE),
+      (probe) => probe.splash === "gone" || (probe.splash === "showing" && probe.videoState?.ready >= 2),
+      15_000,
+    );
+    assert.equal(splash.splash, "showing", `the splash view ended before its clip played (${JSON.stringify(splash.videoState)})`);
+    assert.equal(splash.splashViewClip, waiting.splashClip, "the splash view plays another clip than the page chose");
+    assert.match(splash.url, /^zuvi-desktop:\/\/localhost\/splash\.html\?/);
+    log(`its clip ready after ${since()}`);
     const held = await session.execute(HOLD_SPLASH, [1.2]);
     assert.equal(held.ended, false, `the clip ended before it could be held for the screenshot (${JSON.stringify(held)})`);
     const shot = await checkedScreenshot(session, out, "01-splash");
+    log(`held and taken after ${since()}`);
     const after = await session.execute(PROBE);
-    facts.steps.push({ step: "splash", probe: splash, held, after, screenshot: shot });
     assert.equal(after.splash, "showing", "the splash left the screen while its screenshot was taken");
+    await session.switchToWindow(pageHandle);
+    const under = await session.execute(PROBE);
+    assert.equal(under.splash, "showing", "the page's splash layer left while the splash view played");
+    assert.equal(under.splashVideo, null, "the page loaded a clip itself while the splash view played");
+    facts.steps.push({ step: "splash", probe: splash, held, after, under, screenshot: shot });
+    await session.switchToWindow(splashHandle);
     await session.execute(RESUME_SPLASH);
+    await session.switchToWindow(pageHandle);
     await waitFor("the gate after the replayed splash", () => session.execute(PROBE), (probe) => atGate(probe) && probe.splashSeen === "1");
+    await waitFor("the splash view closed", () => session.windowHandles(), (handles) => handles.length === 1 && handles[0] === pageHandle);
 
     // 5. Signing in: the panel asks the daemon for a sign-in, hands its page to the system
     //    browser (the recorder), and waits; the account service finishing it (the daemon's

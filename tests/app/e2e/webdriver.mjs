@@ -91,6 +91,20 @@ export class Session {
     return this.#call("POST", `/element/${element}/value`, { text });
   }
 
+  /** The handle of the browsing context commands go to now. */
+  windowHandle() {
+    return this.#call("GET", "/window");
+  }
+
+  /** The handles of every browsing context the driver sees (the shell's views it may drive). */
+  windowHandles() {
+    return this.#call("GET", "/window/handles");
+  }
+
+  switchToWindow(handle) {
+    return this.#call("POST", "/window", { handle });
+  }
+
   refresh() {
     return this.#call("POST", "/refresh", {});
   }

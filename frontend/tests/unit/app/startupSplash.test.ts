@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { startPageSplash } from "../../../src/app/startupSplash";
+import { startPageSplash, startSplashViewPage } from "../../../src/app/startupSplash";
 
 const SEEN = "zuvi:startup-splash-seen";
 const LAST = "zuvi:last-startup-video";
@@ -61,13 +61,19 @@ function memoryStorage(entries: Record<string, string> = {}, broken = false) {
   };
 }
 
+type Invoke = (cmd: string, args?: Record<string, unknown>) => Promise<unknown>;
+
 interface SplashOptions {
   storage?: ReturnType<typeof memoryStorage>;
   video?: FakeVideo | null;
   fetch?: (url: string) => Promise<unknown>;
+  /** The shell bridge's invoke; none: a plain browser. */
+  invoke?: Invoke;
+  /** The page's query string (the splash view's page reads its clip there). */
+  search?: string;
 }
 
-function runSplash(options: SplashOptions = {}) {
+function splashDocument(options: SplashOptions) {
   const storage = options.storage ?? memoryStorage();
   const splash = new FakeElement();
   const loading = new FakeElement();
@@ -88,8 +94,15 @@ function runSplash(options: SplashOptions = {}) {
     cancelAnimationFrame: () => frames.splice(0),
     fetch: options.fetch,
     URL: { createObjectURL: () => "blob:clip", revokeObjectURL: (url: string) => revoked.push(url) },
+    location: { search: options.search ?? "" },
+    __ZUVI_SHELL__: options.invoke ? { core: { invoke: options.invoke } } : undefined,
   };
   const doc = { getElementById: (id: string) => elements[id] ?? null };
+  return { win, doc, storage, splash, loading, video, revoked, frames };
+}
+
+function runSplash(options: SplashOptions = {}) {
+  const { win, doc, storage, splash, loading, video, revoked, frames } = splashDocument(options);
   startPageSplash(win as unknown as Window & typeof globalThis, doc as unknown as Document);
   let settled = false;
   void win.__ZUVI_STARTUP_VIDEO_PROMISE__?.then(() => (settled = true));
@@ -246,5 +259,76 @@ describe("start-up splash", () => {
     Object.assign(video, { muted: true, volume: 0.7, currentTime: 9.9 });
     run.runFrame();
     expect(video.volume).toBe(0.7);
+  });
+});
+
+describe("start-up splash in the shell's splash view", () => {
+  const calls = (answer: () => Promise<unknown>) => {
+    const made: Array<{ cmd: string; args?: Record<string, unknown> }> = [];
+    const invoke: Invoke = (cmd, args) => {
+      made.push({ cmd, args });
+      return answer();
+    };
+    return { made, invoke };
+  };
+
+  it("hands the chosen clip to the shell and only fades its own layer once the view's splash ended", async () => {
+    let answer!: (shown: unknown) => void;
+    const shell = calls(() => new Promise((resolve) => (answer = resolve)));
+    const run = runSplash({ invoke: shell.invoke });
+    const source = run.win.__ZUVI_STARTUP_VIDEO_SRC__!;
+    expect(shell.made).toEqual([{ cmd: "plugin:startup-splash|show", args: { clip: source } }]);
+    await vi.advanceTimersByTimeAsync(30_000);
+    // Nothing of the clip in this page, not even past its own time limit: the view plays it.
+    expect(run.video!.src).toBe("");
+    expect(run.splash.classes.has("is-exiting")).toBe(false);
+    expect(run.isSettled()).toBe(false);
+
+    answer(true);
+    await flush();
+    expect(run.loading.removed).toBe(true);
+    expect(run.splash.classes.has("is-exiting")).toBe(true);
+    expect(run.storage.map.get(SEEN)).toBe("1");
+    expect(run.video!.src).toBe("");
+    await vi.advanceTimersByTimeAsync(649);
+    expect(run.isSettled()).toBe(false);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(run.isSettled()).toBe(true);
+  });
+
+  it.each([
+    ["the shell has no splash view", () => Promise.reject("Command plugin:startup-splash|show not found")],
+    ["the view failed", () => Promise.resolve(false)],
+    ["the answer is not a plain yes", () => Promise.resolve("true")],
+  ])("plays the same clip in the page when %s", async (_name, answer) => {
+    const run = runSplash({ invoke: calls(answer).invoke });
+    await flush();
+    expect(run.video!.src).toBe(run.win.__ZUVI_STARTUP_VIDEO_SRC__);
+    run.video!.fire("ended");
+    await vi.advanceTimersByTimeAsync(650);
+    expect(run.isSettled()).toBe(true);
+  });
+
+  it("plays only one of the start-up clips and says once that it ended", async () => {
+    const shell = calls(() => Promise.resolve(null));
+    const view = splashDocument({ invoke: shell.invoke, search: `?clip=${encodeURIComponent(VIDEOS[3]!)}` });
+    startSplashViewPage(view.win as unknown as Window & typeof globalThis, view.doc as unknown as Document);
+    await flush();
+    expect(view.video!.src).toBe(VIDEOS[3]);
+    expect(shell.made).toEqual([]);
+    view.video!.fire("ended");
+    view.video!.fire("ended");
+    expect(shell.made).toEqual([{ cmd: "plugin:startup-splash|ended", args: undefined }]);
+    expect(view.splash.classes.has("is-exiting")).toBe(true);
+    expect(view.storage.map.get(SEEN)).toBe("1");
+
+    for (const search of ["?clip=https%3A%2F%2Fexample.com%2Fx.mp4", "?clip=%2Fstartup%2F..%2Fstartup-1.mp4", ""]) {
+      const other = calls(() => Promise.reject("refused"));
+      const page = splashDocument({ invoke: other.invoke, search });
+      startSplashViewPage(page.win as unknown as Window & typeof globalThis, page.doc as unknown as Document);
+      await flush();
+      expect(page.video!.src, search).toBe("");
+      expect(other.made, search).toEqual([{ cmd: "plugin:startup-splash|ended", args: undefined }]);
+    }
   });
 });
