@@ -65,19 +65,20 @@ protected:
   }
 
   // The web views laid over the window's page.
-  int overlaid_views() {
+  std::vector<GtkWidget*> overlaid() {
     GtkWidget* child = gtk_bin_get_child(GTK_BIN(std::static_pointer_cast<platform::gtk::GtkWindowImpl>(
                                                     backend_->windows().get_window("main"))
                                                     ->gtk_window()));
-    if (!child || !GTK_IS_OVERLAY(child)) return 0;
+    std::vector<GtkWidget*> views;
+    if (!child || !GTK_IS_OVERLAY(child)) return views;
     GList* children = gtk_container_get_children(GTK_CONTAINER(child));
-    int views = 0;
     for (GList* item = children; item; item = item->next) {
-      if (WEBKIT_IS_WEB_VIEW(item->data) && item->data != view_of("main")) ++views;
+      if (WEBKIT_IS_WEB_VIEW(item->data) && item->data != view_of("main")) views.push_back(GTK_WIDGET(item->data));
     }
     g_list_free(children);
     return views;
   }
+  int overlaid_views() { return static_cast<int>(overlaid().size()); }
 
   static std::string answer_to(const std::string& clip) { return "main/shown:" + clip; }
 
@@ -90,7 +91,12 @@ TEST_F(GtkStartupSplashView, PlaysInAViewOfItsOwnUntilItsPageSaysItEnded) {
   const std::string clip = "end /startup/a b&c=d?#%.mp4";
   show_splash(clip);
   EXPECT_TRUE(splash_->showing("main"));
-  EXPECT_EQ(overlaid_views(), 1);
+  ASSERT_EQ(overlaid_views(), 1);
+  // It covers the whole page, whatever the page's size.
+  GtkWidget* page = GTK_WIDGET(view_of("main"));
+  EXPECT_GT(gtk_widget_get_allocated_width(page), 100);
+  EXPECT_EQ(gtk_widget_get_allocated_width(overlaid()[0]), gtk_widget_get_allocated_width(page));
+  EXPECT_EQ(gtk_widget_get_allocated_height(overlaid()[0]), gtk_widget_get_allocated_height(page));
   // The clip arrives as the page sent it, storage is the page's, and the view's calls carry
   // the labels the shell gave it, in the window it covers.
   EXPECT_EQ(reports_["main/splash"],
