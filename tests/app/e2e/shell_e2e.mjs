@@ -473,10 +473,22 @@ async function run({ app, driver, out }) {
         return response.status;
       }, (status) => status === 200);
     }
+    // The message list draws only the rows near what it shows, and it follows the turn to its
+    // end: on a short window the prompt may have left the page by the time the final reply
+    // arrives, so each text counts once seen, and the list is scrolled back to its top for it.
+    const turnTexts = [HOME_PROMPT, FIRST_REPLY, FINAL_REPLY, FINAL_TITLE];
+    const seenTexts = new Set();
     const fromHome = await waitFor(
       "the session page with the prompt, both replies and the turn's title",
-      () => session.execute(PROBE),
-      (probe) => [HOME_PROMPT, FIRST_REPLY, FINAL_REPLY, FINAL_TITLE].every((text) => probe.text.includes(text)),
+      async () => {
+        const probe = await session.execute(PROBE);
+        for (const text of turnTexts) if (probe.text.includes(text)) seenTexts.add(text);
+        if (seenTexts.has(FINAL_REPLY) && !seenTexts.has(HOME_PROMPT)) {
+          await session.execute(`document.querySelector("[data-message-scroller]")?.scrollTo(0, 0); return null;`);
+        }
+        return probe;
+      },
+      () => seenTexts.size === turnTexts.length,
     );
     assert.match(fromHome.url, new RegExp(`/agent/session/${sessionPath}$`));
     const prompts = ((await fixtureRequests(engine.url)) ?? []).filter((entry) => entry.method === "POST" && /^\/agent\/sessions\/[^/]+\/prompt$/.test(entry.path));
