@@ -86,9 +86,11 @@ double since_ms(Clock::time_point start) {
   std::_Exit(1);
 }
 
-// Prints "memory-<tag> shell-pss web-pss network-pss shell-rss web-rss network-rss" (KiB).
+// Prints "memory-<tag> shell-pss web-pss network-pss shell-rss web-rss network-rss" (KiB). With
+// ZUVI_BENCH_SMAPS_DIR set, also keeps each web process's smaps there for a per-mapping look.
 void print_memory(const char* tag) {
   const auto memory = zuvi::bench::tree_memory(::getpid());
+  if (const char* dir = std::getenv("ZUVI_BENCH_SMAPS_DIR"); dir && *dir) zuvi::bench::save_web_smaps(::getpid(), dir, tag);
   std::printf("memory-%s %ld %ld %ld %ld %ld %ld\n", tag, memory.shell.pss_kib, memory.web.pss_kib,
               memory.network.pss_kib, memory.shell.rss_kib, memory.web.rss_kib, memory.network.rss_kib);
   std::fflush(stdout);

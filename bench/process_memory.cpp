@@ -42,9 +42,7 @@ void add_rollup(pid_t pid, RoleMemory& role) {
   if (counted) ++role.processes;
 }
 
-}  // namespace
-
-TreeMemory tree_memory(pid_t root) {
+std::multimap<pid_t, pid_t> process_children() {
   std::multimap<pid_t, pid_t> children;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
@@ -52,22 +50,46 @@ TreeMemory tree_memory(pid_t root) {
     if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
     children.emplace(parent_of(name), static_cast<pid_t>(std::stol(name)));
   }
-  TreeMemory memory;
-  add_rollup(root, memory.shell);
+  return children;
+}
+
+// Calls `visit(pid, name)` for every descendant of `root`.
+template <typename Visit>
+void each_descendant(pid_t root, Visit visit) {
+  const auto children = process_children();
   std::vector<pid_t> pending{root};
   while (!pending.empty()) {
     const pid_t parent = pending.back();
     pending.pop_back();
     for (auto [it, end] = children.equal_range(parent); it != end; ++it) {
-      const pid_t child = it->second;
-      pending.push_back(child);
-      // comm is cut to 15 characters: "WebKitWebProces", "WebKitNetworkPr".
-      const auto name = name_of(child);
-      if (name.starts_with("WebKitWebProc")) add_rollup(child, memory.web);
-      else if (name.starts_with("WebKitNetwork")) add_rollup(child, memory.network);
+      pending.push_back(it->second);
+      visit(it->second, name_of(it->second));
     }
   }
+}
+
+// comm is cut to 15 characters: "WebKitWebProces", "WebKitNetworkPr".
+bool is_web_process(const std::string& name) { return name.starts_with("WebKitWebProc"); }
+
+}  // namespace
+
+TreeMemory tree_memory(pid_t root) {
+  TreeMemory memory;
+  add_rollup(root, memory.shell);
+  each_descendant(root, [&](pid_t child, const std::string& name) {
+    if (is_web_process(name)) add_rollup(child, memory.web);
+    else if (name.starts_with("WebKitNetwork")) add_rollup(child, memory.network);
+  });
   return memory;
+}
+
+void save_web_smaps(pid_t root, const char* dir, const char* tag) {
+  each_descendant(root, [&](pid_t child, const std::string& name) {
+    if (!is_web_process(name)) return;
+    std::ifstream in("/proc/" + std::to_string(child) + "/smaps");
+    std::ofstream out(std::filesystem::path(dir) / (std::string(tag) + "-web-" + std::to_string(child) + ".smaps"));
+    out << in.rdbuf();
+  });
 }
 
 }  // namespace zuvi::bench

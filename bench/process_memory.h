@@ -25,4 +25,8 @@ struct TreeMemory {
 // Reads /proc/<pid>/smaps_rollup of `root` and its descendants.
 TreeMemory tree_memory(pid_t root);
 
+// Copies /proc/<pid>/smaps of every web process under `root` to `<dir>/<tag>-web-<pid>.smaps`,
+// so where a figure's memory sits can be compared mapping by mapping afterwards.
+void save_web_smaps(pid_t root, const char* dir, const char* tag);
+
 }  // namespace zuvi::bench
