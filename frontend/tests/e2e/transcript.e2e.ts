@@ -2,7 +2,7 @@
 // following the bottom, older pages at the top, the reading position across a remount, a toggle
 // near the end, and how a turn and the group styles look in both themes.
 import { beforeEach, describe, expect, it } from "vitest";
-import type { Page } from "playwright-core";
+import type { Locator, Page } from "playwright-core";
 import { presetFakeShell, saveScreenshot, useTestBed } from "./support/browser";
 
 const bed = useTestBed({ serve: "harness", services: ["engine"] });
@@ -16,8 +16,8 @@ interface Opened {
 }
 
 /** A session (optionally with history messages), its transcript open at 1280 × 800. */
-async function openTranscript(options: { theme?: "dark" | "light"; history?: unknown[]; verbosity?: "collapsed" | "expanded" } = {}): Promise<Opened> {
-  const page = await bed.newPage();
+async function openTranscript(options: { page?: Page; theme?: "dark" | "light"; history?: unknown[]; verbosity?: "collapsed" | "expanded" } = {}): Promise<Opened> {
+  const page = options.page ?? (await bed.newPage());
   await page.setViewportSize({ width: 1280, height: 800 });
   await presetFakeShell(page, { desktop_runtime_info: { engineUrl: engineUrl() } });
   await bed.openHarness(page);
@@ -53,6 +53,21 @@ function conversation(count: number, from = 0): Array<ReturnType<typeof message>
 
 /** Streams events for the session through the fake engine (which records them in its history). */
 const emit = (sessionId: string, events: unknown[]) => bed.fakes.control("engine", "emit", { sessionId, events });
+/** Clicks where the element is now, as a pointer would, once it is the one under the pointer
+ * there: the driver's own click may scroll its target into view, which would move the very
+ * offset these tests watch. */
+async function clickInPlace(target: Locator): Promise<void> {
+  const point = async () => {
+    const box = (await target.boundingBox())!;
+    return { x: box.x + Math.min(box.width / 2, 40), y: box.y + box.height / 2 };
+  };
+  await expect.poll(async () => {
+    const { x, y } = await point();
+    return target.evaluate((element, [px, py]) => element.contains(document.elementFromPoint(px!, py!)), [x, y]);
+  }).toBe(true);
+  const { x, y } = await point();
+  await target.page().mouse.click(x, y);
+}
 const loadAll = (page: Page) => page.evaluate(() => window.__harness.transcript.loadAll());
 const metrics = (page: Page) => page.evaluate(() => window.__harness.transcript.metrics());
 
@@ -69,7 +84,7 @@ describe("message list", () => {
     await page.close();
   });
 
-  it("stops following when scrolled up 100 px: streaming leaves the view alone and offers the way back", { retry: 2 }, async () => {
+  it("stops following when scrolled up 100 px: streaming leaves the view alone and offers the way back", async () => {
     const { page, sessionId } = await openTranscript({ history: conversation(60) });
     await loadAll(page);
     await page.locator('[data-row-id="t_m59_m59_p"]').waitFor();
@@ -92,6 +107,41 @@ describe("message list", () => {
     expect(Math.abs((await metrics(page)).scrollTop - before)).toBeLessThan(1);
     await page.locator("[data-back-to-bottom]").click();
     await expect.poll(async () => (await metrics(page)).following).toBe(true);
+    await page.close();
+  });
+
+  it.each([
+    { reader: "scrolled up 100 px", scrollUp: true },
+    { reader: "following the end", scrollUp: false },
+  ])("a picture in the last row that loads late, reader $reader", async ({ scrollUp }) => {
+    const { assetId } = (await bed.fakes.control("engine", "assets", { width: 320, height: 240 })) as { assetId: string };
+    const url = `${engineUrl()}/agent/asset/${assetId}`;
+    const picture = { id: "pic", role: "assistant", createdAt: 9_000, parts: [{ id: "pic_p", kind: "image", image: { url, name: "late.png", mime: "image/png" } }] };
+    const page = await bed.newPage();
+    let held: (() => Promise<void>) | undefined;
+    await page.route(`${url}*`, (route) => void (held = () => route.continue()));
+    await openTranscript({ page, history: [...conversation(60), picture] });
+    await loadAll(page);
+    await page.locator('[data-row-id="i_pic_pic_p"]').waitFor();
+    await expect.poll(() => held !== undefined).toBe(true);
+    await page.evaluate(() => window.__harness.transcript.frames(3));
+    if (scrollUp) {
+      await page.evaluate(() => document.querySelector("[data-message-scroller]")!.scrollBy(0, -100));
+      await expect.poll(async () => (await metrics(page)).following).toBe(false);
+    }
+    const before = await metrics(page);
+    await held!();
+    const image = page.locator('[data-row-id="i_pic_pic_p"] img');
+    await expect.poll(() => image.evaluate((element) => (element as HTMLImageElement).complete && (element as HTMLImageElement).naturalHeight > 0)).toBe(true);
+    await page.evaluate(() => window.__harness.transcript.frames(3));
+    const after = await metrics(page);
+    expect(after.scrollHeight).toBeGreaterThan(before.scrollHeight + 100);
+    if (scrollUp) {
+      expect(Math.abs(after.scrollTop - before.scrollTop)).toBeLessThan(1);
+      expect(after.following).toBe(false);
+    } else {
+      expect(after.scrollHeight - after.clientHeight - after.scrollTop).toBeLessThanOrEqual(1);
+    }
     await page.close();
   });
 
@@ -162,7 +212,7 @@ describe("message list", () => {
     await page.close();
   });
 
-  it("opening and closing a group near the end leaves the view where it was", { retry: 2 }, async () => {
+  it("opening and closing a group near the end leaves the view where it was", async () => {
     const { page, sessionId } = await openTranscript({ verbosity: "collapsed", history: conversation(40) });
     const tools = ["r1", "r2", "r3", "b1", "g1", "e1"];
     const names: Record<string, string> = { r: "read", b: "bash", g: "grep", e: "edit" };
@@ -177,11 +227,11 @@ describe("message list", () => {
     await header.waitFor();
     await page.evaluate(() => window.__harness.transcript.frames(3));
     const before = (await metrics(page)).scrollTop;
-    await header.click();
+    await clickInPlace(header);
     await page.locator('[data-group="g_c_r1"] [data-tool-call="e1"]').waitFor();
     await page.evaluate(() => window.__harness.transcript.frames(4));
     expect(Math.abs((await metrics(page)).scrollTop - before)).toBeLessThan(1);
-    await header.click();
+    await clickInPlace(header);
     await page.locator('[data-group="g_c_r1"] [data-tool-call="e1"]').waitFor({ state: "detached" });
     await page.evaluate(() => window.__harness.transcript.frames(4));
     expect(Math.abs((await metrics(page)).scrollTop - before)).toBeLessThan(1);
@@ -198,11 +248,16 @@ describe("how the transcript looks", () => {
       await expect.poll(async () => (await fetch(`${engine}${path}`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) })).status).toBe(200);
     };
     await answer("/agent/permissions/perm_1", { decision: "allow" });
-    await answer("/agent/questions/q_1", { answer: ["手机验证码"] });
+    await answer("/agent/questions/q_1", { answer: [["手机验证码"]] });
     await expect.poll(async () => ((await bed.fakes.control("engine", "script-state", { sessionId })) as { running: boolean }).running).toBe(false);
     await page.locator('[data-row-id="t_msg_asst_2_p_reply"] .katex').first().waitFor();
     await expect.poll(() => page.locator("[data-busy-row]").count()).toBe(0);
     expect(await page.locator("[data-reply-footer]").count()).toBe(1);
+    // The answered question reads as answered, with the choice the engine's result reports.
+    const askCard = page.locator('[data-row-id="c_call_ask_1"]');
+    await expect.poll(() => askCard.textContent()).toContain("已回答");
+    expect(await askCard.textContent()).toContain("手机验证码");
+    expect(await askCard.textContent()).not.toContain("暂无回答结果");
     // The reply's diagram is drawn last; then the turn is shown from its start.
     await page.locator('[data-row-id="t_msg_asst_2_p_reply"] .tovu-diagram svg').waitFor();
     await page.evaluate(() => document.querySelector("[data-message-scroller]")!.scrollTo(0, 0));

@@ -73,8 +73,10 @@ export function MessageList(props: MessageListProps): JSX.Element {
   const [hidden, setHidden] = createSignal(false);
   let toggleSeq = 0;
   let toggling = 0;
-  /** Where the reader was while the list had a size: a row index and the offset into it. */
-  let anchor = { index: 0, within: 0 };
+  /** Where the reader is while not following: the row at the view's top edge and how far into it. */
+  let readerAnchor: { id: string; within: number } | undefined;
+  /** The offset and the distance to the end as the list last saw them (a scroll event or its own write). */
+  let seen = { top: 0, below: 0 };
   let topMessageId: string | undefined;
   /** The first position (the end, or the restored offset) has been taken. */
   let positioned = false;
@@ -82,12 +84,63 @@ export function MessageList(props: MessageListProps): JSX.Element {
   const viewport = () => scroller?.clientHeight ?? 0;
   /** How far the content reaches below the viewport, not counting the cushion. */
   const distanceBelow = () => scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop - cushion();
+  const atScrollEnd = () => scroller.scrollHeight - scroller.clientHeight - scroller.scrollTop <= 1;
+  const indexOfRow = (id: string) => rows().findIndex((row) => row.id === id);
 
-  /** A plain scroll to the end: virtua's own index scroll keeps retrying until its rows are
-   * measured and would override a reader who scrolls meanwhile. */
+  function noteSeen(): void {
+    seen = { top: scroller.scrollTop, below: distanceBelow() };
+  }
+
+  function noteReaderAnchor(): void {
+    if (!handle) return;
+    const top = scroller.scrollTop;
+    const index = handle.findItemIndex(top);
+    const row = rows()[index];
+    readerAnchor = row ? { id: row.id, within: top - handle.getItemOffset(index) } : undefined;
+  }
+
+  /** Plain offset writes only: virtua's imperative scrolls keep re-applying their target on every
+   * measurement until the sizes are quiet for a while, which while a reply streams is never, and
+   * would override a reader who scrolls meanwhile. */
+  function writeScrollTop(offset: number): void {
+    scroller.scrollTop = offset;
+    noteSeen();
+  }
+
   function scrollToEnd(): void {
     if (!scroller) return;
-    scroller.scrollTop = scroller.scrollHeight;
+    writeScrollTop(scroller.scrollHeight);
+  }
+
+  /** Puts a row's offset `within` at the view's top edge and keeps it there while sizes settle. */
+  function showRow(index: number, within: number): void {
+    if (!handle || index < 0) return;
+    writeScrollTop(handle.getItemOffset(index) + within);
+    noteReaderAnchor();
+  }
+
+  /** Rows resized or arrived while the reader is away from the end: the row they were reading stays
+   * where it was. The list's own scroll compensation keeps the distance to the end for a while
+   * after an older page was added above, so a reply growing below would otherwise pull the view. */
+  function holdReadingPosition(): void {
+    if (following() || toggling > 0 || hidden() || !positioned || !handle || !readerAnchor) return;
+    const index = indexOfRow(readerAnchor.id);
+    if (index < 0) return noteReaderAnchor();
+    const target = handle.getItemOffset(index) + readerAnchor.within;
+    if (Math.abs(scroller.scrollTop - target) >= 1) writeScrollTop(target);
+  }
+
+  /** A reader's scroll can land after the list decided to follow and before the scroll event tells
+   * it: an offset that dropped while the end did not come nearer is theirs, and it wins. */
+  function noticeUnseenScroll(): void {
+    if (!following()) return;
+    const up = seen.top - scroller.scrollTop;
+    if (up < 1 || atScrollEnd()) return;
+    if (seen.below + up > FOLLOW_DISTANCE) {
+      setFollowing(false);
+      noteSeen();
+      noteReaderAnchor();
+    }
   }
 
   function noteTopMessage(): void {
@@ -106,14 +159,12 @@ export function MessageList(props: MessageListProps): JSX.Element {
   }
 
   function onScroll(): void {
-    const offset = scroller.scrollTop;
     // Until the list has taken its first position, scroll events are the list's own.
     if (!positioned || hidden() || viewport() === 0) return;
+    const offset = scroller.scrollTop;
     if (toggling === 0) setFollowing(distanceBelow() <= FOLLOW_DISTANCE);
-    if (handle) {
-      const index = handle.findItemIndex(offset);
-      anchor = { index, within: offset - handle.getItemOffset(index) };
-    }
+    noteSeen();
+    noteReaderAnchor();
     noteTopMessage();
     if (offset < OLDER_PAGE_DISTANCE) maybeLoadOlder();
   }
@@ -126,19 +177,27 @@ export function MessageList(props: MessageListProps): JSX.Element {
     void twoFrames().then(() => {
       toggling -= 1;
       if (seq !== toggleSeq || !handle) return;
+      // The browser pulls the offset to the new end when a closing row shortens the content; a
+      // reader who scrolled meanwhile is elsewhere and stays there.
+      const clamped = scroller.scrollTop < before && atScrollEnd();
       const content = scroller.scrollHeight - cushion();
       setCushion(Math.max(0, before - (content - viewport())));
-      if (scroller.scrollTop < before) handle.scrollTo(before);
+      if (clamped) writeScrollTop(before);
       // A row opened near the end pushes the end away: the reader stays, so follow only when still near it.
       setFollowing(distanceBelow() <= FOLLOW_DISTANCE);
+      noteSeen();
+      noteReaderAnchor();
     });
   }
 
-  function settleAfterChange(): void {
+  function settleAfterChange(shifted = false): void {
     if (toggling > 0 || hidden()) return;
+    noticeUnseenScroll();
     if (following()) {
       if (cushion() !== 0) setCushion(0);
       scrollToEnd();
+    } else if (shifted) {
+      holdReadingPosition();
     }
     fillShortContent();
   }
@@ -152,17 +211,19 @@ export function MessageList(props: MessageListProps): JSX.Element {
   let lastRow = { id: "", size: 0 };
   function onResize(): void {
     if (!handle) return;
+    // Runs right after the list applied its own compensation for the new sizes.
+    holdReadingPosition();
     const list = rows();
     let index = list.length - 1;
     while (index >= 0 && list[index]!.type === "tail-spacer") index -= 1;
     const current = index >= 0 ? { id: list[index]!.id, size: handle.getItemSize(index) } : { id: "", size: 0 };
     if (current.id === lastRow.id && current.size === lastRow.size) return;
     lastRow = current;
-    queueMicrotask(settleAfterChange);
+    queueMicrotask(() => settleAfterChange());
   }
 
   // Rows changed: follow the end (not for toggles, which keep the reader's place).
-  createEffect(on(rows, () => queueMicrotask(settleAfterChange), { defer: true }));
+  createEffect(on(computed, (value) => queueMicrotask(() => settleAfterChange(value.shift)), { defer: true }));
   // A finished load may leave the content still too short.
   createEffect(on(() => store.loadingOlder(), (loading) => !loading && queueMicrotask(fillShortContent), { defer: true }));
 
@@ -173,8 +234,7 @@ export function MessageList(props: MessageListProps): JSX.Element {
     void twoFrames().then(() => {
       if (!handle) return;
       if (wasFollowing) return scrollToEnd();
-      const index = top === undefined ? -1 : rows().findIndex((row) => rowMessageId(row) === top);
-      if (index >= 0) handle.scrollToIndex(index, { align: "start" });
+      if (top !== undefined) showRow(rows().findIndex((row) => rowMessageId(row) === top), 0);
     });
   }, { defer: true }));
 
@@ -182,7 +242,7 @@ export function MessageList(props: MessageListProps): JSX.Element {
     const index = rows().findIndex((row) => rowMessageId(row) === messageId);
     if (index < 0 || !handle) return;
     setFollowing(false);
-    handle.scrollToIndex(index, { align: "start" });
+    showRow(index, 0);
   }
 
   onMount(() => {
@@ -195,10 +255,7 @@ export function MessageList(props: MessageListProps): JSX.Element {
       requestAnimationFrame(() => {
         if (!handle) return;
         if (following()) scrollToEnd();
-        else {
-          handle.scrollToIndex(anchor.index, { align: "start" });
-          handle.scrollBy(anchor.within);
-        }
+        else if (readerAnchor) showRow(indexOfRow(readerAnchor.id), readerAnchor.within);
       });
     });
     observer.observe(scroller);
@@ -208,10 +265,12 @@ export function MessageList(props: MessageListProps): JSX.Element {
     const restore = store.scrollTop;
     requestAnimationFrame(() => {
       if (!handle) return;
-      if (restore > 0) handle.scrollTo(restore);
+      if (restore > 0) writeScrollTop(restore);
       else scrollToEnd();
       requestAnimationFrame(() => {
         positioned = true;
+        noteSeen();
+        noteReaderAnchor();
         fillShortContent();
       });
     });
