@@ -8,9 +8,10 @@ import { readPath } from "../../foundation/settings/paths";
 import { translate } from "../../foundation/i18n/translate";
 import {
   countSummary, fitIcons, groupCountsText, ICON_GAP, recentSummary, toolGroupStyle, toolNameCounts, toolTotal, type GroupMemberFacts,
+  type ToolGroupStyle,
 } from "./groupSummary";
 import { useTranscriptList } from "./listContext";
-import type { GroupRow } from "./rowTypes";
+import type { GroupCounts, GroupRow } from "./rowTypes";
 import { ThinkingRowView } from "./ThinkingRowView";
 import { ToolIcon } from "./toolIcons";
 import { ToolRowView } from "./ToolRowView";
@@ -53,6 +54,50 @@ function IconStrip(props: { members: GroupMemberFacts[] }): JSX.Element {
   );
 }
 
+export interface GroupSummaryLineProps {
+  style: ToolGroupStyle;
+  members: GroupMemberFacts[];
+  counts: GroupCounts;
+  changes: { additions: number; deletions: number };
+  expanded: boolean;
+}
+
+/** A group's summary line in one of the display styles: the chevron, the style's own part, the
+ * counts by category and the file changes. Also drawn by the display settings' style preview. */
+export function GroupSummaryLine(props: GroupSummaryLineProps): JSX.Element {
+  const total = () => toolTotal(props.counts);
+  return (
+    <>
+      <ChevronRight class="h-3.5 w-3.5 shrink-0 transition-transform" classList={{ "rotate-90": props.expanded }} aria-hidden="true" />
+      <Switch fallback={<span class="shrink-0 text-fg" data-group-summary>{countSummary(props.members)}</span>}>
+        <Match when={props.style === "icons"}><IconStrip members={props.members} /></Match>
+        <Match when={props.style === "grouped"}>
+          <span class="flex min-w-0 flex-1 items-center gap-2 overflow-hidden" data-group-summary>
+            <For each={toolNameCounts(props.members)}>
+              {(entry) => (
+                <span class="inline-flex shrink-0 items-center gap-0.5" data-tool-count={entry.name}>
+                  <ToolIcon name={entry.name} class="h-3.5 w-3.5" />
+                  <span class="min-w-4 rounded-full bg-panel-3 px-1 text-center text-[10px] leading-4 text-fg">{entry.count}</span>
+                </span>
+              )}
+            </For>
+          </span>
+        </Match>
+        <Match when={props.style === "recent"}><span class="min-w-0 truncate text-fg" data-group-summary>{recentSummary(props.members)}</span></Match>
+      </Switch>
+      <Show when={total() > 0}>
+        <span class="min-w-0 truncate text-xs" data-group-counts>{groupCountsText(props.counts)}</span>
+        <span class="shrink-0 text-xs opacity-70">{translate("session.group.total", { n: total() })}</span>
+      </Show>
+      <Show when={props.changes.additions > 0 || props.changes.deletions > 0}>
+        <span class="shrink-0 font-mono text-xs">
+          <span class="text-success">+{props.changes.additions}</span> <span class="text-danger">−{props.changes.deletions}</span>
+        </span>
+      </Show>
+    </>
+  );
+}
+
 export function GroupRowView(props: { row: GroupRow }): JSX.Element {
   const { store, noteToggle } = useTranscriptList();
   const style = createMemo(() => toolGroupStyle(readPath(settingsStore(), "display.toolGroupStyle")));
@@ -79,7 +124,6 @@ export function GroupRowView(props: { row: GroupRow }): JSX.Element {
     }
     return { additions, deletions };
   });
-  const total = () => toolTotal(props.row.counts);
   const toggle = () => {
     noteToggle();
     if (props.row.expanded) {
@@ -99,32 +143,7 @@ export function GroupRowView(props: { row: GroupRow }): JSX.Element {
         aria-label={translate(props.row.expanded ? "session.group.collapse" : "session.group.expand")}
         onClick={toggle}
       >
-        <ChevronRight class="h-3.5 w-3.5 shrink-0 transition-transform" classList={{ "rotate-90": props.row.expanded }} aria-hidden="true" />
-        <Switch fallback={<span class="shrink-0 text-fg" data-group-summary>{countSummary(facts())}</span>}>
-          <Match when={style() === "icons"}><IconStrip members={facts()} /></Match>
-          <Match when={style() === "grouped"}>
-            <span class="flex min-w-0 flex-1 items-center gap-2 overflow-hidden" data-group-summary>
-              <For each={toolNameCounts(facts())}>
-                {(entry) => (
-                  <span class="inline-flex shrink-0 items-center gap-0.5" data-tool-count={entry.name}>
-                    <ToolIcon name={entry.name} class="h-3.5 w-3.5" />
-                    <span class="min-w-4 rounded-full bg-panel-3 px-1 text-center text-[10px] leading-4 text-fg">{entry.count}</span>
-                  </span>
-                )}
-              </For>
-            </span>
-          </Match>
-          <Match when={style() === "recent"}><span class="min-w-0 truncate text-fg" data-group-summary>{recentSummary(facts())}</span></Match>
-        </Switch>
-        <Show when={total() > 0}>
-          <span class="min-w-0 truncate text-xs" data-group-counts>{groupCountsText(props.row.counts)}</span>
-          <span class="shrink-0 text-xs opacity-70">{translate("session.group.total", { n: total() })}</span>
-        </Show>
-        <Show when={changes().additions > 0 || changes().deletions > 0}>
-          <span class="shrink-0 font-mono text-xs">
-            <span class="text-success">+{changes().additions}</span> <span class="text-danger">−{changes().deletions}</span>
-          </span>
-        </Show>
+        <GroupSummaryLine style={style()} members={facts()} counts={props.row.counts} changes={changes()} expanded={props.row.expanded} />
       </button>
       <Show when={props.row.expanded}>
         <div class="flex flex-col gap-1 border-l border-panel-3 pl-3 ml-3">

@@ -11,3 +11,5 @@ export { todoDeltaText, todoSnapshotOf, todoSummaryOf } from "./todoRows";
 export { formatTurnDuration, formatThinkingDuration, formatTokens, validTurnDuration } from "./durations";
 export { busyLabel, nextTickerEnd, tickerText, type BusyFacts } from "./busyLabel";
 export { groupCountsText, toolGroupStyle, type ToolGroupStyle } from "./groupSummary";
+export { GroupSummaryLine, type GroupSummaryLineProps } from "./GroupRowView";
+export { ToolGroupPreview } from "./ToolGroupPreview";

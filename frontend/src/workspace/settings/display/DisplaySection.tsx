@@ -6,13 +6,13 @@ import { translate } from "../../../foundation/i18n/translate";
 import { loadImportedThemes } from "../../../foundation/settings/agentTheme";
 import { getSetting, loadSettings, setToolGroupStyle } from "../../../foundation/settings/store";
 import { showToast } from "../../../foundation/ui";
+import { ToolGroupPreview } from "../../../conversation/transcript/ToolGroupPreview";
 import { errorText } from "../engineList";
 import { saveSetting } from "../saveSetting";
 import { SegmentedControl, SettingsCard, SettingsRow, SettingsSection, Switch } from "../widgets";
 import { DISPLAY_FONT_SIZES, displayFontSize, displayReduceMotion, setDisplayFontSize, setDisplayReduceMotion, type DisplayFontSize } from "./displayPreferences";
 import { readToolGroupStyle, TOOL_GROUP_STYLES, type ToolGroupStyle } from "./displayModel";
 import { ThemeBlock } from "./ThemeBlock";
-import { ToolGroupSample } from "./ToolGroupSample";
 
 /** The notification switches: labels written in both languages here, all on by default. */
 const NOTIFICATION_SWITCHES = [
@@ -69,7 +69,7 @@ function ToolGroupBlock(): JSX.Element {
                 <span class={`inline-block h-3 w-3 rounded-full border ${current() === style ? "border-accent bg-accent" : "border-muted"}`} aria-hidden="true" />
                 {translate(`settings.display.toolGroupStyle.${style}`)}
               </span>
-              <ToolGroupSample style={style} />
+              <ToolGroupPreview style={style} />
             </button>
           )}
         </For>

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
-// The display section against the fake engine: the tool-group style (cards held while it is
-// stored, a refusal in a toast), the notification switches and their texts in both languages.
+// The display section against the fake engine: the tool-group style (each card previews the
+// transcript's group line in its style; cards held while it is stored, a refusal in a toast), the
+// notification switches and their texts in both languages.
 import { cleanup, configure, fireEvent, render, screen, waitFor } from "@solidjs/testing-library";
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
 import { wireFoundationServices } from "../../../../src/app/services";
@@ -9,6 +10,13 @@ import { resetSettingsStoreForTests, settingsLoaded } from "../../../../src/foun
 import { resetToastsForTests, toastList } from "../../../../src/foundation/ui/toast";
 import { DisplaySection } from "../../../../src/workspace/settings/display";
 import { startFakeServices, type FakeServices } from "../../../support/fakeServices";
+
+// The icon strip of the "icons" preview measures itself; jsdom has no observer.
+globalThis.ResizeObserver ??= class {
+  observe(): void {}
+  unobserve(): void {}
+  disconnect(): void {}
+} as unknown as typeof ResizeObserver;
 
 // Each wait spans engine or daemon round trips, which take longer on a loaded machine.
 configure({ asyncUtilTimeout: 5000 });
@@ -53,6 +61,20 @@ describe("display section", { timeout: 30_000 }, () => {
     fireEvent.click(card("recent"));
     await waitFor(() => expect(toastList().some((toast) => toast.level === "error" && toast.text.includes("样式无效"))).toBe(true));
     expect(card("icons").getAttribute("aria-pressed")).toBe("true");
+  });
+
+  it("previews every style with the transcript's own group line over the fixed sample", () => {
+    render(() => <DisplaySection />);
+    const preview = (style: string) => card(style).querySelector<HTMLElement>(`[data-tool-group-preview="${style}"]`)!;
+    for (const style of ["count", "icons", "grouped", "recent"]) {
+      expect(preview(style).textContent).toContain("读取 8 个文件 · 运行 8 条命令 · 搜索 4 处 · 编辑 4 个文件");
+      expect(preview(style).textContent).toContain("+12 −3");
+    }
+    expect(preview("count").querySelector("[data-group-summary]")!.textContent).toBe("工具调用 24 次");
+    expect(preview("recent").querySelector("[data-group-summary]")!.textContent).toBe("修改文件 22 · 搜索代码 23");
+    const chips = [...preview("grouped").querySelectorAll<HTMLElement>("[data-tool-count]")].map((chip) => [chip.dataset.toolCount, chip.textContent]);
+    expect(chips).toEqual([["read", "8"], ["bash", "8"], ["edit", "4"], ["grep", "4"]]);
+    expect(preview("icons").querySelector("[data-group-icons] svg")).not.toBeNull();
   });
 
   it("stores a notification switch and writes its texts in the display language", async () => {
