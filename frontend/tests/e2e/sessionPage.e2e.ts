@@ -58,6 +58,7 @@ describe("session page", () => {
     }, { timeout: 10_000, interval: 200 }).toBe(1);
     expect(await transcript.locator("[data-row-type=user]").textContent()).toContain("修一下登录页的手机号校验");
     await transcript.locator("[data-row-id=c_call_ask_1] .tovu-tool-card").waitFor();
+    expect(await transcript.locator("[data-row-id=c_call_ask_1]").textContent()).toMatch(/已回答\s*手机验证码/);
     await transcript.locator('[data-group="g_c_call_edit_1"] > button').click();
     await transcript.locator('[data-group="g_c_call_edit_1"] [data-tool-call][data-tool=edit]').waitFor();
     await expect.poll(() => page.locator("[data-chip]").evaluateAll((chips) => chips.map((chip) => chip.getAttribute("data-chip")))).toEqual(["todo", "changes"]);
