@@ -35,9 +35,10 @@ function IconStrip(props: { members: GroupMemberFacts[] }): JSX.Element {
   let strip!: HTMLDivElement;
   const [width, setWidth] = createSignal(0);
   onMount(() => {
+    setWidth(strip.clientWidth);
+    if (typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(() => setWidth(strip.clientWidth));
     observer.observe(strip);
-    setWidth(strip.clientWidth);
     onCleanup(() => observer.disconnect());
   });
   const fitted = () => fitIcons(props.members.length, width());

@@ -11,13 +11,6 @@ import { resetToastsForTests, toastList } from "../../../../src/foundation/ui/to
 import { DisplaySection } from "../../../../src/workspace/settings/display";
 import { startFakeServices, type FakeServices } from "../../../support/fakeServices";
 
-// The icon strip of the "icons" preview measures itself; jsdom has no observer.
-globalThis.ResizeObserver ??= class {
-  observe(): void {}
-  unobserve(): void {}
-  disconnect(): void {}
-} as unknown as typeof ResizeObserver;
-
 // Each wait spans engine or daemon round trips, which take longer on a loaded machine.
 configure({ asyncUtilTimeout: 5000 });
 
