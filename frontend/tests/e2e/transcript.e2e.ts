@@ -130,6 +130,7 @@ describe("message list", () => {
       await expect.poll(async () => (await metrics(page)).following).toBe(false);
     }
     const before = await metrics(page);
+    expect(before.following).toBe(!scrollUp);
     await held!();
     const image = page.locator('[data-row-id="i_pic_pic_p"] img');
     await expect.poll(() => image.evaluate((element) => (element as HTMLImageElement).complete && (element as HTMLImageElement).naturalHeight > 0)).toBe(true);

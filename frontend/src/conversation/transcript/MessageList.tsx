@@ -259,6 +259,17 @@ export function MessageList(props: MessageListProps): JSX.Element {
       });
     });
     observer.observe(scroller);
+    // Any growth of the content while following ends at the end, also one the list's own item
+    // measurements do not report as the last row's (the cushion alone changes nothing).
+    let contentHeight = 0;
+    const content = new ResizeObserver(() => {
+      const height = scroller.scrollHeight - cushion();
+      if (height === contentHeight) return;
+      contentHeight = height;
+      if (positioned && following()) queueMicrotask(() => settleAfterChange());
+    });
+    if (scroller.firstElementChild) content.observe(scroller.firstElementChild);
+    onCleanup(() => content.disconnect());
     scroller.addEventListener("scroll", onScroll, { passive: true });
     onCleanup(() => scroller.removeEventListener("scroll", onScroll));
     onCleanup(() => observer.disconnect());
