@@ -254,14 +254,13 @@ describe("how the transcript looks", () => {
     await page.locator('[data-row-id="t_msg_asst_2_p_reply"] .katex').first().waitFor();
     await expect.poll(() => page.locator("[data-busy-row]").count()).toBe(0);
     expect(await page.locator("[data-reply-footer]").count()).toBe(1);
-    // The answered question reads as answered, with the choice the engine's result reports.
-    const askCard = page.locator('[data-row-id="c_call_ask_1"]');
-    await expect.poll(() => askCard.textContent()).toContain("已回答");
-    expect(await askCard.textContent()).toContain("手机验证码");
-    expect(await askCard.textContent()).not.toContain("暂无回答结果");
     // The reply's diagram is drawn last; then the turn is shown from its start.
     await page.locator('[data-row-id="t_msg_asst_2_p_reply"] .tovu-diagram svg').waitFor();
     await page.evaluate(() => document.querySelector("[data-message-scroller]")!.scrollTo(0, 0));
+    // The answered question reads as answered, with the choice the engine's result reports.
+    const askCard = page.locator('[data-row-id="c_call_ask_1"]');
+    await askCard.waitFor();
+    expect(await askCard.textContent()).toMatch(/已回答\s*手机验证码/);
     await saveScreenshot(page, `transcript-turn-basic-${theme}`);
     await page.close();
   });
