@@ -67,8 +67,19 @@ describe("markdown renderer", () => {
     await failure.waitFor({ timeout: 20_000 });
     expect(await failure.textContent()).toMatch(/^图表渲染失败：.+/);
     expect(await page.locator(".tovu-diagram-failed pre").textContent()).toContain("A -->");
+    // Shown normally, a small diagram keeps its own width (centred); maximised, 1.6 times it.
+    const drawn = () =>
+      page.locator(".tovu-diagram svg").evaluate((svg: SVGSVGElement) => ({
+        width: svg.getBoundingClientRect().width,
+        viewBox: svg.viewBox.baseVal.width,
+        room: svg.parentElement!.clientWidth,
+      }));
+    const normal = await drawn();
+    expect(normal.viewBox).toBeLessThan(normal.room);
+    expect(Math.abs(normal.width - normal.viewBox)).toBeLessThan(1);
     await page.locator(".tovu-diagram").dblclick();
     await expect.poll(() => page.locator(".tovu-diagram").getAttribute("title")).toBe("双击还原");
+    expect(Math.abs((await drawn()).width - normal.viewBox * 1.6)).toBeLessThan(1);
     await page.close();
   });
 

@@ -16,11 +16,14 @@ export function DiagramBlock(props: { code: string }): JSX.Element {
     const svg = host?.querySelector("svg");
     if (!svg) return;
     svg.removeAttribute("height");
+    const viewWidth = svg.viewBox?.baseVal?.width || svg.getBoundingClientRect().width;
     if (!maximised()) {
-      svg.style.cssText = "max-width:100%;height:auto;display:block;margin:0 auto;";
+      // mermaid writes width="100%": without its own width a small diagram would be blown up
+      // to the whole column, text and all. Normally it keeps its size, narrowed to fit.
+      const natural = viewWidth > 0 ? `width:${viewWidth}px;` : "";
+      svg.style.cssText = `${natural}max-width:100%;height:auto;display:block;margin:0 auto;`;
       return;
     }
-    const viewWidth = svg.viewBox?.baseVal?.width || svg.getBoundingClientRect().width;
     const room = host.clientWidth;
     svg.style.cssText = viewWidth < room ? `width:${viewWidth * 1.6}px;max-width:none;height:auto;display:block;margin:0 auto;` : "width:100%;max-width:none;height:auto;display:block;";
   }
