@@ -846,7 +846,6 @@ export const en: Record<MessageKey, string> = {
   "settings.providers.customPreviewSaving": "Saving…",
   "settings.providers.apiKeyInvalid": "Invalid API key: it must be one non-empty line not starting with $ or !",
   "settings.providers.oauthTitle": "Account authorization",
-  "settings.providers.connectionChanged": "The engine connection changed; reopen this page before changing it.",
   // Tool cards, error cards and marker cards of the transcript.
   "common.copyFailed": "Copy failed",
   "session.historyTool": "Tool call (details unavailable)",

@@ -845,7 +845,6 @@ export const zh = {
   "settings.providers.customPreviewSaving": "正在保存…",
   "settings.providers.apiKeyInvalid": "API Key 无效：不能为空、不能换行，也不能以 $ 或 ! 开头",
   "settings.providers.oauthTitle": "账号授权",
-  "settings.providers.connectionChanged": "引擎连接已变化，请重新打开此页后再修改。",
   // Tool cards, error cards and marker cards of the transcript.
   "common.copyFailed": "复制失败",
   "session.historyTool": "工具调用（详情不可用）",

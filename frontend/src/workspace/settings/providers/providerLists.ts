@@ -74,13 +74,13 @@ export function forgetSelection(providerId: string): void {
   });
 }
 
+// Reloads may overlap (an event during the mount sequence): only the newest one's answers apply.
+let reloadGeneration = 0;
+
 /**
  * Loads both lists in parallel. Returns whether the provider list changed; throws the load's
  * error (the caller shows it as the error row on the first load, as a toast later).
  */
-// Reloads may overlap (an event during the mount sequence): only the newest one's answers apply.
-let reloadGeneration = 0;
-
 export async function reloadProviderLists(ports: ProviderListPorts): Promise<boolean> {
   const mine = ++reloadGeneration;
   const [providerAnswer, modelAnswer] = await Promise.all([ports.listProviders(), ports.listModels()]);
