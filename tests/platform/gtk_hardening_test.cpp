@@ -1,5 +1,6 @@
-// What the GTK backend does when WebKit misbehaves in the field: web-process deaths, the
-// blank-window renderer fallback, downloads of app pages and the app's persistent storage.
+// What the GTK backend does when WebKit misbehaves in the field (web-process deaths, the
+// blank-window renderer fallback), how it sets WebKit up (painting threads, downloads of app
+// pages, the app's persistent storage).
 // Pages come from a loopback server that stands in as the development origin, so they are the
 // app's own pages.
 
@@ -7,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "platform/gtk/gtk_backend.h"
@@ -136,6 +138,36 @@ TEST_F(GtkHardening, AFirstLoadCrashSwitchesTheDmabufRendererOffFromTheNextLaunc
   EXPECT_STREQ(::getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), "0");
   backend_.reset();
   ::unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
+}
+
+// What `name` is set to in the environments our web processes started with (one entry per value).
+std::set<std::string> web_process_environment(const std::string& name) {
+  std::set<std::string> values;
+  for (const pid_t pid : own_web_processes()) {
+    std::ifstream environ("/proc/" + std::to_string(pid) + "/environ");
+    for (std::string entry; std::getline(environ, entry, '\0');) {
+      if (entry.starts_with(name + "=")) values.insert(entry.substr(name.size() + 1));
+    }
+  }
+  return values;
+}
+
+TEST_F(GtkHardening, WebProcessesPaintWithoutWorkerThreadsUnlessTheUserChoseACount) {
+  constexpr const char* kSwitch = "WEBKIT_SKIA_GPU_PAINTING_THREADS";
+  CountingPageServer server("<!doctype html><p>ok</p>");
+  for (const char* chosen : {static_cast<const char*>(nullptr), "2"}) {
+    SCOPED_TRACE(chosen ? chosen : "unset");
+    if (chosen) ::setenv(kSwitch, chosen, 1);
+    else ::unsetenv(kSwitch);
+    finished_.clear();
+    start(options_for(server));
+    open_main("index.html");
+    ASSERT_TRUE(pump_until([&] { return finished_["main"] == 1; }));
+    EXPECT_EQ(web_process_environment(kSwitch), std::set<std::string>{chosen ? chosen : "0"});
+    backend_.reset();
+    ASSERT_TRUE(pump_until([] { return own_web_processes().empty(); }));
+  }
+  ::unsetenv(kSwitch);
 }
 
 TEST_F(GtkHardening, AppPageDownloadsGoWhereTheSaveDialogSaysAndCancellingSavesNothing) {

@@ -17,6 +17,7 @@
 #include "platform/gtk/gtk_tray.h"
 #include "platform/gtk/gtk_window_manager.h"
 #include "platform/gtk/logind_session.h"
+#include "platform/gtk/painting_threads.h"
 #include "platform/gtk/web_context.h"
 
 namespace zuvi::platform::gtk {
@@ -85,6 +86,7 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options))
   // Before the first web context: WebKit picks its renderer once per process.
   renderer_fallback_ = std::make_unique<RendererFallback>(options_.shell_data_dir);
   renderer_fallback_->apply_at_launch();
+  paint_on_compositing_thread_unless_chosen();
 
   loop_ = std::make_unique<GtkEventLoop>();
   web_context_ = std::make_unique<WebContext>(WebContext::Options{
