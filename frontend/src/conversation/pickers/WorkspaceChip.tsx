@@ -63,8 +63,9 @@ export function WorkspaceChip(props: WorkspaceChipProps): JSX.Element {
   const path = () => props.overrideWorkspace ?? store().current() ?? "";
   const level = () => props.fit?.level ?? 0;
   const text = (at: number) => workspaceChipText(path(), at, platform());
-  const chipClass = () =>
-    `inline-flex h-7 max-w-[240px] items-center rounded-md text-xs text-muted hover:bg-panel-2 hover:text-fg ${props.fit?.tight ? "px-1.5" : "px-2"}`;
+  const chipClassWith = (tight: boolean | undefined) =>
+    `inline-flex h-7 max-w-[240px] items-center rounded-md text-xs text-muted hover:bg-panel-2 hover:text-fg ${tight ? "px-1.5" : "px-2"}`;
+  const chipClass = () => chipClassWith(props.fit?.tight);
 
   const [open, setOpen] = createSignal(false);
   const [error, setError] = createSignal<string | null>(null);
@@ -137,7 +138,11 @@ export function WorkspaceChip(props: WorkspaceChipProps): JSX.Element {
     }
   }
 
-  // Off-screen copies at every fit level, measured for the toolbar's fitting.
+  // Off-screen copies at every fit level, measured for the toolbar's fitting. Each is drawn as
+  // its level is shown (the first with normal spacing, the others tight) and never as the chip
+  // is fitted now: a copy that followed the current fit would change width with it, report new
+  // widths, refit, and so on every frame for as long as the row sits near a level's edge.
+  const measureClass = (at: number) => chipClassWith(at >= 1);
   let measureBox: HTMLSpanElement | undefined;
   createEffect(
     on(path, () => {
@@ -164,7 +169,7 @@ export function WorkspaceChip(props: WorkspaceChipProps): JSX.Element {
     <span ref={measureBox} aria-hidden="true" class="pointer-events-none invisible absolute left-0 top-0 flex h-0 overflow-hidden whitespace-nowrap">
       <For each={CHIP_LEVELS}>
         {(at) => (
-          <span class={`${chipClass()} ${at >= 1 ? "px-1.5" : ""}`}>
+          <span class={measureClass(at)}>
             <ChipFace text={text(at)} level={at} tight={at >= 1} />
           </span>
         )}

@@ -1,11 +1,13 @@
 // @vitest-environment jsdom
-// The composer pickers' rules: how the workspace chip writes a path, its recents, the model speed
-// store, and the model picker's badges and groups.
+// The composer pickers' rules: how the workspace chip writes a path, its recents and its measured
+// copies, the model speed store, and the model picker's badges and groups.
 import { cleanup, fireEvent, render, screen } from "@solidjs/testing-library";
+import { createSignal } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { MODEL_SPEED_KEY } from "../../../src/conversation/session/speed";
 import { ModelPicker, modelBadges, modelRowTip } from "../../../src/conversation/pickers/ModelPicker";
 import { modelSpeedLabel, recordModelSpeed, recordSpeedSample, resetModelSpeedStoreForTests } from "../../../src/conversation/pickers/modelSpeedStore";
+import { WorkspaceChip, type WorkspaceChipFit } from "../../../src/conversation/pickers/WorkspaceChip";
 import { recentWorkspaceRows, workspaceChipText } from "../../../src/conversation/pickers/workspaceChipText";
 import type { CatalogModel } from "../../../src/conversation/homeModel/catalog";
 
@@ -28,6 +30,23 @@ describe("workspace chip text", () => {
     expect(rows[0]).toEqual({ path: "C:\\work\\a", isCurrent: true });
     expect(rows.map((row) => row.path)).toEqual(["C:\\work\\a", "C:\\b", "C:\\r0", "C:\\r1", "C:\\r2", "C:\\r3", "C:\\r4", "C:\\r5"]);
     expect(recentWorkspaceRows(null, recents, "windows")).toHaveLength(8);
+  });
+});
+
+describe("workspace chip measuring", () => {
+  afterEach(cleanup);
+
+  // A copy that followed the chip's current fit changed width with it: near a level's edge the
+  // toolbar then refitted on every frame, keeping the page busy while nothing happened.
+  it("draws its measured copies at their own level's spacing whatever the chip's fit", () => {
+    const [fit, setFit] = createSignal<WorkspaceChipFit>({ level: 0 });
+    const { container } = render(() => <WorkspaceChip overrideWorkspace="/home/u/项目" fit={fit()} onFitWidths={() => {}} />);
+    const copies = () => [...container.querySelectorAll('[aria-hidden="true"] > span')].map((copy) => copy.className);
+    const atNormalFit = copies();
+    expect(atNormalFit).toHaveLength(4);
+    expect(atNormalFit.map((name) => name.includes("px-2"))).toEqual([true, false, false, false]);
+    setFit({ level: 1, tight: true });
+    expect(copies()).toEqual(atNormalFit);
   });
 });
 

@@ -61,7 +61,10 @@ export function ComposerFrame(props: ComposerFrameProps): JSX.Element {
   let closeFriendPicker: () => void = () => {};
 
   // --- toolbar fit ---------------------------------------------------------------------------
-  const [chipWidths, setChipWidths] = createSignal<number[]>([]);
+  // The same widths again (every resize of the chip reports) refit nothing.
+  const [chipWidths, setChipWidths] = createSignal<number[]>([], {
+    equals: (before, after) => before.length === after.length && before.every((width, at) => width === after[at]),
+  });
   const [measures, setMeasures] = createSignal({ row: 0, optional: 0, actions: 0, polish: 0 });
   const fit = createMemo<ComposerToolbarFit>(() => {
     const m = measures();
