@@ -8,12 +8,13 @@
 // The bare side is a WebKitWebView on its own context with a plain script message handler that
 // answers as the bridge's transport does, showing a static page. The app side is the real
 // start-up (every subsystem, the fake services placed beside this program) in a private home:
-// the first start plays the splash and ends at the sign-in panel, where memory is taken and the
-// calls run (`get_pending_deep_link` through the page's `core.invoke`: key, origin, window and
-// access checks, the dispatcher, the answer); then the bench signs in through the fake daemon
-// and takes memory again on the workspace. A later start in the same home (the splash is shown
-// once per install) takes memory where its page settles. First paint runs the GTK backend alone on the
-// embedded entry page against the bare program serving the same asset table.
+// the first start plays the splash and ends at the sign-in panel, where memory is taken; then the
+// bench signs in through the fake daemon, takes memory again on the workspace, and runs the calls
+// there (`get_pending_deep_link` through the page's `core.invoke`: key, origin, window and access
+// checks, the dispatcher, the answer), last, so their garbage is in no memory figure. A later
+// start in the same home (the splash is shown once per install) takes memory where its page
+// settles. First paint runs the GTK backend alone on the embedded entry page against the bare
+// program serving the same asset table.
 //
 // Run without arguments under a display:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- build/release/bench/gtk_bridge_bench
@@ -312,7 +313,8 @@ bool post_to_loopback(const std::string& base, const std::string& path) {
   return answer.starts_with("HTTP/1.1 200");
 }
 
-// Follows the app's main window from start-up through the sign-in panel to the workspace.
+// Follows the app's main window from start-up through the sign-in panel to the workspace, where
+// the invoke batches run once its memory was taken.
 class AppRun {
 public:
   bool finished() const { return finished_; }
@@ -354,20 +356,23 @@ private:
           return G_SOURCE_REMOVE;
         }
         print_memory("gate");
-        self->stage_ = Stage::Calls;
-        self->batches_ = std::make_unique<InvokeBatches>(
-            self->view_, "window.__ZUVI_SHELL__.core.invoke('get_pending_deep_link')", [self] { self->sign_in(); });
-        self->batches_->start();
-        break;
-      case Stage::Calls:
+        self->sign_in();
         break;
       case Stage::SettleWorkspace:
         if (Clock::now() < self->settled_) break;
         print_memory("workspace");
-        // A normal exit, so the services stop with the app.
-        self->finished_ = true;
-        self->app_->exit(0);
-        return G_SOURCE_REMOVE;
+        // The calls come last: the garbage of ten thousand answers is not the app's.
+        self->stage_ = Stage::Calls;
+        self->batches_ = std::make_unique<InvokeBatches>(
+            self->view_, "window.__ZUVI_SHELL__.core.invoke('get_pending_deep_link')", [self] {
+              // A normal exit, so the services stop with the app.
+              self->finished_ = true;
+              self->app_->exit(0);
+            });
+        self->batches_->start();
+        break;
+      case Stage::Calls:
+        break;
     }
     return G_SOURCE_CONTINUE;
   }
