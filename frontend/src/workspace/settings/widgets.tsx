@@ -172,8 +172,16 @@ export function SegmentedControl<T extends string>(props: { value: T; options: C
   );
 }
 
-export function Badge(props: { tone?: "accent" | "muted"; children: JSX.Element }): JSX.Element {
-  const tone = () => (props.tone === "accent" ? "bg-accent-dim text-accent-soft" : "bg-panel-2 text-muted");
+// "live" marks what serves right now (the current account or key): in the dark theme the accent
+// is a grey, too close to "muted" for a pair like 当前 / 备用.
+const BADGE_TONES = {
+  accent: "bg-accent-dim text-accent-soft",
+  live: "bg-success/15 text-success",
+  muted: "bg-panel-2 text-muted",
+} as const;
+
+export function Badge(props: { tone?: keyof typeof BADGE_TONES; children: JSX.Element }): JSX.Element {
+  const tone = () => BADGE_TONES[props.tone ?? "muted"];
   return <span class={`inline-flex items-center rounded px-1.5 py-0.5 text-[11px] ${tone()}`}>{props.children}</span>;
 }
 

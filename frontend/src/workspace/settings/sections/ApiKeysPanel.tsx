@@ -105,7 +105,7 @@ function KeyRow(props: { key: PoolKey; onRename: (label: string) => Promise<void
       </Show>
       <span class="font-mono text-xs text-muted">{props.key.preview}</span>
       <Show when={props.key.isCurrent}>
-        <Badge tone="accent">{translate("settings.providers.keyCurrent")}</Badge>
+        <Badge tone="live">{translate("settings.providers.keyCurrent")}</Badge>
       </Show>
       <span class="text-xs text-muted">
         {translate("settings.providers.keyAddedAt")} {monthDay(props.key.addedAt)}

@@ -141,7 +141,7 @@ function AccountRow(props: {
         <span class="font-medium">{accountName(props.account)}</span>
         <Show when={mark()}>
           {(kind) => (
-            <Badge tone={kind() === "current" ? "accent" : "muted"}>
+            <Badge tone={kind() === "current" ? "live" : "muted"}>
               {translate(kind() === "current" ? "settings.providers.accountCurrent" : "settings.providers.accountStandby")}
             </Badge>
           )}
