@@ -4,11 +4,10 @@
 
 namespace zuvi::platform::gtk {
 
-bool paint_on_compositing_thread_unless_chosen() {
+void paint_on_compositing_thread_unless_chosen() {
   // Web processes read it from the environment they inherit; "0" paints without worker threads.
-  constexpr const char* kPaintingThreads = "WEBKIT_SKIA_GPU_PAINTING_THREADS";
-  if (std::getenv(kPaintingThreads) != nullptr) return false;
-  return ::setenv(kPaintingThreads, "0", 0) == 0;
+  // Not overwriting keeps the user's value, "0" or any other.
+  ::setenv("WEBKIT_SKIA_GPU_PAINTING_THREADS", "0", /*overwrite=*/0);
 }
 
 }  // namespace zuvi::platform::gtk

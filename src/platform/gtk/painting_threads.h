@@ -7,7 +7,6 @@ namespace zuvi::platform::gtk {
 // remote desktops) those buffers live in the web process, 30-45 MB for our pages, which are
 // light enough to paint on the thread that composites them. So, before WebKit starts, the web
 // processes are told to paint there; what is drawn stays the same. A value the user set wins.
-// Answers whether it set the switch.
-bool paint_on_compositing_thread_unless_chosen();
+void paint_on_compositing_thread_unless_chosen();
 
 }  // namespace zuvi::platform::gtk
