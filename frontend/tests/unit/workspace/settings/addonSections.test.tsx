@@ -3,26 +3,12 @@
 // list shows after an answer or a refusal, and what never leaves the page.
 import { Route, Router } from "@solidjs/router";
 import { cleanup, fireEvent, render, screen, waitFor } from "@solidjs/testing-library";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { wireFoundationServices } from "../../../../src/app/services";
-import { resetSettingsStoreForTests } from "../../../../src/foundation/settings/store";
+import { afterEach, describe, expect, it } from "vitest";
 import { toastList } from "../../../../src/foundation/ui";
 import { SettingsPage } from "../../../../src/workspace/settings/SettingsPage";
-import { startFakeServices, type FakeServices } from "../../../support/fakeServices";
+import { useSettingsEngine } from "./settingsEngine";
 
-let fakes: FakeServices;
-
-beforeAll(async () => {
-  fakes = await startFakeServices(["engine"]);
-  window.__ZUVI_DESKTOP__ = { engineUrl: fakes.addresses.engine!.url };
-  wireFoundationServices();
-});
-afterAll(() => fakes?.stop());
-beforeEach(async () => {
-  localStorage.clear();
-  resetSettingsStoreForTests();
-  await fakes.control("engine", "reset", {});
-});
+const fakes = useSettingsEngine();
 afterEach(() => cleanup());
 
 const sent = async (method: string, path: string) => (await fakes.requests("engine")).filter((r) => r.method === method && r.path === path).map((r) => r.body as any);

@@ -3,30 +3,17 @@
 // transcript's group line in its style; cards held while it is stored, a refusal in a toast), the
 // notification switches and their texts in both languages.
 import { cleanup, configure, fireEvent, render, screen, waitFor } from "@solidjs/testing-library";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { wireFoundationServices } from "../../../../src/app/services";
+import { afterEach, describe, expect, it } from "vitest";
 import { setLanguage } from "../../../../src/foundation/i18n/language";
-import { resetSettingsStoreForTests, settingsLoaded } from "../../../../src/foundation/settings/store";
+import { settingsLoaded } from "../../../../src/foundation/settings/store";
 import { resetToastsForTests, toastList } from "../../../../src/foundation/ui/toast";
 import { DisplaySection } from "../../../../src/workspace/settings/display";
-import { startFakeServices, type FakeServices } from "../../../support/fakeServices";
+import { useSettingsEngine } from "./settingsEngine";
 
 // Each wait spans engine or daemon round trips, which take longer on a loaded machine.
 configure({ asyncUtilTimeout: 5000 });
 
-let fakes: FakeServices;
-
-beforeAll(async () => {
-  fakes = await startFakeServices(["engine"]);
-  window.__ZUVI_DESKTOP__ = { engineUrl: fakes.addresses.engine!.url };
-  wireFoundationServices();
-});
-afterAll(() => fakes?.stop());
-beforeEach(async () => {
-  localStorage.clear();
-  resetSettingsStoreForTests();
-  await fakes.control("engine", "reset", {});
-});
+const fakes = useSettingsEngine();
 afterEach(async () => {
   cleanup();
   resetToastsForTests();

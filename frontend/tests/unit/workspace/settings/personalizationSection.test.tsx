@@ -2,29 +2,16 @@
 // The personalization section against the fake engine: what a stored value shows, what each
 // change sends, and what a refused change leaves on screen.
 import { cleanup, configure, fireEvent, render, screen, waitFor } from "@solidjs/testing-library";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
-import { wireFoundationServices } from "../../../../src/app/services";
-import { resetSettingsStoreForTests, settingsLoaded } from "../../../../src/foundation/settings/store";
+import { afterEach, describe, expect, it } from "vitest";
+import { settingsLoaded } from "../../../../src/foundation/settings/store";
 import { resetToastsForTests, toastList } from "../../../../src/foundation/ui/toast";
 import { PersonalizationSection } from "../../../../src/workspace/settings/personalization/PersonalizationSection";
-import { startFakeServices, type FakeServices } from "../../../support/fakeServices";
+import { useSettingsEngine } from "./settingsEngine";
 
 // Each wait spans engine or daemon round trips, which take longer on a loaded machine.
 configure({ asyncUtilTimeout: 5000 });
 
-let fakes: FakeServices;
-
-beforeAll(async () => {
-  fakes = await startFakeServices(["engine"]);
-  window.__ZUVI_DESKTOP__ = { engineUrl: fakes.addresses.engine!.url };
-  wireFoundationServices();
-});
-afterAll(() => fakes?.stop());
-beforeEach(async () => {
-  localStorage.clear();
-  resetSettingsStoreForTests();
-  await fakes.control("engine", "reset", {});
-});
+const fakes = useSettingsEngine();
 afterEach(() => {
   cleanup();
   resetToastsForTests();

@@ -4,32 +4,22 @@
 import { Route, Router } from "@solidjs/router";
 import { cleanup, render } from "@solidjs/testing-library";
 import { createEffect, createRoot } from "solid-js";
-import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
-import { wireFoundationServices } from "../../../../src/app/services";
-import { resetSettingsStoreForTests } from "../../../../src/foundation/settings/store";
+import { afterEach, beforeEach } from "vitest";
 import { resetToastsForTests, toastList } from "../../../../src/foundation/ui/toast";
 import "../../../../src/workspace/settings";
 import { SettingsPage } from "../../../../src/workspace/settings/SettingsPage";
 import { resetProviderLists } from "../../../../src/workspace/settings/providers/providerLists";
-import { startFakeServices, type FakeServices } from "../../../support/fakeServices";
+import { useSettingsEngine } from "./settingsEngine";
 
 // Generous limits: a loaded 2-core machine runs many of these files at once.
 export const LIMIT = { timeout: 5000 };
 
 export function useProvidersSection(catalogue: () => Promise<void>) {
-  let fakes: FakeServices;
+  const fakes = useSettingsEngine();
   let shown: string[] = [];
   let stopWatchingToasts = () => {};
 
-  beforeAll(async () => {
-    fakes = await startFakeServices(["engine"]);
-    window.__ZUVI_DESKTOP__ = { engineUrl: fakes.addresses.engine!.url };
-    wireFoundationServices();
-  });
-  afterAll(() => fakes?.stop());
   beforeEach(async () => {
-    localStorage.clear();
-    resetSettingsStoreForTests();
     resetProviderLists();
     resetToastsForTests();
     shown = [];
@@ -40,7 +30,6 @@ export function useProvidersSection(catalogue: () => Promise<void>) {
       });
       return dispose;
     });
-    await fakes.control("engine", "reset", {});
     await catalogue();
   });
   afterEach(() => {
