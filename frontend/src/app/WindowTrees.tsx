@@ -6,7 +6,7 @@ import { AuthGuard } from "../foundation/auth/AuthGuard";
 import { WindowChrome } from "../foundation/chrome";
 import { ToastHost } from "../foundation/ui";
 
-const AgentSplitShell = lazy(() => import("../workspace/AgentSplitShell"));
+const AgentSplitShell = lazy(() => import("./MainWorkspace"));
 const PopoutWindowShell = lazy(() => import("../workspace/PopoutWindowShell"));
 const UpdateNotice = lazy(() => import("../workspace/UpdateNotice"));
 const AppUpdateNotice = lazy(() => import("../apps/AppUpdateNotice"));

@@ -1,7 +1,7 @@
 // Where later pieces of the workspace plug in. Each seam shows (or does) something neutral that
 // says what will come, until the owner's module fills it.
 import type { JSX } from "solid-js";
-import { createSeam, SeamPlaceholder, type Seam } from "../conversation/seams/seam";
+import { createSeam, SeamPlaceholder, type Seam } from "../foundation/seams/seam";
 
 type Page = (props: { path: string }) => JSX.Element;
 

@@ -1,10 +1,10 @@
 // The window's dependency store and repair flow, wired to the engine, the home selection and the
-// prompt submission; fills the seam the home page and the memory picker read.
+// prompt submission; the home page, the memory picker and the settings page read it.
 import { copyText } from "../../foundation/bridge/copyText";
 import { agentApi, subscribeAgentEvents } from "../../foundation/engine";
 import { showToast } from "../../foundation/ui";
 import { homeSelection } from "../homeModel";
-import { dependencyStoreSeam, workspaceStoreSeam } from "../seams";
+import { workspaceStoreSeam } from "../seams";
 import { promptSubmission, resetPromptSubmission, submitPrompt } from "../submission/promptSubmission";
 import { createDependencyRepair } from "./dependencyRepair";
 import { createDependencyStore } from "./dependencyStore";
@@ -68,5 +68,3 @@ export async function repairWithFeedback(id: string): Promise<void> {
 export async function copyWithFeedback(id?: string): Promise<void> {
   show(copyToast(await copyDependencyRepairPrompt(id)));
 }
-
-dependencyStoreSeam.fill({ startDependencyStore, memoryReadiness });

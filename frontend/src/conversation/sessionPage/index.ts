@@ -1,8 +1,5 @@
 // The session page, its header, pills and navigator, the workbench frame of full pages, and the
-// window's current-session signal. Loading it also fills the subagent-card and session-composer
-// seams.
-import "../subagents";
-import "../composer/prompt";
+// window's current-session signal.
 
 export { currentSessionRef, setCurrentSessionRef, clearCurrentSessionRef, type CurrentSessionRef } from "./currentSession";
 export { exportFileName } from "./exportName";

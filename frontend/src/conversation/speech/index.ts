@@ -1,7 +1,4 @@
-// Speech output fills the conversation's speech seam as soon as it is loaded.
-import { speechSeam } from "../seams";
-import { speakingId, stopSpeech, toggleSpeech } from "./speechPlayback";
-
+// Speech output: reading replies aloud and the spoken digests of long ones.
 export {
   clearNarrationDigests,
   DIGEST_CACHE_LIMIT,
@@ -26,5 +23,3 @@ export {
   toggleSpeech,
   type SpeechPlayback,
 } from "./speechPlayback";
-
-speechSeam.fill({ toggleSpeech, stopSpeech, speakingId });

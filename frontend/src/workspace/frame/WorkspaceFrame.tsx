@@ -6,8 +6,7 @@ import LayoutGrid from "lucide-solid/icons/layout-grid";
 import Menu from "lucide-solid/icons/menu";
 import { createEffect, createMemo, createSignal, on, onCleanup, onMount, Show, untrack, type JSX } from "solid-js";
 import { Dynamic } from "solid-js/web";
-import { FileLinkMenu } from "../../conversation/links";
-import { SeamView } from "../../conversation/seams/seam";
+import { SeamView } from "../../foundation/seams/seam";
 import { WorkspacePermissionDialog } from "../../conversation/workspacePaths";
 import { isDesktopRuntime } from "../../foundation/bridge";
 import { releaseAgentEventHub, retainAgentEventHub } from "../../foundation/engine";
@@ -172,7 +171,6 @@ export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
           </Show>
         </main>
       </div>
-      <FileLinkMenu />
       <WorkspacePermissionDialog />
       {GLOBAL_OVERLAY_NAMES.map((name) => (
         <Dynamic component={globalOverlaySeams[name].get()} standaloneRoute={standaloneShown()} />

@@ -1,7 +1,7 @@
 // The route tables: the window's router (base "/agent") and the agent pane's in-memory router.
 import { Route, type RouteSectionProps } from "@solidjs/router";
 import type { JSX } from "solid-js";
-import { SeamView, type Seam } from "../../conversation/seams/seam";
+import { SeamView, type Seam } from "../../foundation/seams/seam";
 import { SessionRoute } from "../../conversation/sessionPage";
 import { ArchiveView, SubagentView } from "../../conversation/subagents";
 import { appsPageSeam, homePageSeam, messagesPageSeam, profilePageSeam, settingsPageSeam, timersPageSeam } from "../seams";

@@ -1,31 +1,5 @@
-// The sessions list fills the seams other parts of the page reach it through.
-import { listMenuSeam } from "../../conversation/seams/listMenuSeam";
-import { sessionListMenuSeam, workspaceStoreSeam } from "../../conversation/seams/workspaceSeams";
-import { frameServicesSeam, sessionsListSeam } from "../seams";
-import { ListMenu } from "./ListMenu";
-import { SESSION_MENU_EVENT, SessionsList } from "./SessionsList";
-import { sessionsList } from "./sessionsListModel";
-
-export { SessionsList } from "./SessionsList";
+// The sessions list, its row menu and the workspace state it keeps; the composition root hands
+// them to the pages that reach them through seams.
+export { ListMenu } from "./ListMenu";
+export { SESSION_MENU_EVENT, SessionsList } from "./SessionsList";
 export { sessionsList } from "./sessionsListModel";
-
-const list = sessionsList();
-const workspace = list.workspace;
-
-frameServicesSeam.fill({ ...frameServicesSeam.get(), startWorkspaceChanges: () => list.start() });
-sessionsListSeam.fill(SessionsList);
-listMenuSeam.fill(ListMenu);
-workspaceStoreSeam.fill({
-  current: () => workspace.state().current || null,
-  recents: () => workspace.state().recents,
-  switchWorkspace: (path) => workspace.switchWorkspace(path),
-  permissionNotice: () => workspace.notice(),
-  raisePermissionNotice: (notice) => workspace.raiseNotice(notice),
-  clearPermissionNotice: () => workspace.clearNotice(),
-  refreshWorkspaces: () => workspace.load(),
-  removeRecent: (path) => workspace.forgetRecent(path),
-  loadFailed: () => workspace.unavailable(),
-});
-sessionListMenuSeam.fill({
-  openSessionMenu: (sessionId, at) => window.dispatchEvent(new CustomEvent(SESSION_MENU_EVENT, { detail: { sessionId, ...at } })),
-});

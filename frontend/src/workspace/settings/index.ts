@@ -1,8 +1,4 @@
-// Puts the settings page in the window's router.
-import { settingsPageSeam } from "../seams";
-import { laterSectionSeams } from "./sectionSeams";
-import { ProvidersSection } from "./sections/ProvidersSection";
-import { SettingsPage } from "./SettingsPage";
-
-settingsPageSeam.fill(SettingsPage);
-laterSectionSeams.providers.fill(ProvidersSection);
+// The settings page and the sections it builds itself; the composition root puts them in the
+// window's router.
+export { SettingsPage } from "./SettingsPage";
+export { ProvidersSection } from "./sections/ProvidersSection";

@@ -1,7 +1,7 @@
 // Where the settings sections built elsewhere plug in: each shows what will come until its owner
 // fills it. The dependency store and its diagnostics come with the local-dependencies work.
 import type { JSX } from "solid-js";
-import { createSeam, placeholderCall, SeamPlaceholder, type Seam } from "../../conversation/seams/seam";
+import { createSeam, placeholderCall, SeamPlaceholder, type Seam } from "../../foundation/seams/seam";
 import type { SettingsSectionId } from "./sectionTable";
 
 type SectionView = () => JSX.Element;

@@ -2,6 +2,10 @@
 // in a real browser, with or without the fake shell bridge, and the conversation test bed.
 import "./harness.css";
 import * as bridge from "../../../src/foundation/bridge";
+// The session page's neighbours (subagent cards, the in-session composer, reading aloud), wired as
+// the app's composition root wires them; tests that want stubs call `stubSeams`.
+import "../../../src/app/seams/sessionPage";
+import "../../../src/app/seams/speech";
 import { gate } from "./authHarness";
 import { conversation } from "./conversationHarness";
 import "./linksHarness";

@@ -6,6 +6,7 @@ import { createSignal } from "solid-js";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { SessionComposer, sessionSlashRows, type SessionComposerStore } from "../../../src/conversation/composer/prompt";
 import { buildSlashEntries, type SlashEntry } from "../../../src/conversation/composer/slash";
+import "../../../src/app/seams/sessionPage";
 import { SeamView, sessionComposerSeam } from "../../../src/conversation/seams";
 import { createSessionRuntimeStore } from "../../../src/conversation/session";
 import { AgentApiError } from "../../../src/foundation/engine";

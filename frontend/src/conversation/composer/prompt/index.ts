@@ -1,6 +1,3 @@
-import { sessionComposerSeam } from "../../seams";
-import { SessionComposer, type SessionComposerStore } from "./SessionComposer";
-
 export * from "./drafts";
 export * from "./inputHistory";
 export * from "./workspaceLabel";
@@ -13,8 +10,3 @@ export { ComposerPlusMenu, HOME_PLUS_KINDS, SESSION_PLUS_KINDS, type ComposerPlu
 export { HomeComposer, appendedText, type HomeComposerHandle, type HomeComposerProps, type HomePrompt } from "./HomeComposer";
 export { SessionComposer, type SessionComposerProps, type SessionComposerStore } from "./SessionComposer";
 
-// The session page reaches the in-session composer through its seam; the page may hand over a
-// `registerFocus` beside the store.
-sessionComposerSeam.fill((props: { store: unknown; registerFocus?: (focus: () => void) => void }) =>
-  props?.store ? SessionComposer({ store: props.store as SessionComposerStore, registerFocus: props.registerFocus }) : null,
-);

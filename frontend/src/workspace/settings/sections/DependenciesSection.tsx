@@ -3,7 +3,7 @@ import Check from "lucide-solid/icons/check";
 import TriangleAlert from "lucide-solid/icons/triangle-exclamation-point";
 import { createSignal, For, Match, onMount, Show, Switch as Choose, type JSX } from "solid-js";
 import { Dynamic } from "solid-js/web";
-import { SeamPlaceholder } from "../../../conversation/seams/seam";
+import { SeamPlaceholder } from "../../../foundation/seams/seam";
 import { translate } from "../../../foundation/i18n/translate";
 import { dependencyDiagnosticsSeam, dependencyStoreSeam, memoryComponentDetailsSeam, type DependencyEntry, type DependencyStore } from "../sectionSeams";
 import { ErrorRow, LoadingRow, SettingsButton, SettingsCard, SettingsSection, Spinner } from "../widgets";

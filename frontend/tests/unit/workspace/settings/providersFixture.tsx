@@ -6,7 +6,8 @@ import { cleanup, render } from "@solidjs/testing-library";
 import { createEffect, createRoot } from "solid-js";
 import { afterEach, beforeEach } from "vitest";
 import { resetToastsForTests, toastList } from "../../../../src/foundation/ui/toast";
-import "../../../../src/workspace/settings";
+// The providers section, put in its settings seam as the app wires it.
+import "../../../../src/app/seams/settings";
 import { SettingsPage } from "../../../../src/workspace/settings/SettingsPage";
 import { resetProviderLists } from "../../../../src/workspace/settings/providers/providerLists";
 import { useSettingsEngine } from "./settingsEngine";

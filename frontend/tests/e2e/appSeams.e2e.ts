@@ -1,0 +1,49 @@
+import { describe, expect, it } from "vitest";
+import { announceServices, skipStartupSplash, useTestBed } from "./support/browser";
+
+// The seams the app itself leaves on their placeholder once the workspace shows, with nothing
+// stubbed. Each one still listed here waits for the module that fills it; when that module lands
+// it fills the seam in src/app/seams/ and takes its line out of this list, which only shrinks.
+const AWAITING_OWNER: Record<string, string> = {
+  appLinks: "#63 Mini-apps I",
+  openExternalTarget: "#63 Mini-apps I",
+  fetchWhoami: "#63 Mini-apps I",
+  AppPane: "#64 Workspace II",
+  FriendPickerDialog: "#84 Account panels",
+  appUpdates: "#70 Marketplace II",
+  FavoriteAppsPanel: "#73 App catalogue",
+  FavoritesButton: "#73 App catalogue",
+  appActions: "#73 App catalogue",
+  appCatalogue: "#73 App catalogue",
+  appMentionCatalog: "#73 App catalogue",
+  AppsPage: "#74 Apps page",
+  "frameServices.startTimerScheduler": "#75 Timers I",
+  homeTimers: "#75 Timers I",
+  timerSessionCard: "#75 Timers I",
+  TimersPage: "#76 Timers II",
+  TimersCatchUpDialog: "#76 Timers II",
+  sketchpad: "#77 Sketchpad",
+  SketchpadOverlay: "#77 Sketchpad",
+  friendUnread: "#78 Friends III",
+  reception: "#78 Friends III",
+  FriendsConversationView: "#78 Friends III",
+  friendDirectory: "#79 Friends IV",
+  AccountRow: "#84 Account panels",
+  ProfilePage: "#84 Account panels",
+  MessagesPage: "#84 Account panels",
+  userNameCache: "#84 Account panels",
+};
+
+describe("the app's seams in Chromium", () => {
+  const bed = useTestBed({ serve: "app", services: ["engine", "daemon"], signedIn: true });
+
+  it("fills every seam whose owner has landed", async () => {
+    const page = await bed.newPage();
+    await announceServices(page, bed.serviceUrls());
+    await skipStartupSplash(page);
+    await bed.openWorkspace(page);
+    const unfilled = await page.evaluate(() => (window as unknown as { __zuviUnfilledSeams(): string[] }).__zuviUnfilledSeams());
+    expect(unfilled).toEqual(Object.keys(AWAITING_OWNER).sort());
+    await page.close();
+  });
+});
