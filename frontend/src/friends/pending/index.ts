@@ -1,0 +1,44 @@
+// Pending friend sends: the queue, its rows and its encrypted store.
+export { decodeBase64Url, encodeBase64Url } from "./base64url";
+export { PENDING_AAD_LABEL, importPendingKey, openPendingEnvelope, sealPendingSend, type PendingKey } from "./pendingCrypto";
+export {
+  PENDING_DATABASE,
+  PENDING_SCOPE_MAX_BYTES,
+  PENDING_SCOPE_MAX_RECORDS,
+  listPendingEnvelopes,
+  putPendingEnvelope,
+  readPendingUsage,
+  removePendingEnvelope,
+} from "./pendingDatabase";
+export {
+  newConversationTarget,
+  validatePendingEnvelope,
+  validatePendingKeyRecord,
+  validatePendingSend,
+  validateReceptionTarget,
+  type PendingEnvelope,
+  type PendingFile,
+  type PendingKeyRecord,
+  type PendingKind,
+  type PendingSend,
+  type ReceptionTarget,
+} from "./pendingRecord";
+export { isPendingPersistenceOn, pendingStorageScope } from "./pendingStorage";
+export {
+  configurePendingStorage,
+  discardUnreadablePendingSends,
+  pendingStorageError,
+  restoreFriendSends,
+  setPendingStorageError,
+  type PendingStorageErrorKey,
+} from "./restore";
+export {
+  FRIEND_OUTBOX_LIMIT,
+  FriendSendQueue,
+  friendSendQueue,
+  localFriendSends,
+  setLocalFriendSends,
+  type PendingPhase,
+  type PendingRow,
+  type StagedSend,
+} from "./sendQueue";
