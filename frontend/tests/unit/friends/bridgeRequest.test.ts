@@ -1,43 +1,20 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { resetDesktopRuntimeForTests } from "../../../src/foundation/bridge";
-import { invalidateDaemonLocalToken } from "../../../src/foundation/daemon";
-import { setAccessTokenSource } from "../../../src/foundation/engine/accessToken";
+import { beforeAll, describe, expect, it, vi } from "vitest";
 import { ownerGeneration } from "../../../src/foundation/engine/owner";
 import { friendBridgeRequest, friendChat, friendCommand, friendReception, ownerSnapshot, readBoundedStream } from "../../../src/friends/bridge";
 import { FriendBridgeError } from "../../../src/friends/protocol";
-import { startFakeServices, type FakeServices } from "../../support/fakeServices";
-import { installFakeShell, type FakeShell } from "../support/fakeShell";
+import type { FakeServices } from "../../support/fakeServices";
+import { useFriendsBed } from "./friendsBed";
 
-// The code under test reads `window`; in Node the global object stands in for it.
-const host = globalThis as unknown as { window?: unknown };
 const MIB = 1024 * 1024;
 
+const bed = useFriendsBed();
 let fakes: FakeServices;
-let shell: FakeShell | undefined;
-let token: string | null = null;
-const tokenListeners = new Set<() => void>();
-
-function setToken(next: string | null): void {
-  token = next;
-  for (const listener of [...tokenListeners]) listener();
-}
-
-/** Signs `id` in at the fake daemon and makes its access token the page's. */
-async function signIn(id: string): Promise<void> {
-  await fakes.control("daemon", "login", { user: { id } });
-  const answer = await fetch(`${fakes.addresses.daemon!.url}/auth/token`, {
-    method: "POST",
-    headers: { "x-zuvi-local-token": fakes.addresses.daemon!.localToken },
-  });
-  setToken(((await answer.json()) as { access_token: string }).access_token);
-}
-
-function useDaemonAt(daemonUrl: string): void {
-  shell?.remove();
-  resetDesktopRuntimeForTests();
-  invalidateDaemonLocalToken();
-  shell = installFakeShell({ desktop_runtime_info: { daemonUrl }, desktop_daemon_local_token: fakes.addresses.daemon!.localToken });
-}
+beforeAll(() => {
+  fakes = bed.fakes;
+});
+const signIn = (id: string) => bed.signIn(id);
+const setToken = (_signedOut: null) => bed.signOut();
+const useDaemonAt = (daemonUrl: string) => bed.useDaemonAt(daemonUrl);
 
 async function failure(pending: Promise<unknown>): Promise<[string, number]> {
   const error = await pending.then(() => null, (e: unknown) => e);
@@ -47,29 +24,6 @@ async function failure(pending: Promise<unknown>): Promise<[string, number]> {
 
 const script = (body: Record<string, unknown>) => fakes.control("daemon", "script", body);
 const friendsLog = async () => (await fakes.requests("daemon")).filter((r) => r.path.startsWith("/frends/"));
-
-beforeAll(async () => {
-  fakes = await startFakeServices(["daemon"]);
-  setAccessTokenSource({ current: () => token, refresh: async () => null, subscribe: (l) => (tokenListeners.add(l), () => tokenListeners.delete(l)) });
-});
-afterAll(async () => {
-  setAccessTokenSource(null);
-  await fakes?.stop();
-});
-beforeEach(async () => {
-  host.window = globalThis;
-  await fakes.control("daemon", "reset", {});
-  useDaemonAt(fakes.addresses.daemon!.url);
-  await signIn("10001");
-  await fakes.control("daemon", "requests", undefined, "DELETE");
-});
-afterEach(() => {
-  shell?.remove();
-  shell = undefined;
-  setToken(null);
-  delete (globalThis as { __ZUVI_DESKTOP__?: unknown }).__ZUVI_DESKTOP__;
-  delete host.window;
-});
 
 describe("friendBridgeRequest against the fake daemon", () => {
   it("sends a command as the signed-in owner with the local token and answers its data", async () => {
