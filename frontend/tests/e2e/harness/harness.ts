@@ -22,6 +22,7 @@ import { transcript } from "./transcriptHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import * as engine from "../../../src/foundation/engine";
 import * as friendsBridge from "../../../src/friends/bridge";
+import * as friendsPending from "../../../src/friends/pending";
 import * as localToken from "../../../src/foundation/daemon/localToken";
 import * as sse from "../../../src/foundation/sse";
 import { render } from "solid-js/web";
@@ -51,7 +52,7 @@ declare global {
       cards: typeof cards;
       transcript: typeof transcript;
       sessionStore: { mountStoreInspector: typeof mountStoreInspector; currentStoreInspector: typeof currentStoreInspector };
-      friends: { bridge: typeof friendsBridge };
+      friends: { bridge: typeof friendsBridge; pending: typeof friendsPending };
       composerLog: typeof composerLog;
       mentionLog: typeof mentionLog;
       attachments: typeof attachments;
@@ -75,7 +76,7 @@ window.__harness = {
   cards,
   transcript,
   sessionStore: { mountStoreInspector, currentStoreInspector },
-  friends: { bridge: friendsBridge },
+  friends: { bridge: friendsBridge, pending: friendsPending },
   composerLog,
   mentionLog,
   attachments,
