@@ -1,4 +1,5 @@
-// Pending friend sends: the queue, its rows and its encrypted store.
+// Pending friend sends: the queue, its rows and its encrypted store. The notice with the retry
+// and the deletion of unreadable records is "./PendingRestoreNotice" (a view, kept out of here).
 export { decodeBase64Url, encodeBase64Url } from "./base64url";
 export { PENDING_AAD_LABEL, importPendingKey, openPendingEnvelope, sealPendingSend, type PendingKey } from "./pendingCrypto";
 export {
