@@ -9,6 +9,7 @@ import "../../../src/app/seams/speech";
 import { gate } from "./authHarness";
 import { conversation } from "./conversationHarness";
 import "./linksHarness";
+import "./friendsHarness";
 import { composerLog } from "./composerHarness";
 import { mentionLog } from "./mentionFieldHarness";
 import { attachments } from "./attachmentsHarness";
