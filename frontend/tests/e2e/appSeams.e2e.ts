@@ -24,10 +24,9 @@ const AWAITING_OWNER: Record<string, string> = {
   TimersCatchUpDialog: "#76 Timers II",
   sketchpad: "#77 Sketchpad",
   SketchpadOverlay: "#77 Sketchpad",
-  friendUnread: "#78 Friends III",
-  reception: "#78 Friends III",
-  FriendsConversationView: "#78 Friends III",
   friendDirectory: "#79 Friends IV",
+  // Who owns a reception record is the friends workspace's to tell (the signed-in account).
+  "reception.isOwnReception": "#79 Friends IV",
   AccountRow: "#84 Account panels",
   ProfilePage: "#84 Account panels",
   MessagesPage: "#84 Account panels",

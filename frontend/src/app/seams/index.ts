@@ -10,3 +10,4 @@ import "./sessionPage";
 import "./speech";
 import "./pickers";
 import "./links";
+import "./friends";

@@ -1,0 +1,11 @@
+// Fills the seams the friends area serves: the sidebar's unread badge, the reception status of
+// sessions run for friends, and the view of a friend session (its reception status until the
+// friends conversation view lands).
+import type { JSX } from "solid-js";
+import { friendsConversationViewSeam, receptionSeam } from "../../conversation/seams/friendsSeams";
+import { ReceptionStatus, useFriendUnreadCounter } from "../../friends";
+import { friendUnreadSeam } from "../../workspace/seams";
+
+friendUnreadSeam.fill({ useFriendUnreadCounter });
+receptionSeam.fill({ ...receptionSeam.get(), ReceptionStatus });
+friendsConversationViewSeam.fill((props: { sessionId: string; standalone: boolean }): JSX.Element => <ReceptionStatus sessionId={props.sessionId} />);
