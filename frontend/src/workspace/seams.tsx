@@ -53,8 +53,8 @@ export const globalOverlaySeams = Object.fromEntries(
 export interface FrameServices {
   /** The sessions list's workspace-change listener. */
   startWorkspaceChanges(): () => void;
-  /** The timer scheduler, given the toast function. */
-  startTimerScheduler(toast: (text: string, level: "info" | "success" | "warning" | "error") => void): () => void;
+  /** The timer scheduler, given the toast function (a toast with `open` opens a session on a click). */
+  startTimerScheduler(toast: (text: string, level: "info" | "success" | "warning" | "error", open?: () => void) => void): () => void;
   /** The first-run onboarding check. */
   checkOnboarding(): void;
 }

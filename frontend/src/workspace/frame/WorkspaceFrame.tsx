@@ -99,7 +99,7 @@ export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
     prefetchSessionList();
     const services = frameServicesSeam.get();
     const stopWorkspaceChanges = services.startWorkspaceChanges();
-    const stopTimers = services.startTimerScheduler((text, level) => showToast(text, level));
+    const stopTimers = services.startTimerScheduler((text, level, open) => showToast(text, level, open));
     const stopWindowEvents = registerWorkspaceWindowEvents(window, {
       closeFloat: () => dock.setFloatOpen(false),
       closeDrawer: () => dock.setDrawerOpen(false),

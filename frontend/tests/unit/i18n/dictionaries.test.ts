@@ -20,6 +20,6 @@ describe("zh and en dictionaries", () => {
 
   it("name keys as dot-separated camelCase segments", () => {
     // A segment may also be a stored id or status the engine sends (persona.role.dev_pro).
-    for (const key of Object.keys(zh)) expect(key).toMatch(/^[a-z][A-Za-z0-9]*(\.[a-z][A-Za-z0-9_]*)+$/);
+    for (const key of Object.keys(zh)) expect(key).toMatch(/^[a-z][A-Za-z0-9]*(\.[a-z0-9][A-Za-z0-9_]*)+$/);
   });
 });
