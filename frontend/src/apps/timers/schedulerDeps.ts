@@ -62,6 +62,8 @@ export interface WindowHandlers {
   leaseReleased(): void;
   /** The page is going away. */
   pageHide(): void;
+  /** Another window changed the stored last statuses or session cards. */
+  storedChanged(): void;
 }
 
 export interface SchedulerDeps {

@@ -148,6 +148,10 @@ export function createTimerScheduler(deps: SchedulerDeps): TimerScheduler {
         // The leader stopped: take over at once instead of at the next heartbeat.
         leaseReleased: () => void tick(),
         pageHide: () => stop(),
+        storedChanged: () => {
+          book.loadStored();
+          changed();
+        },
       }) ?? null;
     void tick().finally(() => {
       if (started && periodicHandle === null) schedulePeriodic();

@@ -7,6 +7,7 @@ import type { SchedulerClock, TimerToast, WindowHandlers } from "./schedulerDeps
 import { createTimerScheduler, type TimerScheduler } from "./timerScheduler";
 import { timersApi } from "./timersApi";
 import { LEADER_KEY } from "./lease";
+import { LAST_STATUS_KEY, SESSION_CARDS_KEY } from "./timerStore";
 import type { Timer } from "./timerTypes";
 
 const browserClock: SchedulerClock = {
@@ -19,13 +20,15 @@ const browserClock: SchedulerClock = {
 };
 
 /** Ticks when the page shows again or the window gets focus, takes over at once when the
- * leader gives the lease up, and lets go when the page goes away. */
+ * leader gives the lease up, follows the leader's stored statuses and cards, and lets go when
+ * the page goes away. */
 function browserWindowEvents(handlers: WindowHandlers): () => void {
   const onVisibility = () => {
     if (document.visibilityState === "visible") handlers.visible();
   };
   const onStorage = (event: StorageEvent) => {
     if (event.key === LEADER_KEY && event.newValue === null) handlers.leaseReleased();
+    else if (event.key === LAST_STATUS_KEY || event.key === SESSION_CARDS_KEY) handlers.storedChanged();
   };
   document.addEventListener("visibilitychange", onVisibility);
   window.addEventListener("focus", handlers.focus);
