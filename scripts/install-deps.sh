@@ -20,6 +20,8 @@ packages=(
   # Chinese is the default language: without a CJK font every Chinese text, in the app and in
   # the pages the browser tests render and screenshot, is drawn as boxes.
   fonts-noto-cjk
+  # Timer sessions and their cards start with "⏰": without a colour emoji font it is a box.
+  fonts-noto-color-emoji
   # WebKitGTK plays the splash clips (MP4, H.264, AAC) through these GStreamer plugins.
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
 )

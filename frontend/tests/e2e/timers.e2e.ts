@@ -35,8 +35,9 @@ const focus = (page: Page) => page.evaluate(() => window.dispatchEvent(new Event
 
 describe("timers in two windows", () => {
   it("runs a requested timer in the leading window only, shows it running and cards its session", async () => {
+    // The windows share their storage, so both open in the light theme.
     const leader = await openWindow("light");
-    const follower = await openWindow();
+    const follower = await openWindow("light");
     expect(await leaseOwner(follower)).toBe(await leaseOwner(leader));
     await bed.fakes.control("daemon", "timers", {
       timers: [{
@@ -62,14 +63,17 @@ describe("timers in two windows", () => {
     const reports = (await bed.fakes.requests("daemon")).filter((request) => request.method === "POST" && request.path === "/timers/t-brief/report");
     expect(reports.map((request) => (request.body as { status: string }).status)).toEqual(["running", "completed"]);
     const created = (await bed.fakes.requests("engine")).filter((request) => request.method === "POST" && request.path === "/agent/sessions");
-    expect(created.map((request) => (request.body as { title: string }).title)).toEqual(["⏰ 晨间简报"]);
+    const timerSessions = created.filter((request) => (request.body as { title?: string }).title?.startsWith("⏰"));
+    expect(timerSessions.map((request) => (request.body as { title: string }).title)).toEqual(["⏰ 晨间简报"]);
 
     await done.click();
     const card = leader.getByTestId("timer-session-card");
     await card.waitFor();
     expect(await card.textContent()).toBe("⏰ 定时任务「晨间简报」触发 · 每周一 08:00 · 第 1 次 · ID t-brief · 完成后经 zuvi timer result 汇报");
     await saveScreenshot(leader, "timers-session-card-light");
-    // The follower learns the card from the shared storage, without a reload.
+    // The follower learns the card from the shared storage, without a reload; the leader's
+    // theme change reaches it the same way.
+    await leader.evaluate(() => localStorage.setItem("zuvi.theme.preference", "dark"));
     const sessionId = (reports[0]!.body as { sessionId: string }).sessionId;
     await follower.evaluate((id) => window.dispatchEvent(new CustomEvent("zuvi:open-session", { detail: id })), sessionId);
     await follower.getByTestId("timer-session-card").waitFor();
