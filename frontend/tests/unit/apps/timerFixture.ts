@@ -102,16 +102,18 @@ export function useTimerBed() {
     },
     fakes: () => fakes,
     api: createTimersApi(daemonFetch),
-    /** A window's scheduler (not started). */
-    window(windowId?: string): TimerScheduler {
+    /** A window's scheduler (not started). With `manualTicks` its periodic tick never comes:
+     * the test calls `tick()` itself, and moving the clock fires only the lease heartbeat. */
+    window(windowId?: string, { manualTicks = false } = {}): TimerScheduler {
       const toast: TimerToast = (text, level, open) => void state.toasts.push({ text, level, ...(open ? { open } : {}) });
       const scheduler = createTimerScheduler({
         clock: {
           ...state.clock,
           monotonic: () => state.clock.now(),
           setTimer: (fn, ms) => {
-            if (ms === TICK_MS) state.ticksScheduled += 1;
-            return state.clock.setTimer(fn, ms);
+            if (ms !== TICK_MS) return state.clock.setTimer(fn, ms);
+            state.ticksScheduled += 1;
+            return manualTicks ? null : state.clock.setTimer(fn, ms);
           },
         },
         storage: state.storage,
@@ -132,8 +134,8 @@ export function useTimerBed() {
       return scheduler;
     },
     /** Starts a window's scheduler and waits until its first tick has finished. */
-    async started(windowId?: string): Promise<TimerScheduler> {
-      const scheduler = bed.window(windowId);
+    async started(windowId?: string, options: { manualTicks?: boolean } = {}): Promise<TimerScheduler> {
+      const scheduler = bed.window(windowId, options);
       const before = state.ticksScheduled;
       scheduler.start();
       await until(() => state.ticksScheduled > before);

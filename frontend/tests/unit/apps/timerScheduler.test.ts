@@ -71,50 +71,67 @@ describe("timer runs", () => {
     expect(bed.toastKeys()).toEqual(["timer.toast.catchup"]);
   });
 
-  it("waits 20 minutes after the third failure in a row and switches the timer off at the fifth", async () => {
-    await bed.seed([{ id: "ta" }]);
-    const window = await bed.started();
-    // Ticks come every 30 s: waiting 30 s short of the back-off, the next tick is the first one
-    // allowed to start the timer (one started earlier would be ended by the tick after it, as
-    // the fake engine's session is idle).
-    const failOnce = async (n: number, waitBefore: number) => {
-      await bed.advance(waitBefore);
-      await bed.nextTick();
-      const session = await bed.runningSession(window, "ta");
-      await bed.idle(session, "error", `模型出错 ${n}`);
-      await until(() => window.runningSlots().size === 0 && bed.toastKeys().filter((key) => key === "timer.toast.failed").length === n);
-      await bed.alter("ta", { nextFireAt: bed.clock.now() - 1_000 });
+  describe("back-off", () => {
+    // These windows tick only when told, so a wait lets no tick start the timer early.
+    const failuresOf = async () => {
+      const window = await bed.started(undefined, { manualTicks: true });
+      let runs = 0;
+      /** Waits, makes the timer due (a fresh fire time, so a fresh slot), ticks, and ends the
+       * run that tick starts with `reason`. */
+      const runOnce = async (wait: number, reason: "error" | "completed") => {
+        await bed.clock.advance(wait);
+        runs += 1;
+        await bed.alter("ta", { nextFireAt: bed.clock.now() - 1_000 - runs });
+        await window.tick();
+        const session = await bed.runningSession(window, "ta");
+        const outcomes = () => bed.toastKeys().filter((key) => key === "timer.toast.failed" || key === "timer.toast.done").length;
+        const before = outcomes();
+        await bed.idle(session, reason, reason === "error" ? "模型出错" : undefined);
+        await until(() => outcomes() > before); // the run's toast comes once it is reported
+      };
+      return { window, runOnce };
     };
-    await failOnce(1, 0);
-    await failOnce(2, 5 * MINUTE - 30_000);
-    await failOnce(3, 10 * MINUTE - 30_000);
-    expect(bed.toasts.at(-1)).toMatchObject({ level: "error", text: expect.stringContaining('"reason":"模型出错 3"') });
-    await bed.advance(19 * MINUTE);
-    expect(await bed.engineLog("POST", /^\/agent\/sessions$/)).toHaveLength(3);
-    await failOnce(4, 30_000);
-    await failOnce(5, 40 * MINUTE - 30_000);
+    // Moving the clock by an hour fires the 5 s lease heartbeat 720 times, each with a pause for
+    // I/O: these tests get more time than the default.
+    const LONG = 30_000;
+    const sessionsCreated = async () => (await bed.engineLog("POST", /^\/agent\/sessions$/)).length;
 
-    const patches = await bed.daemonLog("PATCH", /^\/timers\/ta$/);
-    expect(patches.map((request) => request.body)).toEqual([{ enabled: false }]);
-    await until(() => bed.toastKeys().includes("timer.toast.autoDisabled"));
-    expect(bed.toasts.at(-1)!.text).toBe('timer.toast.autoDisabled {"name":"定时 ta","count":5}');
-  });
-
-  it("counts failures afresh after a completed run", async () => {
-    await bed.seed([{ id: "ta" }]);
-    const window = await bed.started();
-    // Each wait ends 30 s short of the back-off, so the tick after it starts the timer.
-    for (const [reason, wait] of [["error", 5], ["error", 10], ["completed", 0.5], ["error", 5]] as const) {
-      await bed.nextTick();
-      const session = await bed.runningSession(window, "ta");
-      await bed.idle(session, reason);
-      await until(() => window.runningSlots().size === 0);
+    it("waits 20 minutes after the third failure in a row and switches the timer off at the fifth", async () => {
+      await bed.seed([{ id: "ta" }]);
+      const { window, runOnce } = await failuresOf();
+      await runOnce(0, "error");
+      await runOnce(5 * MINUTE, "error");
+      await runOnce(10 * MINUTE, "error");
+      expect(bed.toasts.at(-1)).toMatchObject({ level: "error", text: 'timer.toast.failed {"name":"定时 ta","reason":"模型出错"}' });
+      await bed.clock.advance(20 * MINUTE - 1_000);
       await bed.alter("ta", { nextFireAt: bed.clock.now() - 1_000 });
-      await bed.advance(wait * MINUTE - 30_000);
-    }
-    // One failure since the completed run waits 5 minutes; three in a row would wait 20.
-    await bed.nextTick();
-    await bed.runningSession(window, "ta");
+      await window.tick();
+      expect(await sessionsCreated()).toBe(3);
+      await runOnce(1_000, "error");
+      expect(await bed.daemonLog("PATCH", /^\/timers\/ta$/)).toEqual([]);
+      await runOnce(40 * MINUTE, "error");
+
+      await until(() => bed.toastKeys().includes("timer.toast.autoDisabled"));
+      expect(bed.toasts.at(-1)!.text).toBe('timer.toast.autoDisabled {"name":"定时 ta","count":5}');
+      const patches = await bed.daemonLog("PATCH", /^\/timers\/ta$/);
+      expect(patches.map((request) => request.body)).toEqual([{ enabled: false }]);
+      expect(window.timers()[0]!.enabled).toBe(false);
+    }, LONG);
+
+    it("counts failures afresh after a completed run", async () => {
+      await bed.seed([{ id: "ta" }]);
+      const { window, runOnce } = await failuresOf();
+      await runOnce(0, "error");
+      await runOnce(5 * MINUTE, "error");
+      await runOnce(10 * MINUTE, "completed");
+      await runOnce(0, "error");
+      // One failure since the completed run waits 5 minutes; three in a row would wait 20.
+      await bed.clock.advance(5 * MINUTE);
+      await bed.alter("ta", { nextFireAt: bed.clock.now() - 1_000 });
+      await window.tick();
+      await bed.runningSession(window, "ta");
+      expect(await sessionsCreated()).toBe(5);
+    }, LONG);
   });
 
   it("deletes the new session and sends no prompt when another window already reported the slot", async () => {
