@@ -11,3 +11,4 @@ import "./speech";
 import "./pickers";
 import "./links";
 import "./friends";
+import "./timers";

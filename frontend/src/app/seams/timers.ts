@@ -1,17 +1,9 @@
-// Where the timers plug into the workspace: the frame starts the scheduler, the home page reads
-// its counts and lists, and the session page shows the card of a session a timer started. All
-// fills live here so the composition root can take them over as one.
-import { frameServicesSeam } from "../../workspace/seams";
+// The timers: the frame starts the window's scheduler, the home page reads its counts and lists,
+// and the session page shows the card of a session a timer started.
+import { anyTimerFailed, enabledTimerCount, runningTimerCount, startTimerScheduler, timerSessionCard, timersApi } from "../../apps/timers";
 import { homeTimersSeam } from "../../conversation/home/seams";
-import { timerSessionCardSeam } from "../../conversation/seams/appSeams";
-import {
-  anyTimerFailed,
-  enabledTimerCount,
-  runningTimerCount,
-  startTimerScheduler,
-  timerSessionCard,
-  timersApi,
-} from "./index";
+import { timerSessionCardSeam } from "../../conversation/seams";
+import { frameServicesSeam } from "../../workspace/seams";
 
 frameServicesSeam.fill({ ...frameServicesSeam.get(), startTimerScheduler: (toast) => startTimerScheduler(toast) });
 
