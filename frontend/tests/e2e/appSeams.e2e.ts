@@ -5,9 +5,6 @@ import { announceServices, skipStartupSplash, useTestBed } from "./support/brows
 // stubbed. Each one still listed here waits for the module that fills it; when that module lands
 // it fills the seam in src/app/seams/ and takes its line out of this list, which only shrinks.
 const AWAITING_OWNER: Record<string, string> = {
-  appLinks: "#63 Mini-apps I",
-  openExternalTarget: "#63 Mini-apps I",
-  fetchWhoami: "#63 Mini-apps I",
   AppPane: "#64 Workspace II",
   FriendPickerDialog: "#84 Account panels",
   appUpdates: "#70 Marketplace II",

@@ -12,3 +12,4 @@ import "./pickers";
 import "./links";
 import "./friends";
 import "./timers";
+import "./apps";

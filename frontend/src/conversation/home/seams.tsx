@@ -1,29 +1,14 @@
 // Seams of the home page to pieces that land after it: the marketplace's who-am-I and app updates
 // and the timer scheduler's lists and counts. Until an owner fills one, the placeholder below
 // stands in.
-import { daemonFetch } from "../../foundation/daemon";
 import { createSeam } from "../seams/seam";
 import type { AppUpdateInfo, TimerInfo, TimerRun } from "./attention/types";
 import type { Whoami } from "./state/homeStateEngine";
 
 // ---- who is signed in to the marketplace ----
 
-/** GET /ext/market/whoami through the daemon; null when it cannot be read. */
-async function fetchWhoamiFromDaemon(): Promise<Whoami | null> {
-  try {
-    const response = await daemonFetch("/ext/market/whoami");
-    if (!response.ok) return null;
-    const body = (await response.json()) as Record<string, unknown>;
-    const data = (body?.data && typeof body.data === "object" ? body.data : body) as Record<string, unknown>;
-    const id = data.marketplaceUserId;
-    return { loggedIn: data.loggedIn === true, marketplaceUserId: typeof id === "string" && id ? id : typeof id === "number" ? String(id) : null };
-  } catch {
-    return null;
-  }
-}
-
-// Until the apps client lands, the daemon is asked directly.
-export const whoamiSeam = createSeam<() => Promise<Whoami | null>>("fetchWhoami", "function", "the marketplace's who-am-I", fetchWhoamiFromDaemon);
+// Filled by the mini-apps' marketplace client; until then nobody is known.
+export const whoamiSeam = createSeam<() => Promise<Whoami | null>>("fetchWhoami", "function", "the marketplace's who-am-I", async () => null);
 
 // ---- marketplace app updates ----
 

@@ -60,8 +60,3 @@ export function openFileInDaemon(path: string, line?: number, endLine?: number):
 export function registerFileChange(change: FileChange): Promise<DaemonCallResult> {
   return postJson("/sysapp/file-changes", change);
 }
-
-/** Opens a file in its default app, shows it in its folder, or opens a page in the system browser. */
-export function openExternalInDaemon(action: "default-app" | "reveal" | "system-browser", target: string): Promise<DaemonCallResult> {
-  return postJson("/sysapp/open-external", { action, target });
-}

@@ -1,7 +1,6 @@
 // Seams to the mini-apps: app links, the catalogue's opening of apps, the favourites button, the
 // daemon's external opener and the timer card of a session started by a timer.
 import type { JSX } from "solid-js";
-import { openExternalInDaemon } from "../links/daemonCalls";
 import { createSeam, placeholderCall, SeamPlaceholder } from "./seam";
 
 export interface AppLink {
@@ -45,12 +44,12 @@ export const favoritesButtonSeam = createSeam<(props: { class?: string }) => JSX
 export type ExternalTargetAction = "default-app" | "reveal" | "system-browser";
 export type ExternalTargetOutcome = { ok: true } | { ok: false; error: string; code?: string };
 
-// Until the apps client lands, the daemon's open-external service is asked directly.
+// Filled by the mini-apps' client; until then opening answers a refusal naming the seam.
 export const openExternalTargetSeam = createSeam<(action: ExternalTargetAction, target: string) => Promise<ExternalTargetOutcome>>(
   "openExternalTarget",
   "function",
   "opening files and folders through the daemon",
-  openExternalInDaemon,
+  async () => ({ ok: false, error: "seam_not_filled:openExternalTarget" }),
 );
 
 export interface TimerSessionCard {

@@ -1,0 +1,4 @@
+export * from "./installed";
+export * from "./market";
+export * from "./deps";
+export { pluginUiUrl, hostPageOrigin, appHostName } from "./uiUrl";

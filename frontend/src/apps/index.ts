@@ -1,0 +1,7 @@
+// The mini-apps' client side: the daemon's apps API, app links and the cloud configuration of
+// cloud apps. The app-link host (links/appLinkHost.ts) is loaded on demand.
+export * from "./api";
+export { buildAppLink, parseAppLink, encodeLinkComponent, isValidAppAction, type AppLink } from "./links/appLink";
+export { attachCloudConfigInjector, createCloudConfigDelivery, cloudOwnerOf, type CloudConfigInjector } from "./cloud/injector";
+export { fetchUiOpenDeliveries, normaliseDeliveries } from "./cloud/deliveries";
+export { frameTargetOrigin, postToFrame, isFromFrame } from "./cloud/frameTarget";
