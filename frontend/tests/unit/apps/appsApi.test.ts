@@ -3,7 +3,7 @@ import * as api from "../../../src/apps/api";
 import { MarketSearchError, pluginUiUrl } from "../../../src/apps/api";
 import { focusDesktopLinkApp, pendingDesktopLinkApps, relayAppLinkOperation, requestDesktopAppLink } from "../../../src/apps/links/appLinkHost";
 import { fetchUiOpenDeliveries } from "../../../src/apps/cloud/deliveries";
-import { useFakeDaemon } from "./daemonFixture";
+import { useFakeDaemon } from "../support/fakeDaemon";
 
 const { fakes, daemonLog } = useFakeDaemon();
 

@@ -4,7 +4,7 @@ import { fetchUiOpenDeliveries } from "../../../src/apps/cloud/deliveries";
 import { createCloudConfigDelivery } from "../../../src/apps/cloud/injector";
 import { createSignInGeneration, type CloudSession } from "../../../src/apps/cloud/signInGeneration";
 import { createSessionTokenStore } from "../../../src/foundation/auth/sessionTokens";
-import { useFakeDaemon } from "./daemonFixture";
+import { useFakeDaemon } from "../support/fakeDaemon";
 
 const { fakes, daemonLog } = useFakeDaemon();
 

@@ -1,9 +1,10 @@
-// The apps tests' daemon: the fake daemon behind a fake shell that names it, reset per test.
+// The fake daemon for tests that reach it through daemonFetch: started once per file, named by
+// a fake shell and reset before each test.
 import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
 import { resetDesktopRuntimeForTests } from "../../../src/foundation/bridge";
 import { invalidateDaemonLocalToken } from "../../../src/foundation/daemon";
 import { startFakeServices, type FakeServices, type LoggedRequest } from "../../support/fakeServices";
-import { installFakeShell, type FakeShell } from "../support/fakeShell";
+import { installFakeShell, type FakeShell } from "./fakeShell";
 
 // The code under test reads `window`; in Node the global object stands in for it.
 const host = globalThis as unknown as { window?: unknown };
