@@ -21,6 +21,7 @@ import { sessionPage } from "./sessionPageHarness";
 import { cards } from "./cardsHarness";
 import { transcript } from "./transcriptHarness";
 import * as daemon from "../../../src/foundation/daemon";
+import { attachCloudConfigInjector, pluginUiUrl } from "../../../src/apps";
 import * as engine from "../../../src/foundation/engine";
 import * as friendsBridge from "../../../src/friends/bridge";
 import * as friendsPending from "../../../src/friends/pending";
@@ -60,6 +61,7 @@ declare global {
       submission: typeof submission;
       sessionPage: typeof sessionPage;
       promptComposers: typeof promptComposers;
+      apps: { attachCloudConfigInjector: typeof attachCloudConfigInjector; pluginUiUrl: typeof pluginUiUrl };
     };
   }
 }
@@ -84,4 +86,5 @@ window.__harness = {
   submission,
   sessionPage,
   promptComposers,
+  apps: { attachCloudConfigInjector, pluginUiUrl },
 };
