@@ -91,8 +91,8 @@ describe("home page in Chromium", () => {
     await expect.poll(() => phase(second)).toBe("attention");
     await expect.poll(() => phase(first)).toBe("attention");
     expect((await storedLedger(first)).clickedIds).toHaveLength(8);
-    // The journey's prompt went into the composer.
-    expect(await second.locator(".tovu-home-composer textarea").inputValue()).toContain("zuvi-app://creator-watch");
+    // The journey's prompt went into the composer, its app link shown as the app's name.
+    expect(await second.locator(".tovu-home-composer textarea").inputValue()).toContain("请安装并打开博主追踪，");
     await first.reload();
     await expect.poll(() => phase(first)).toBe("attention");
     await first.close();
