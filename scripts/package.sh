@@ -5,12 +5,17 @@
 #   latest.json                                          the update feed the app's check reads
 #
 #   scripts/package.sh --version 1.2.0 --key zuvi.key --url https://…/zuvi-desktop-1.2.0-linux-x86_64.tar.gz \
-#     [--notes TEXT] [--date 2026-01-02T03:04:05Z] [--pubkey zuvi.pub] [--endpoint URL-TEMPLATE] [--out DIR]
+#     [--notes TEXT] [--date 2026-01-02T03:04:05Z] [--pubkey zuvi.pub] [--endpoint URL-TEMPLATE] [--out DIR] \
+#     [--services DIR]
 #
 # --key is the caller's minisign secret key (minisign asks for its password when it has one);
 # no key is ever kept in the repository. The app checks every package against the public key
 # built into it: --pubkey builds that key in, otherwise the build's own key stays and the new
 # signature must verify with it. --endpoint builds in another update endpoint template.
+# --services names the folder holding the real `zuvi-engine` and `zuvi-daemon` (and, when there,
+# the command-line tool `zuvi`), which the package carries beside the app; the app needs them to
+# get past its sign-in. The package never carries the stand-ins of tests/fixtures: the build is
+# made without any (ZUVI_SIDECARS=none) and a stand-in given as a service is refused.
 # The build folder build/release is configured for the package while it is made and given its
 # previous settings back afterwards. ZUVI_SKIP_FRONTEND_BUILD=1 reuses the frontend as built.
 set -euo pipefail
@@ -22,10 +27,10 @@ fail() {
   exit 2
 }
 
-version="" key="" url="" notes="" date="" pubkey="" endpoint="" out="$here/dist"
+version="" key="" url="" notes="" date="" pubkey="" endpoint="" services="" out="$here/dist"
 while (($#)); do
   case "$1" in
-    --version | --key | --url | --notes | --date | --pubkey | --endpoint | --out)
+    --version | --key | --url | --notes | --date | --pubkey | --endpoint | --services | --out)
       (($# >= 2)) || fail "$1 needs a value"
       declare "${1#--}=$2"
       shift 2
@@ -43,6 +48,16 @@ done
 [[ "$url" =~ ^https?:// ]] || fail "--url must be an http or https URL"
 [[ -z "$pubkey" || -r "$pubkey" ]] || fail "the public key $pubkey cannot be read"
 [[ -z "$endpoint" || "$endpoint" =~ ^https?:// ]] || fail "--endpoint must be an http or https URL template"
+if [[ -n "$services" ]]; then
+  for service in zuvi-engine zuvi-daemon; do
+    [[ -f "$services/$service" && -x "$services/$service" ]] || fail "--services: $services/$service is not an executable file"
+  done
+  for service in zuvi-engine zuvi-daemon zuvi; do
+    [[ -f "$services/$service" ]] || continue
+    ! grep -qE 'fake-services|fake-sidecar' "$services/$service" ||
+      fail "--services: $services/$service is a stand-in of tests/fixtures, not the real service"
+  done
+fi
 date="${date:-$(date -u +%Y-%m-%dT%H:%M:%SZ)}"
 [[ "$date" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}(\.[0-9]+)?(Z|[+-][0-9]{2}:[0-9]{2})$ ]] ||
   fail "--date must be an RFC 3339 time such as 2026-01-02T03:04:05Z"
@@ -58,7 +73,7 @@ esac
 name="zuvi-desktop-$version-linux-$arch.tar.gz"
 
 # The settings this script changes, as build/release has them now, to give back afterwards.
-settings=(ZUVI_APP_VERSION ZUVI_BUILD_APP_VERSION ZUVI_UPDATER_PUBKEY ZUVI_UPDATER_ENDPOINT)
+settings=(ZUVI_APP_VERSION ZUVI_BUILD_APP_VERSION ZUVI_UPDATER_PUBKEY ZUVI_UPDATER_ENDPOINT ZUVI_SIDECARS)
 restore=()
 for setting in "${settings[@]}"; do
   value="$(sed -n "s/^$setting:[A-Z]*=//p" "$build/CMakeCache.txt" 2>/dev/null || true)"
@@ -71,23 +86,27 @@ cleanup() {
 }
 trap cleanup EXIT
 
-configure=(-DZUVI_APP_VERSION="$version" -DZUVI_BUILD_APP_VERSION="$version")
+configure=(-DZUVI_APP_VERSION="$version" -DZUVI_BUILD_APP_VERSION="$version" -DZUVI_SIDECARS=none)
 [[ -n "$pubkey" ]] && configure+=(-DZUVI_UPDATER_PUBKEY="$(base64 -w0 <"$pubkey")")
 [[ -n "$endpoint" ]] && configure+=(-DZUVI_UPDATER_ENDPOINT="$endpoint")
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}" >/dev/null
 "$here/scripts/build.sh" release zuvi-desktop
 
-# The app folder: the executable without its debug sections, the services placed beside it
-# (in a development build the stand-ins of tests/fixtures) and the icon. Nothing else: the
-# frontend is compiled into the executable.
+# The app folder: the executable without its debug sections, the real services given with
+# --services and the icon. Nothing else: the frontend is compiled into the executable.
 app_dir="$build/src/app"
 stage="$work/app"
 mkdir -p "$stage"
 strip --strip-debug -o "$stage/zuvi-desktop" "$app_dir/zuvi-desktop"
-for service in zuvi-engine zuvi-daemon zuvi; do
-  [[ -f "$app_dir/$service" ]] || continue
-  strip --strip-debug -o "$stage/$service" "$app_dir/$service" 2>/dev/null || cp "$app_dir/$service" "$stage/$service"
-done
+if [[ -n "$services" ]]; then
+  for service in zuvi-engine zuvi-daemon zuvi; do
+    [[ -f "$services/$service" ]] || continue
+    strip --strip-debug -o "$stage/$service" "$services/$service" 2>/dev/null || cp "$services/$service" "$stage/$service"
+    chmod 0755 "$stage/$service"
+  done
+else
+  echo "[package] no --services: the package holds no engine or daemon; put the real ones beside zuvi-desktop" >&2
+fi
 install -m 0644 "$here/frontend/public/favicon.svg" "$stage/zuvi-desktop.svg"
 
 mkdir -p "$out"

@@ -132,14 +132,22 @@ async function run({ repo, packages, driver: driverPath, out }) {
   const archiveB = join(packages, b, archiveName(b));
   const facts = { a, b };
 
-  // The package: the app folder and nothing of the build tree.
+  // The package: the app folder and nothing of the build tree. It was made without --services,
+  // so it holds no engine or daemon at all: never the stand-ins a development build runs (the
+  // demo's launchers of sidecar.mjs, the fake sidecar), by name or by content.
   const entries = execFileSync("tar", ["-tzf", archiveB], { encoding: "utf8" }).trim().split("\n").sort();
   facts.packageEntries = entries;
   facts.packageBytes = statSync(archiveB).size;
   for (const entry of entries) {
-    assert.match(entry, /^\.\/(zuvi-desktop|zuvi-desktop\.svg|zuvi-engine|zuvi-daemon|zuvi)?$/, `the package holds ${entry}`);
+    assert.match(entry, /^\.\/(zuvi-desktop|zuvi-desktop\.svg)?$/, `the package holds ${entry}`);
   }
   assert.ok(entries.includes("./zuvi-desktop"), "the package has no zuvi-desktop");
+  for (const entry of entries.filter((name) => !name.endsWith("/"))) {
+    const bytes = execFileSync("tar", ["-xzOf", archiveB, entry], { maxBuffer: 512 * 1024 * 1024 });
+    for (const marker of ["sidecar.mjs", "fake-services", "fake-sidecar"]) {
+      assert.ok(!bytes.includes(marker), `the package's ${entry} holds a stand-in (${marker})`);
+    }
+  }
   log(`package ${archiveName(b)}: ${facts.packageBytes} bytes, ${entries.join(" ")}`);
 
   // A refused package: B's archive signed with a key the app does not trust, offered as B.

@@ -18,6 +18,14 @@ port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0))
 minisign -G -W -p "$work/test.pub" -s "$work/test.key" >/dev/null
 minisign -G -W -p "$work/other.pub" -s "$work/other.key" >/dev/null
 endpoint="http://127.0.0.1:$port/latest.json?version={{current_version}}&target={{target}}&arch={{arch}}"
+# A stand-in offered as a real service is refused before anything is built.
+stand_ins="$here/build/release/tests/app/e2e-app"
+if ZUVI_SKIP_FRONTEND_BUILD=1 "$here/scripts/package.sh" --version "$a" --key "$work/test.key" --services "$stand_ins" \
+  --out "$work/refused" --url "http://127.0.0.1:$port/refused.tar.gz" 2>"$work/refused.log"; then
+  echo "[install] package.sh packed the stand-ins of $stand_ins as services" >&2
+  exit 1
+fi
+grep -q 'is a stand-in' "$work/refused.log" || { cat "$work/refused.log" >&2; exit 1; }
 for version in "$a" "$b"; do
   ZUVI_SKIP_FRONTEND_BUILD=1 "$here/scripts/package.sh" --version "$version" --key "$work/test.key" \
     --pubkey "$work/test.pub" --endpoint "$endpoint" --notes "Zuvi $version" --out "$work/$version" \

@@ -10,11 +10,10 @@
 // <folder> holds zuvi-desktop with `zuvi-daemon` and `zuvi-engine` launchers of the fakes.
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { colourStats, decodePng } from "./png.mjs";
-import { freePort, sleep, stopProcess as stopLoggedProcess, waitFor as waitForState } from "./processes.mjs";
+import { checkedScreenshot as takeScreenshot, privateHome } from "./app_run.mjs";
+import { freePort, stopProcess as stopLoggedProcess, waitFor as waitForState } from "./processes.mjs";
 import { Session, waitForDriver } from "./webdriver.mjs";
 
 const AUTOMATION_SWITCH = "--zuvi-desktop-automation";
@@ -34,53 +33,12 @@ function parseArguments(argv) {
 const log = (text) => process.stdout.write(`[e2e] ${text}\n`);
 const waitFor = (what, probe, accept, limitMs = WAIT_MS) => waitForState(what, probe, accept, limitMs);
 
-// A private home with its own XDG folders: nothing of the user's (or another run's) instance,
-// storage, settings or desktop entries is touched. URLs the app hands to "the system browser"
-// go to a recorder instead of a real browser.
-function privateHome() {
-  const root = mkdtempSync(join(tmpdir(), "zuvi-e2e-"));
-  const dirs = {};
-  for (const sub of ["data", "config", "cache", "state", "runtime", "fixture"]) {
-    dirs[sub] = join(root, sub);
-    mkdirSync(dirs[sub], { recursive: true, mode: 0o700 });
-  }
-  const opened = join(root, "opened-urls.txt");
-  const recorder = join(root, "record-url.sh");
-  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
-  mkdirSync(join(dirs.data, "applications"), { recursive: true });
-  writeFileSync(
-    join(dirs.data, "applications", "zuvi-e2e-browser.desktop"),
-    `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${recorder} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n`,
-  );
-  writeFileSync(
-    join(dirs.config, "mimeapps.list"),
-    "[Default Applications]\nx-scheme-handler/http=zuvi-e2e-browser.desktop\nx-scheme-handler/https=zuvi-e2e-browser.desktop\n",
-  );
-  const env = {};
-  for (const [key, value] of Object.entries(process.env)) {
-    if (key === "HOME" || key.startsWith("XDG_") || key.startsWith("ZUVI_")) continue;
-    env[key] = value;
-  }
-  Object.assign(env, {
-    HOME: root,
-    XDG_DATA_HOME: dirs.data,
-    XDG_CONFIG_HOME: dirs.config,
-    XDG_CACHE_HOME: dirs.cache,
-    XDG_STATE_HOME: dirs.state,
-    XDG_RUNTIME_DIR: dirs.runtime,
-    ZUVI_DESKTOP_ENV: "stable",
-    ZUVI_FIXTURE_STATE_DIR: dirs.fixture,
-  });
-  // WebKit's sandbox cannot start as root; only then is it switched off.
-  if (process.getuid?.() === 0) env.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = "1";
-  return { root, dirs, env, opened };
-}
-
 function readJson(path) {
   return JSON.parse(readFileSync(path, "utf8"));
 }
 
 const stopProcess = (pid, name) => stopLoggedProcess(pid, name, log);
+const checkedScreenshot = (session, out, name, options) => takeScreenshot(session, out, name, { log, ...options });
 
 // What the page shows, read inside the page. The start-up splash counts as shown while its
 // element is there and not fading out.
@@ -201,7 +159,6 @@ const fixtureControl = async (base, action, body) => {
   assert.equal(response.status, 200, `the fixture refused ${action}`);
 };
 const fixtureRequests = async (base) => (await fetch(`${base}/__fixture/requests`)).json();
-const NEXT_FRAMES = `return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));`;
 const SIGN_IN_BUTTON = ".zuvi-auth-login .zuvi-login-btn:not(.zuvi-login-btn-secondary)";
 
 // The sidebar as the user sees it: its presentation, whether it has finished sliding, the
@@ -229,37 +186,6 @@ const SIDEBAR_PROBE = `
 `;
 const SIDEBAR_TOGGLE = ".zuvi-window-chrome-agent-toggle";
 const SESSION_WORKSPACE = "/work/季度报告";
-
-// Saves a screenshot of the window and checks it is not blank: several distinct colours, no
-// single colour covering (nearly) everything. What is painted can trail the page's state, so a
-// blank-looking shot is retaken (after a page round trip) for up to `settleMs` before failing.
-async function checkedScreenshot(session, out, name, { maxDominant = 0.995, settleMs = 5_000 } = {}) {
-  const deadline = Date.now() + settleMs;
-  for (;;) {
-    // Two animation frames in the page first, so the shot shows the page's current state.
-    await session.execute(NEXT_FRAMES);
-    const bytes = await session.screenshot();
-    const path = join(out, `${name}.png`);
-    writeFileSync(path, bytes);
-    const image = decodePng(bytes);
-    const stats = colourStats(image);
-    const problem =
-      image.width < 200 || image.height < 200
-        ? `the screenshot is ${image.width}x${image.height}`
-        : stats.distinct < 8
-          ? `only ${stats.distinct} distinct colours; the window looks blank`
-          : stats.dominantShare >= maxDominant
-            ? `one colour covers ${(stats.dominantShare * 100).toFixed(2)}% of the window`
-            : null;
-    if (!problem || Date.now() >= deadline) {
-      log(`screenshot ${name}.png: ${image.width}x${image.height}, ${stats.distinct} colours, dominant ${(stats.dominantShare * 100).toFixed(1)}%`);
-      assert.ok(!problem, `${name}: ${problem}`);
-      return { path, ...stats };
-    }
-    log(`${name}: ${problem}; overlays now ${JSON.stringify((await session.execute(PROBE)).overlays)}`);
-    await sleep(200);
-  }
-}
 
 async function run({ app, driver, out }) {
   rmSync(out, { recursive: true, force: true });

@@ -1,0 +1,92 @@
+// What the end-to-end runs of the real shell share: a private home for the app, and checked
+// screenshots of its window.
+import assert from "node:assert/strict";
+import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { colourStats, decodePng } from "./png.mjs";
+import { sleep } from "./processes.mjs";
+
+const NEXT_FRAMES = `return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));`;
+// Fixed or overlaid elements on top of the page: named when a shot looks blank.
+const OVERLAYS = `
+  return [...document.querySelectorAll("body *")]
+    .filter((element) => {
+      const style = getComputedStyle(element);
+      return style.position === "fixed" && Number(style.zIndex) >= 1000 && Number(style.opacity) > 0 && style.visibility !== "hidden";
+    })
+    .map((element) => element.id || String(element.className));
+`;
+
+// A private home with its own XDG folders: nothing of the user's (or another run's) instance,
+// storage, settings or desktop entries is touched. URLs the app hands to "the system browser"
+// go to a recorder instead of a real browser.
+export function privateHome() {
+  const root = mkdtempSync(join(tmpdir(), "zuvi-e2e-"));
+  const dirs = {};
+  for (const sub of ["data", "config", "cache", "state", "runtime", "fixture"]) {
+    dirs[sub] = join(root, sub);
+    mkdirSync(dirs[sub], { recursive: true, mode: 0o700 });
+  }
+  const opened = join(root, "opened-urls.txt");
+  const recorder = join(root, "record-url.sh");
+  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${opened}'\n`, { mode: 0o755 });
+  mkdirSync(join(dirs.data, "applications"), { recursive: true });
+  writeFileSync(
+    join(dirs.data, "applications", "zuvi-e2e-browser.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Test browser\nExec=${recorder} %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n`,
+  );
+  writeFileSync(
+    join(dirs.config, "mimeapps.list"),
+    "[Default Applications]\nx-scheme-handler/http=zuvi-e2e-browser.desktop\nx-scheme-handler/https=zuvi-e2e-browser.desktop\n",
+  );
+  const env = {};
+  for (const [key, value] of Object.entries(process.env)) {
+    if (key === "HOME" || key.startsWith("XDG_") || key.startsWith("ZUVI_")) continue;
+    env[key] = value;
+  }
+  Object.assign(env, {
+    HOME: root,
+    XDG_DATA_HOME: dirs.data,
+    XDG_CONFIG_HOME: dirs.config,
+    XDG_CACHE_HOME: dirs.cache,
+    XDG_STATE_HOME: dirs.state,
+    XDG_RUNTIME_DIR: dirs.runtime,
+    ZUVI_DESKTOP_ENV: "stable",
+    ZUVI_FIXTURE_STATE_DIR: dirs.fixture,
+  });
+  // WebKit's sandbox cannot start as root; only then is it switched off.
+  if (process.getuid?.() === 0) env.WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS = "1";
+  return { root, dirs, env, opened };
+}
+
+// Saves a screenshot of the window and checks it is not blank: several distinct colours, no
+// single colour covering (nearly) everything. What is painted can trail the page's state, so a
+// blank-looking shot is retaken (after a page round trip) for up to `settleMs` before failing.
+export async function checkedScreenshot(session, out, name, { maxDominant = 0.995, settleMs = 5_000, log = () => {} } = {}) {
+  const deadline = Date.now() + settleMs;
+  for (;;) {
+    // Two animation frames in the page first, so the shot shows the page's current state.
+    await session.execute(NEXT_FRAMES);
+    const bytes = await session.screenshot();
+    const path = join(out, `${name}.png`);
+    writeFileSync(path, bytes);
+    const image = decodePng(bytes);
+    const stats = colourStats(image);
+    const problem =
+      image.width < 200 || image.height < 200
+        ? `the screenshot is ${image.width}x${image.height}`
+        : stats.distinct < 8
+          ? `only ${stats.distinct} distinct colours; the window looks blank`
+          : stats.dominantShare >= maxDominant
+            ? `one colour covers ${(stats.dominantShare * 100).toFixed(2)}% of the window`
+            : null;
+    if (!problem || Date.now() >= deadline) {
+      log(`screenshot ${name}.png: ${image.width}x${image.height}, ${stats.distinct} colours, dominant ${(stats.dominantShare * 100).toFixed(1)}%`);
+      assert.ok(!problem, `${name}: ${problem}`);
+      return { path, ...stats };
+    }
+    log(`${name}: ${problem}; overlays now ${JSON.stringify(await session.execute(OVERLAYS))}`);
+    await sleep(200);
+  }
+}

@@ -1,0 +1,157 @@
+#!/usr/bin/env node
+// The sign-in gate against a daemon that takes connections and never answers the page (the fake
+// daemon's fault control, in force from its start): the window shows "正在检查本地登录状态…"
+// while it waits, costs next to no processor time meanwhile (the shell and its WebKit processes,
+// read from /proc), has only the page's web process left once the start-up clip is over, and
+// ends on the login panel with the time-out explained and the restart button, within the gate's
+// limits (5 s a call, 90 s of retries), never in an endless spinner.
+//
+//   node gate_e2e.mjs --app <folder>/zuvi-desktop --driver /usr/bin/WebKitWebDriver --out <dir>
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { checkedScreenshot, privateHome } from "./app_run.mjs";
+import { freePort, sleep, stopProcess as stopLoggedProcess, waitFor } from "./processes.mjs";
+import { Session, waitForDriver } from "./webdriver.mjs";
+
+const AUTOMATION_SWITCH = "--zuvi-desktop-automation";
+const CHECKING = "正在检查本地登录状态…";
+const TIMEOUT_TEXT = "本机守护进程无响应";
+const RESTART = "重启本地服务";
+// The gate's own limits (90 s of retries of 5 s calls) and a margin for a loaded machine.
+const GIVE_UP_MS = 90_000 + 5_000 + 1_500 + 15_000;
+const SINGLE_WEB_PROCESS_AT_MS = 10_000;
+const CPU_WINDOW_MS = 30_000;
+const CPU_LIMIT = 0.03; // of one core
+// The kernel keeps 15 characters of a process's name: "WebKitWebProces", "WebKitNetworkPr".
+const APP_PROCESS = /^(zuvi-desktop|WebKitWebProces|WebKitNetworkPr|WebKitGPUProces)/;
+
+const log = (text) => process.stdout.write(`[gate] ${text}\n`);
+const readJson = (path) => JSON.parse(readFileSync(path, "utf8"));
+
+function parseArguments(argv) {
+  const options = {};
+  for (let i = 0; i < argv.length; i += 2) options[argv[i]?.replace(/^--/, "")] = argv[i + 1];
+  for (const key of ["app", "driver", "out"]) if (!options[key]) throw new Error(`--${key} is required`);
+  return options;
+}
+
+const TICKS_PER_SECOND = 100; // USER_HZ on Linux
+
+/** Every process of the app (the run has its own PID namespace): pid, name, CPU seconds. */
+function appProcesses() {
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      if (!APP_PROCESS.test(name)) continue;
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      // utime and stime are the 14th and 15th fields of the line, 12th and 13th after the name.
+      found.push({ pid: Number(entry), name, cpu: (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND });
+    } catch {
+      // it ended meanwhile
+    }
+  }
+  return found;
+}
+
+const PROBE = `
+  const text = document.body ? document.body.innerText : "";
+  return {
+    checking: Boolean(document.querySelector(".zuvi-auth-guard.zuvi-auth-checking")),
+    login: Boolean(document.querySelector(".zuvi-auth-guard.zuvi-auth-login")),
+    error: document.querySelector(".zuvi-login-error")?.textContent ?? "",
+    restart: [...document.querySelectorAll(".zuvi-login-btn-secondary")].map((button) => button.textContent),
+    text: text.slice(0, 2000),
+  };
+`;
+
+async function run({ app, driver, out }) {
+  rmSync(out, { recursive: true, force: true });
+  mkdirSync(out, { recursive: true });
+  const home = privateHome();
+  // The daemon answers its health check (the shell sees it ready) but never the page's sign-in calls.
+  home.env.ZUVI_FIXTURE_DAEMON_SCRIPT = JSON.stringify([
+    { method: "GET", path: "/auth/desktop-session", hang: true },
+    { method: "GET", path: "/auth/status", hang: true },
+  ]);
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const driverProcess = spawn(driver, [`--port=${port}`, "--host=127.0.0.1"], { env: home.env, stdio: ["ignore", "pipe", "pipe"] });
+  const driverLog = [];
+  driverProcess.stdout.on("data", (chunk) => driverLog.push(chunk));
+  driverProcess.stderr.on("data", (chunk) => driverLog.push(chunk));
+  const facts = {};
+  let session;
+  let shellPid;
+  try {
+    await waitForDriver(base, 10_000);
+    const started = Date.now();
+    const since = () => Date.now() - started;
+    session = await Session.create(base, { "webkitgtk:browserOptions": { binary: app, args: [AUTOMATION_SWITCH] } });
+    const daemon = await waitFor("the daemon", () => readJson(join(home.dirs.fixture, "daemon.json")), Boolean, 30_000);
+    shellPid = daemon.shellPid;
+
+    // 1. The window waits on the daemon with the checking view.
+    await waitFor("the checking view", () => session.execute(PROBE), (seen) => seen.checking && seen.text.includes(CHECKING), 30_000);
+    log(`checking view after ${(since() / 1000).toFixed(1)} s`);
+
+    // 2. Once the start-up clip is over, one web process serves the window: the clip's view has
+    //    taken its own with it.
+    if (since() < SINGLE_WEB_PROCESS_AT_MS) await sleep(SINGLE_WEB_PROCESS_AT_MS - since());
+    const webProcesses = appProcesses().filter((entry) => entry.name.startsWith("WebKitWebProces"));
+    facts.webProcessesAt10s = webProcesses;
+    log(`web processes ${(since() / 1000).toFixed(1)} s after the start: ${webProcesses.length}`);
+    assert.equal(webProcesses.length, 1, `${webProcesses.length} web processes serve the window after the clip`);
+
+    // 3. Waiting costs next to nothing: the app's processor time over a stretch of the wait.
+    const before = appProcesses();
+    const from = Date.now();
+    await sleep(CPU_WINDOW_MS);
+    const after = appProcesses();
+    const elapsed = (Date.now() - from) / 1000;
+    const still = await session.execute(PROBE);
+    assert.ok(still.checking, "the gate stopped waiting before the processor time was measured");
+    const used = after.map((entry) => ({ ...entry, used: entry.cpu - (before.find((old) => old.pid === entry.pid)?.cpu ?? 0) }));
+    const share = used.reduce((sum, entry) => sum + entry.used, 0) / elapsed;
+    facts.cpu = { seconds: elapsed, share, processes: used };
+    log(`processor time while waiting: ${(share * 100).toFixed(2)} % of a core (${used.map((entry) => `${entry.name} ${entry.used.toFixed(2)} s`).join(", ")})`);
+    assert.ok(share < CPU_LIMIT, `the waiting window uses ${(share * 100).toFixed(1)} % of a core`);
+
+    // 4. The gate gives up within its limits: the login panel with the time-out and the restart.
+    const ended = await waitFor("the login panel with the time-out", () => session.execute(PROBE), (seen) => seen.login, GIVE_UP_MS - since());
+    facts.ended = { afterSeconds: since() / 1000, probe: ended };
+    log(`login panel after ${(since() / 1000).toFixed(1)} s: ${ended.error}`);
+    assert.ok(ended.error.includes(TIMEOUT_TEXT), `the panel does not explain the time-out: ${JSON.stringify(ended.error)}`);
+    assert.deepEqual(ended.restart, [RESTART]);
+    facts.screenshot = await checkedScreenshot(session, out, "gate-daemon-timeout", { log });
+  } catch (error) {
+    if (session) facts.lastProbe = await session.execute(PROBE).catch(() => null);
+    throw error;
+  } finally {
+    writeFileSync(join(out, "facts.json"), `${JSON.stringify(facts, null, 2)}\n`);
+    if (session) await session.delete().catch(() => undefined);
+    await stopLoggedProcess(shellPid, "zuvi-desktop", log);
+    for (const service of ["daemon", "engine"]) {
+      const path = join(home.dirs.fixture, `${service}.json`);
+      if (existsSync(path)) await stopLoggedProcess(readJson(path).pid, `fake ${service}`, log);
+    }
+    driverProcess.kill("SIGTERM");
+    writeFileSync(join(out, "webdriver.log"), Buffer.concat(driverLog));
+    rmSync(home.root, { recursive: true, force: true });
+  }
+}
+
+const options = parseArguments(process.argv.slice(2));
+const began = Date.now();
+try {
+  await run(options);
+  log(`passed in ${((Date.now() - began) / 1000).toFixed(1)} s`);
+  process.exit(0);
+} catch (error) {
+  process.stderr.write(`[gate] FAILED: ${error.stack ?? error}\n`);
+  process.exit(1);
+}
