@@ -1,12 +1,9 @@
-import { mkdirSync } from "node:fs";
-import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { FAKE_SHELL_BRIDGE } from "../support/fakeServices";
 import { skipStartupSplash, useTestBed } from "./support/browser";
 
 // Set to write the README's theme screenshots into docs/ (they are otherwise only checked).
-const SCREENSHOT_DIR = process.env.ZUVI_WRITE_SCREENSHOTS ? fileURLToPath(new URL("../../../docs/screenshots", import.meta.url)) : null;
 
 describe("window chrome in Chromium with the fake shell bridge", () => {
   const bed = useTestBed({ serve: "app", services: ["engine", "daemon"], signedIn: true });
@@ -63,10 +60,6 @@ describe("window chrome in Chromium with the fake shell bridge", () => {
       return [frame.backgroundColor, frame.color];
     });
     expect([background, text]).toEqual(theme === "dark" ? ["rgb(26, 26, 29)", "rgb(237, 237, 242)"] : ["rgb(224, 224, 226)", "rgb(23, 23, 28)"]);
-    if (SCREENSHOT_DIR) {
-      mkdirSync(SCREENSHOT_DIR, { recursive: true });
-      await page.screenshot({ path: `${SCREENSHOT_DIR}/theme-${theme}.png` });
-    }
     await page.close();
   });
 });

@@ -1,12 +1,9 @@
-import { mkdirSync } from "node:fs";
-import { fileURLToPath } from "node:url";
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 import type { LoggedRequest } from "../support/fakeServices";
 import { announceServices, presetFakeShell, saveScreenshot, skipStartupSplash, useTestBed, WORKSPACE_FRAME } from "./support/browser";
 
 // Set to write the README's workspace screenshots into docs/ (they are otherwise only checked).
-const DOCS_SCREENSHOTS = process.env.ZUVI_WRITE_SCREENSHOTS ? fileURLToPath(new URL("../../../docs/screenshots", import.meta.url)) : null;
 
 const GATE_UNREACHABLE = "无法连接本机引擎，请确认桌面端已启动后重试。";
 // 43 URL-safe base64 characters whose last one leaves the spare bits zero: 32 bytes.
@@ -394,14 +391,9 @@ describe("workspace frame in Chromium", () => {
       await page.locator(WORKSPACE_FRAME).waitFor();
       expect(await page.getByRole("button", { name: "全部应用" }).isVisible()).toBe(true);
       await saveScreenshot(page, `workspace-split-${theme}`);
-      if (DOCS_SCREENSHOTS) {
-        mkdirSync(DOCS_SCREENSHOTS, { recursive: true });
-        await page.screenshot({ path: `${DOCS_SCREENSHOTS}/workspace-split-${theme}.png` });
-      }
       await page.locator(".zuvi-layout-window-actions button").first().click();
       expect((await layout(page)).fullscreen).toBe(true);
       await saveScreenshot(page, `workspace-fullscreen-${theme}`);
-      if (DOCS_SCREENSHOTS) await page.screenshot({ path: `${DOCS_SCREENSHOTS}/workspace-fullscreen-${theme}.png` });
       await page.close();
     });
   });
