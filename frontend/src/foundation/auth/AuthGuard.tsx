@@ -4,6 +4,7 @@
 import { createContext, Match, onCleanup, onMount, Show, Switch, useContext, type Accessor, type JSX } from "solid-js";
 import { createAuthGate, DEFAULT_AUTH_GATE_TIMINGS, type AuthGateTimings, type CloudIssue } from "./authGate";
 import { browserAuthGateDeps, type AuthGateDeps } from "./authGateDeps";
+import { CheckingSpinner } from "./CheckingSpinner";
 import { LoginPanel, type LoginPanelProps } from "./LoginPanel";
 import { StartupSplash } from "./StartupSplash";
 import "./authGuard.css";
@@ -45,7 +46,7 @@ export function AuthGuard(props: AuthGuardProps): JSX.Element {
       <Switch>
         <Match when={gate.state() === "checking"}>
           <div class="zuvi-auth-guard zuvi-auth-checking">
-            <div class="zuvi-auth-spinner" aria-hidden="true" />
+            <CheckingSpinner />
             <div class="zuvi-auth-checking-text" role="status">
               {gate.checkingText()}
             </div>
