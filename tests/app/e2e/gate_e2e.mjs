@@ -19,7 +19,8 @@ const AUTOMATION_SWITCH = "--zuvi-desktop-automation";
 const CHECKING = "正在检查本地登录状态…";
 const TIMEOUT_TEXT = "本机守护进程无响应";
 const RESTART = "重启本地服务";
-// The gate's own limits (90 s of retries of 5 s calls) and a margin for a loaded machine.
+// From the status check's start: the gate's own limits (90 s of retries of 5 s calls, 1.5 s
+// apart) and a margin for a loaded machine.
 const GIVE_UP_MS = 90_000 + 5_000 + 1_500 + 15_000;
 const SINGLE_WEB_PROCESS_AT_MS = 10_000;
 const CPU_WINDOW_MS = 30_000;
@@ -97,6 +98,7 @@ async function run({ app, driver, out }) {
 
     // 1. The window waits on the daemon with the checking view.
     await waitFor("the checking view", () => session.execute(PROBE), (seen) => seen.checking && seen.text.includes(CHECKING), 30_000);
+    const checkingAt = Date.now();
     log(`checking view after ${(since() / 1000).toFixed(1)} s`);
 
     // 2. Once the start-up clip is over, one web process serves the window: the clip's view has
@@ -122,8 +124,8 @@ async function run({ app, driver, out }) {
     assert.ok(share < CPU_LIMIT, `the waiting window uses ${(share * 100).toFixed(1)} % of a core`);
 
     // 4. The gate gives up within its limits: the login panel with the time-out and the restart.
-    const ended = await waitFor("the login panel with the time-out", () => session.execute(PROBE), (seen) => seen.login, GIVE_UP_MS - since());
-    facts.ended = { afterSeconds: since() / 1000, probe: ended };
+    const ended = await waitFor("the login panel with the time-out", () => session.execute(PROBE), (seen) => seen.login, GIVE_UP_MS - (Date.now() - checkingAt));
+    facts.ended = { afterSeconds: since() / 1000, afterCheckingSeconds: (Date.now() - checkingAt) / 1000, probe: ended };
     log(`login panel after ${(since() / 1000).toFixed(1)} s: ${ended.error}`);
     assert.ok(ended.error.includes(TIMEOUT_TEXT), `the panel does not explain the time-out: ${JSON.stringify(ended.error)}`);
     assert.deepEqual(ended.restart, [RESTART]);
