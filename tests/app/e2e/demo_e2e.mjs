@@ -66,6 +66,7 @@ const PROBE = `
     sidebarStill: Boolean(slot) && slot.getAnimations().every((animation) => animation.playState !== "running"),
     titles: [...document.querySelectorAll("#zuvi-agent-sidebar [data-session-id] .tovu-session-title")].map((element) => element.textContent),
     text: document.body ? document.body.innerText.slice(0, 6000) : "",
+    sessionTitle: document.querySelector('[data-testid="session-title"]')?.textContent ?? null,
     images: [...document.querySelectorAll("[data-image-row] img")].map((image) => ({ complete: image.complete, width: image.naturalWidth })),
     code: document.querySelectorAll("pre code, .shiki").length,
     settings: Boolean(document.querySelector("[data-agent-standalone-route][data-settings-route] .tovu-settings-frame")),
@@ -79,7 +80,7 @@ async function run({ app, driver, out }) {
   mkdirSync(out, { recursive: true });
   for (const name of ["zuvi-daemon", "zuvi-engine"]) {
     assert.ok(existsSync(join(app, "..", name)), `${name} is missing beside ${app}`);
-    assert.match(readFileSync(join(app, "..", name), "utf8"), /sidecar\.mjs \w+ --demo\n/, `${name} is not the demo launcher`);
+    assert.match(readFileSync(join(app, "..", name), "utf8"), /sidecar\.mjs" \w+ --demo\n/, `${name} is not the demo launcher`);
   }
   const home = privateHome();
   const port = await freePort();
@@ -135,7 +136,7 @@ async function run({ app, driver, out }) {
     assert.ok(streaming.text.includes(PROMPT), "the session page does not show the prompt");
     for (const [kind, requestId, answer] of [
       ["permissions", "perm_demo", { decision: "once" }],
-      ["questions", "q_demo", { answer: { language: "中文" } }],
+      ["questions", "q_demo", { answer: [["中文"]] }],
     ]) {
       await waitFor(`the demo turn's ${kind} request`, async () => {
         const response = await fetch(`${engine.url}/agent/${kind}/${requestId}`, {
@@ -148,7 +149,7 @@ async function run({ app, driver, out }) {
     }
     const sessionShot = async (name) => {
       const done = await waitFor("the final reply with its code and picture", probe, (seen) =>
-        seen.text.includes(FINAL_REPLY) && seen.text.includes(FINAL_TITLE) && seen.code > 0 &&
+        seen.text.includes(FINAL_REPLY) && seen.sessionTitle === FINAL_TITLE && seen.code > 0 &&
         seen.images.length === 1 && seen.images[0].complete && seen.images[0].width > 0);
       assert.deepEqual(done.brokenImages, [], "images of the session page do not load");
       facts.steps.push({ step: name, probe: done, screenshot: await shot(name) });
@@ -188,7 +189,7 @@ async function run({ app, driver, out }) {
     }
     driverProcess.kill("SIGTERM");
     writeFileSync(join(out, "webdriver.log"), Buffer.concat(driverLog));
-    rmSync(home.root, { recursive: true, force: true });
+    rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
   }
 }
 
