@@ -1,11 +1,13 @@
-// What the end-to-end runs of the real shell share: a private home for the app, and checked
-// screenshots of its window.
+// What the end-to-end runs of the real shell share: a private home for the app, the WebDriver,
+// checked screenshots of its window, and the end of a run.
 import assert from "node:assert/strict";
-import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
+import { spawn } from "node:child_process";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { colourStats, decodePng } from "./png.mjs";
-import { sleep } from "./processes.mjs";
+import { freePort, sleep, stopProcess } from "./processes.mjs";
+import { waitForDriver } from "./webdriver.mjs";
 
 const NEXT_FRAMES = `return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve(true))));`;
 // Fixed or overlaid elements on top of the page: named when a shot looks blank.
@@ -89,4 +91,35 @@ export async function checkedScreenshot(session, out, name, { maxDominant = 0.99
     log(`${name}: ${problem}; overlays now ${JSON.stringify(await session.execute(OVERLAYS))}`);
     await sleep(200);
   }
+}
+
+/** Starts WebKit's WebDriver on a free port with the app's environment; answers when it is ready. */
+export async function startDriver(driverPath, env) {
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const child = spawn(driverPath, [`--port=${port}`, "--host=127.0.0.1"], { env, stdio: ["ignore", "pipe", "pipe"] });
+  const output = [];
+  child.stdout.on("data", (chunk) => output.push(chunk));
+  child.stderr.on("data", (chunk) => output.push(chunk));
+  await waitForDriver(base, 10_000);
+  return { base, child, output };
+}
+
+/**
+ * Ends a run whatever its outcome: writes its facts, ends the WebDriver session, the shell and
+ * the fake services (by the facts they wrote), the driver (keeping its log) and the private home.
+ */
+export async function endRun({ out, facts, session, shellPid, home, driver, log }) {
+  writeFileSync(join(out, "facts.json"), `${JSON.stringify(facts, null, 2)}\n`);
+  if (session) await session.delete().catch(() => undefined);
+  await stopProcess(shellPid, "zuvi-desktop", log);
+  for (const service of ["daemon", "engine"]) {
+    const path = join(home.dirs.fixture, `${service}.json`);
+    if (existsSync(path)) await stopProcess(JSON.parse(readFileSync(path, "utf8")).pid, `fake ${service}`, log);
+  }
+  if (driver) {
+    driver.child.kill("SIGTERM");
+    writeFileSync(join(out, "webdriver.log"), Buffer.concat(driver.output));
+  }
+  rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
 }

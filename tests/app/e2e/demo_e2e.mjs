@@ -9,12 +9,11 @@
 //
 //   node demo_e2e.mjs --app <folder>/zuvi-desktop --driver /usr/bin/WebKitWebDriver --out <dir>
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { checkedScreenshot as takeScreenshot, privateHome } from "./app_run.mjs";
-import { freePort, stopProcess as stopLoggedProcess, waitFor as waitForState } from "./processes.mjs";
-import { Session, waitForDriver } from "./webdriver.mjs";
+import { checkedScreenshot as takeScreenshot, endRun, privateHome, startDriver } from "./app_run.mjs";
+import { waitFor as waitForState } from "./processes.mjs";
+import { Session } from "./webdriver.mjs";
 
 const AUTOMATION_SWITCH = "--zuvi-desktop-automation";
 const WAIT_MS = Number(process.env.ZUVI_E2E_WAIT_MS ?? 30_000);
@@ -30,7 +29,6 @@ const SIDEBAR_TOGGLE = ".zuvi-window-chrome-agent-toggle";
 
 const log = (text) => process.stdout.write(`[demo] ${text}\n`);
 const waitFor = (what, probe, accept, limitMs = WAIT_MS) => waitForState(what, probe, accept, limitMs);
-const stopProcess = (pid, name) => stopLoggedProcess(pid, name, log);
 const readJson = (path) => JSON.parse(readFileSync(path, "utf8"));
 
 function parseArguments(argv) {
@@ -75,7 +73,7 @@ const PROBE = `
 `;
 const atHome = (probe) => probe.splashGone && probe.workspace && !probe.signIn && !probe.checking && probe.composer;
 
-async function run({ app, driver, out }) {
+async function run({ app, driver: driverPath, out }) {
   rmSync(out, { recursive: true, force: true });
   mkdirSync(out, { recursive: true });
   for (const name of ["zuvi-daemon", "zuvi-engine"]) {
@@ -83,21 +81,16 @@ async function run({ app, driver, out }) {
     assert.match(readFileSync(join(app, "..", name), "utf8"), /sidecar\.mjs" \w+ --demo\n/, `${name} is not the demo launcher`);
   }
   const home = privateHome();
-  const port = await freePort();
-  const base = `http://127.0.0.1:${port}`;
-  const driverProcess = spawn(driver, [`--port=${port}`, "--host=127.0.0.1"], { env: home.env, stdio: ["ignore", "pipe", "pipe"] });
-  const driverLog = [];
-  driverProcess.stdout.on("data", (chunk) => driverLog.push(chunk));
-  driverProcess.stderr.on("data", (chunk) => driverLog.push(chunk));
   const facts = { steps: [] };
   let session;
+  let driver;
   let shellPid;
   const shot = (name) => takeScreenshot(session, out, name, { log });
   const probe = () => session.execute(PROBE);
   try {
-    await waitForDriver(base, 10_000);
+    driver = await startDriver(driverPath, home.env);
     const started = Date.now();
-    session = await Session.create(base, { "webkitgtk:browserOptions": { binary: app, args: [AUTOMATION_SWITCH] } });
+    session = await Session.create(driver.base, { "webkitgtk:browserOptions": { binary: app, args: [AUTOMATION_SWITCH] } });
     const daemon = await waitFor("the demo daemon", () => readJson(join(home.dirs.fixture, "daemon.json")), Boolean);
     const engine = await waitFor("the demo engine", () => readJson(join(home.dirs.fixture, "engine.json")), Boolean);
     shellPid = daemon.shellPid;
@@ -180,16 +173,7 @@ async function run({ app, driver, out }) {
     }
     throw error;
   } finally {
-    writeFileSync(join(out, "facts.json"), `${JSON.stringify(facts, null, 2)}\n`);
-    if (session) await session.delete().catch(() => undefined);
-    await stopProcess(shellPid, "zuvi-desktop");
-    for (const service of ["daemon", "engine"]) {
-      const path = join(home.dirs.fixture, `${service}.json`);
-      if (existsSync(path)) await stopProcess(readJson(path).pid, `demo ${service}`);
-    }
-    driverProcess.kill("SIGTERM");
-    writeFileSync(join(out, "webdriver.log"), Buffer.concat(driverLog));
-    rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    await endRun({ out, facts, session, shellPid, home, driver, log });
   }
 }
 

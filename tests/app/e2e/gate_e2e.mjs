@@ -9,12 +9,11 @@
 //
 //   node gate_e2e.mjs --app <folder>/zuvi-desktop --driver /usr/bin/WebKitWebDriver --out <dir>
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { checkedScreenshot, privateHome } from "./app_run.mjs";
-import { freePort, sleep, stopProcess as stopLoggedProcess, waitFor } from "./processes.mjs";
-import { Session, waitForDriver } from "./webdriver.mjs";
+import { checkedScreenshot, endRun, privateHome, startDriver } from "./app_run.mjs";
+import { sleep, waitFor } from "./processes.mjs";
+import { Session } from "./webdriver.mjs";
 
 const AUTOMATION_SWITCH = "--zuvi-desktop-automation";
 const CHECKING = "正在检查本地登录状态…";
@@ -26,6 +25,7 @@ const GIVE_UP_MS = 90_000 + 5_000 + 1_500 + 15_000;
 // The clip's view closes on the next turn of the shell's loop after the clip; its web process
 // then takes a moment to exit.
 const SPLASH_VIEW_GONE_MS = 3_000;
+const SETTLE_MS = 3_000;
 const CPU_WINDOW_MS = 30_000;
 const CPU_LIMIT = 0.03; // of one core
 // The kernel keeps 15 characters of a process's name: "WebKitWebProces", "WebKitNetworkPr".
@@ -75,7 +75,7 @@ const PROBE = `
   };
 `;
 
-async function run({ app, driver, out }) {
+async function run({ app, driver: driverPath, out }) {
   rmSync(out, { recursive: true, force: true });
   mkdirSync(out, { recursive: true });
   const home = privateHome();
@@ -84,20 +84,15 @@ async function run({ app, driver, out }) {
     { method: "GET", path: "/auth/desktop-session", hang: true },
     { method: "GET", path: "/auth/status", hang: true },
   ]);
-  const port = await freePort();
-  const base = `http://127.0.0.1:${port}`;
-  const driverProcess = spawn(driver, [`--port=${port}`, "--host=127.0.0.1"], { env: home.env, stdio: ["ignore", "pipe", "pipe"] });
-  const driverLog = [];
-  driverProcess.stdout.on("data", (chunk) => driverLog.push(chunk));
-  driverProcess.stderr.on("data", (chunk) => driverLog.push(chunk));
   const facts = {};
   let session;
+  let driver;
   let shellPid;
   try {
-    await waitForDriver(base, 10_000);
+    driver = await startDriver(driverPath, home.env);
     const started = Date.now();
     const since = () => Date.now() - started;
-    session = await Session.create(base, { "webkitgtk:browserOptions": { binary: app, args: [AUTOMATION_SWITCH] } });
+    session = await Session.create(driver.base, { "webkitgtk:browserOptions": { binary: app, args: [AUTOMATION_SWITCH] } });
     const daemon = await waitFor("the daemon", () => readJson(join(home.dirs.fixture, "daemon.json")), Boolean, 30_000);
     shellPid = daemon.shellPid;
 
@@ -124,7 +119,9 @@ async function run({ app, driver, out }) {
     log(`clip over after ${facts.clipOverSeconds.toFixed(1)} s; its view gone after ${(since() / 1000).toFixed(1)} s; ` +
       `web processes then: ${single.webProcesses.length}`);
 
-    // 3. Waiting costs next to nothing: the app's processor time over a stretch of the wait.
+    // 3. Waiting costs next to nothing: the app's processor time over a stretch of the wait,
+    //    once the clip's fade and its view's teardown are over.
+    await sleep(SETTLE_MS);
     const before = appProcesses();
     const from = Date.now();
     await sleep(CPU_WINDOW_MS);
@@ -149,16 +146,7 @@ async function run({ app, driver, out }) {
     if (session) facts.lastProbe = await session.execute(PROBE).catch(() => null);
     throw error;
   } finally {
-    writeFileSync(join(out, "facts.json"), `${JSON.stringify(facts, null, 2)}\n`);
-    if (session) await session.delete().catch(() => undefined);
-    await stopLoggedProcess(shellPid, "zuvi-desktop", log);
-    for (const service of ["daemon", "engine"]) {
-      const path = join(home.dirs.fixture, `${service}.json`);
-      if (existsSync(path)) await stopLoggedProcess(readJson(path).pid, `fake ${service}`, log);
-    }
-    driverProcess.kill("SIGTERM");
-    writeFileSync(join(out, "webdriver.log"), Buffer.concat(driverLog));
-    rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    await endRun({ out, facts, session, shellPid, home, driver, log });
   }
 }
 

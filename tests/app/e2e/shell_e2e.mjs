@@ -9,12 +9,11 @@
 //
 // <folder> holds zuvi-desktop with `zuvi-daemon` and `zuvi-engine` launchers of the fakes.
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { checkedScreenshot as takeScreenshot, privateHome } from "./app_run.mjs";
-import { freePort, stopProcess as stopLoggedProcess, waitFor as waitForState } from "./processes.mjs";
-import { Session, waitForDriver } from "./webdriver.mjs";
+import { checkedScreenshot as takeScreenshot, endRun, privateHome, startDriver } from "./app_run.mjs";
+import { waitFor as waitForState } from "./processes.mjs";
+import { Session } from "./webdriver.mjs";
 
 const AUTOMATION_SWITCH = "--zuvi-desktop-automation";
 const WAIT_MS = Number(process.env.ZUVI_E2E_WAIT_MS ?? 30_000);
@@ -37,7 +36,6 @@ function readJson(path) {
   return JSON.parse(readFileSync(path, "utf8"));
 }
 
-const stopProcess = (pid, name) => stopLoggedProcess(pid, name, log);
 const checkedScreenshot = (session, out, name, options) => takeScreenshot(session, out, name, { log, ...options });
 
 // What the page shows, read inside the page. The start-up splash counts as shown while its
@@ -187,29 +185,21 @@ const SIDEBAR_PROBE = `
 const SIDEBAR_TOGGLE = ".zuvi-window-chrome-agent-toggle";
 const SESSION_WORKSPACE = "/work/季度报告";
 
-async function run({ app, driver, out }) {
+async function run({ app, driver: driverPath, out }) {
   rmSync(out, { recursive: true, force: true });
   mkdirSync(out, { recursive: true });
   for (const name of ["zuvi-daemon", "zuvi-engine"]) {
     assert.ok(existsSync(join(app, "..", name)), `${name} is missing beside ${app}`);
   }
   const home = privateHome();
-  const port = await freePort();
-  const base = `http://127.0.0.1:${port}`;
-  const driverProcess = spawn(driver, [`--port=${port}`, "--host=127.0.0.1"], {
-    env: home.env,
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  const driverLog = [];
-  driverProcess.stdout.on("data", (chunk) => driverLog.push(chunk));
-  driverProcess.stderr.on("data", (chunk) => driverLog.push(chunk));
   const facts = { steps: [] };
   let session;
+  let driver;
   let shellPid;
   try {
-    await waitForDriver(base, 10_000);
+    driver = await startDriver(driverPath, home.env);
     log("driver ready; starting zuvi-desktop");
-    session = await Session.create(base, {
+    session = await Session.create(driver.base, {
       "webkitgtk:browserOptions": { binary: app, args: [AUTOMATION_SWITCH] },
     });
 
@@ -483,16 +473,7 @@ async function run({ app, driver, out }) {
     }
     throw error;
   } finally {
-    writeFileSync(join(out, "facts.json"), `${JSON.stringify(facts, null, 2)}\n`);
-    if (session) await session.delete().catch(() => undefined);
-    await stopProcess(shellPid, "zuvi-desktop");
-    for (const service of ["daemon", "engine"]) {
-      const path = join(home.dirs.fixture, `${service}.json`);
-      if (existsSync(path)) await stopProcess(readJson(path).pid, `fake ${service}`);
-    }
-    driverProcess.kill("SIGTERM");
-    writeFileSync(join(out, "webdriver.log"), Buffer.concat(driverLog));
-    rmSync(home.root, { recursive: true, force: true });
+    await endRun({ out, facts, session, shellPid, home, driver, log });
   }
 }
 
