@@ -123,3 +123,40 @@ export async function endRun({ out, facts, session, shellPid, home, driver, log 
   }
   rmSync(home.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
 }
+
+/**
+ * Runs a script's `run({app, driver, out})` with its `--app`, `--driver` and `--out` arguments
+ * and ends the process: 0 when it passed, 1 with the failure on standard error.
+ */
+export async function runScript(tag, run) {
+  const argv = process.argv.slice(2);
+  const options = {};
+  for (let i = 0; i < argv.length; i += 2) options[argv[i]?.replace(/^--/, "")] = argv[i + 1];
+  const began = Date.now();
+  try {
+    for (const key of ["app", "driver", "out"]) if (!options[key]) throw new Error(`--${key} is required`);
+    await run(options);
+    process.stdout.write(`[${tag}] passed in ${((Date.now() - began) / 1000).toFixed(1)} s; output in ${options.out}\n`);
+    process.exit(0);
+  } catch (error) {
+    process.stderr.write(`[${tag}] FAILED: ${error.stack ?? error}\n`);
+    process.exit(1);
+  }
+}
+
+/**
+ * Answers a scripted turn's waits through the engine, as the cards would: each of `answers`
+ * ([kind "permissions" | "questions", requestId, body]) once the engine holds that request.
+ */
+export async function answerThroughEngine(engineUrl, answers, waitFor) {
+  for (const [kind, requestId, body] of answers) {
+    await waitFor(`the script's ${kind} request ${requestId}`, async () => {
+      const response = await fetch(`${engineUrl}/agent/${kind}/${requestId}`, {
+        method: "POST",
+        headers: { "content-type": "application/json" },
+        body: JSON.stringify(body),
+      });
+      return response.status;
+    }, (status) => status === 200);
+  }
+}

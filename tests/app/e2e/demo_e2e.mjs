@@ -11,7 +11,7 @@
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { checkedScreenshot as takeScreenshot, endRun, privateHome, startDriver } from "./app_run.mjs";
+import { answerThroughEngine, checkedScreenshot as takeScreenshot, endRun, privateHome, runScript, startDriver } from "./app_run.mjs";
 import { waitFor as waitForState } from "./processes.mjs";
 import { Session } from "./webdriver.mjs";
 
@@ -30,13 +30,6 @@ const SIDEBAR_TOGGLE = ".zuvi-window-chrome-agent-toggle";
 const log = (text) => process.stdout.write(`[demo] ${text}\n`);
 const waitFor = (what, probe, accept, limitMs = WAIT_MS) => waitForState(what, probe, accept, limitMs);
 const readJson = (path) => JSON.parse(readFileSync(path, "utf8"));
-
-function parseArguments(argv) {
-  const options = {};
-  for (let i = 0; i < argv.length; i += 2) options[argv[i]?.replace(/^--/, "")] = argv[i + 1];
-  for (const key of ["app", "driver", "out"]) if (!options[key]) throw new Error(`--${key} is required`);
-  return options;
-}
 
 // What the window shows: the gate, the workspace, the home composer, the sidebar's sessions,
 // the session page's texts and cards, the settings and the theme.
@@ -127,19 +120,10 @@ async function run({ app, driver: driverPath, out }) {
     }, (id) => id !== null && id !== "__pending__");
     const streaming = await waitFor("the first streamed reply", probe, (seen) => seen.text.includes(FIRST_REPLY));
     assert.ok(streaming.text.includes(PROMPT), "the session page does not show the prompt");
-    for (const [kind, requestId, answer] of [
+    await answerThroughEngine(engine.url, [
       ["permissions", "perm_demo", { decision: "once" }],
       ["questions", "q_demo", { answer: [["中文"]] }],
-    ]) {
-      await waitFor(`the demo turn's ${kind} request`, async () => {
-        const response = await fetch(`${engine.url}/agent/${kind}/${requestId}`, {
-          method: "POST",
-          headers: { "content-type": "application/json" },
-          body: JSON.stringify(answer),
-        });
-        return response.status;
-      }, (code) => code === 200);
-    }
+    ], waitFor);
     const sessionShot = async (name) => {
       const done = await waitFor("the final reply with its code and picture", probe, (seen) =>
         seen.text.includes(FINAL_REPLY) && seen.sessionTitle === FINAL_TITLE && seen.code > 0 &&
@@ -177,13 +161,4 @@ async function run({ app, driver: driverPath, out }) {
   }
 }
 
-const options = parseArguments(process.argv.slice(2));
-const began = Date.now();
-try {
-  await run(options);
-  log(`passed in ${((Date.now() - began) / 1000).toFixed(1)} s; screenshots in ${options.out}`);
-  process.exit(0);
-} catch (error) {
-  process.stderr.write(`[demo] FAILED: ${error.stack ?? error}\n`);
-  process.exit(1);
-}
+await runScript("demo", run);

@@ -11,7 +11,7 @@
 import assert from "node:assert/strict";
 import { mkdirSync, readdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { checkedScreenshot, endRun, privateHome, startDriver } from "./app_run.mjs";
+import { checkedScreenshot, endRun, privateHome, runScript, startDriver } from "./app_run.mjs";
 import { sleep, waitFor } from "./processes.mjs";
 import { Session } from "./webdriver.mjs";
 
@@ -33,13 +33,6 @@ const APP_PROCESS = /^(zuvi-desktop|WebKitWebProces|WebKitNetworkPr|WebKitGPUPro
 
 const log = (text) => process.stdout.write(`[gate] ${text}\n`);
 const readJson = (path) => JSON.parse(readFileSync(path, "utf8"));
-
-function parseArguments(argv) {
-  const options = {};
-  for (let i = 0; i < argv.length; i += 2) options[argv[i]?.replace(/^--/, "")] = argv[i + 1];
-  for (const key of ["app", "driver", "out"]) if (!options[key]) throw new Error(`--${key} is required`);
-  return options;
-}
 
 const TICKS_PER_SECOND = 100; // USER_HZ on Linux
 
@@ -150,13 +143,4 @@ async function run({ app, driver: driverPath, out }) {
   }
 }
 
-const options = parseArguments(process.argv.slice(2));
-const began = Date.now();
-try {
-  await run(options);
-  log(`passed in ${((Date.now() - began) / 1000).toFixed(1)} s`);
-  process.exit(0);
-} catch (error) {
-  process.stderr.write(`[gate] FAILED: ${error.stack ?? error}\n`);
-  process.exit(1);
-}
+await runScript("gate", run);

@@ -11,7 +11,7 @@
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
-import { checkedScreenshot as takeScreenshot, endRun, privateHome, startDriver } from "./app_run.mjs";
+import { answerThroughEngine, checkedScreenshot as takeScreenshot, endRun, privateHome, startDriver } from "./app_run.mjs";
 import { waitFor as waitForState } from "./processes.mjs";
 import { Session } from "./webdriver.mjs";
 
@@ -376,19 +376,10 @@ async function run({ app, driver: driverPath, out }) {
       (id) => id !== null && id !== "__pending__",
     );
     log(`the prompt became session ${sessionPath}`);
-    for (const [kind, requestId, answer] of [
+    await answerThroughEngine(engine.url, [
       ["permissions", "perm_1", { decision: "once" }],
       ["questions", "q_1", { answer: { method: "手机验证码" } }],
-    ]) {
-      await waitFor(`the script's ${kind} request`, async () => {
-        const response = await fetch(`${engine.url}/agent/${kind}/${requestId}`, {
-          method: "POST",
-          headers: { "content-type": "application/json" },
-          body: JSON.stringify(answer),
-        });
-        return response.status;
-      }, (status) => status === 200);
-    }
+    ], waitFor);
     // The message list draws only the rows near what it shows, and it follows the turn to its
     // end: on a short window the prompt may have left the page by the time the final reply
     // arrives, so each text counts once seen, and the list is scrolled back to its top for it.
