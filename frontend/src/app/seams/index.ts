@@ -13,3 +13,4 @@ import "./links";
 import "./friends";
 import "./timers";
 import "./apps";
+import "./sketchpad";
