@@ -71,7 +71,7 @@ export function SketchStage(props: { editor: SketchpadEditor; children: JSX.Elem
         onPointerCancel={() => editor.pointerCancel()}
       />
       <div
-        class="absolute bottom-3 left-1/2 flex max-w-[calc(100%-24px)] -translate-x-1/2 flex-wrap items-center justify-center gap-1 rounded-xl bg-elevated/95 px-2 py-1.5 shadow-xl ring-1 ring-panel-3 backdrop-blur"
+        class="absolute bottom-3 left-1/2 flex max-w-[calc(100%-24px)] -translate-x-1/2 flex-wrap items-center justify-center gap-0.5 rounded-xl bg-elevated/95 px-2 py-1.5 shadow-xl ring-1 ring-panel-3 backdrop-blur"
         role="toolbar"
         aria-label={translate("sketchpad.tools")}
         data-testid="sketchpad-toolbar"
@@ -82,7 +82,7 @@ export function SketchStage(props: { editor: SketchpadEditor; children: JSX.Elem
             return (
               <button
                 type="button"
-                class="inline-flex h-8 w-8 items-center justify-center rounded-md text-muted hover:bg-panel-2 hover:text-fg"
+                class="inline-flex h-7 w-7 items-center justify-center rounded-md text-muted hover:bg-panel-2 hover:text-fg"
                 classList={{ "!bg-accent/20 !text-fg ring-1 ring-accent": editor.tool() === tool }}
                 title={translate(`sketchpad.tool.${tool}`)}
                 aria-label={translate(`sketchpad.tool.${tool}`)}
@@ -90,17 +90,17 @@ export function SketchStage(props: { editor: SketchpadEditor; children: JSX.Elem
                 data-tool={tool}
                 onClick={() => editor.chooseTool(tool)}
               >
-                <Icon size={16} />
+                <Icon size={15} />
               </button>
             );
           }}
         </For>
-        <span class="mx-1 h-5 w-px bg-panel-3" aria-hidden="true" />
+        <span class="mx-0.5 h-5 w-px bg-panel-3" aria-hidden="true" />
         <For each={swatches()}>
           {(colour) => (
             <button
               type="button"
-              class="h-5 w-5 rounded-full ring-1 ring-panel-3 transition-transform hover:scale-110"
+              class="h-4 w-4 shrink-0 rounded-full ring-1 ring-panel-3 transition-transform hover:scale-110"
               classList={{ "ring-2 !ring-accent ring-offset-1 ring-offset-elevated": editor.colour() === colour }}
               style={{ background: colour }}
               title={colour}
@@ -111,7 +111,7 @@ export function SketchStage(props: { editor: SketchpadEditor; children: JSX.Elem
             />
           )}
         </For>
-        <span class="mx-1 h-5 w-px bg-panel-3" aria-hidden="true" />
+        <span class="mx-0.5 h-5 w-px bg-panel-3" aria-hidden="true" />
         <label class="flex items-center gap-1.5 text-xs text-muted" title={translate("sketchpad.size")}>
           <input
             type="range"
@@ -119,14 +119,14 @@ export function SketchStage(props: { editor: SketchpadEditor; children: JSX.Elem
             max={MAX_WIDTH}
             step={1}
             value={editor.width()}
-            class="w-20 accent-[var(--ma-accent)]"
+            class="w-16 accent-[var(--ma-accent)]"
             aria-label={translate("sketchpad.size")}
             data-testid="sketchpad-width"
             onInput={(event) => editor.chooseWidth(Number(event.currentTarget.value))}
           />
-          <span class="w-8 tabular-nums">{editor.width()}px</span>
+          <span class="w-7 tabular-nums">{editor.width()}px</span>
         </label>
-        <span class="mx-1 h-5 w-px bg-panel-3" aria-hidden="true" />
+        <span class="mx-0.5 h-5 w-px bg-panel-3" aria-hidden="true" />
         {props.children}
       </div>
     </div>

@@ -29,7 +29,7 @@ function pictureLimit(): number {
 /** A board's file name: its name, or the untitled word when blank, plus ".png". */
 const pictureName = (name: string) => `${name.trim() || translate("sketchpad.untitled")}.png`;
 
-const iconButton = "inline-flex h-8 w-8 shrink-0 items-center justify-center rounded-md text-muted hover:bg-panel-2 hover:text-fg disabled:opacity-40 disabled:hover:bg-transparent";
+const iconButton = "inline-flex h-7 w-7 shrink-0 items-center justify-center rounded-md text-muted hover:bg-panel-2 hover:text-fg disabled:opacity-40 disabled:hover:bg-transparent";
 
 export default function Sketchpad(props: SketchpadProps): JSX.Element {
   const editor = createSketchpadEditor({
