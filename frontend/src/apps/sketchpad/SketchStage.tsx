@@ -70,64 +70,69 @@ export function SketchStage(props: { editor: SketchpadEditor; children: JSX.Elem
         }}
         onPointerCancel={() => editor.pointerCancel()}
       />
-      <div
-        class="absolute bottom-3 left-1/2 flex max-w-[calc(100%-24px)] -translate-x-1/2 flex-wrap items-center justify-center gap-0.5 rounded-xl bg-elevated/95 px-2 py-1.5 shadow-xl ring-1 ring-panel-3 backdrop-blur"
-        role="toolbar"
-        aria-label={translate("sketchpad.tools")}
-        data-testid="sketchpad-toolbar"
-      >
-        <For each={TOOLS}>
-          {(tool) => {
-            const Icon = TOOL_ICONS[tool];
-            return (
-              <button
-                type="button"
-                class="inline-flex h-7 w-7 items-center justify-center rounded-md text-muted hover:bg-panel-2 hover:text-fg"
-                classList={{ "!bg-accent/20 !text-fg ring-1 ring-accent": editor.tool() === tool }}
-                title={translate(`sketchpad.tool.${tool}`)}
-                aria-label={translate(`sketchpad.tool.${tool}`)}
-                aria-pressed={editor.tool() === tool}
-                data-tool={tool}
-                onClick={() => editor.chooseTool(tool)}
-              >
-                <Icon size={15} />
-              </button>
-            );
-          }}
-        </For>
-        <span class="mx-0.5 h-5 w-px bg-panel-3" aria-hidden="true" />
-        <For each={swatches()}>
-          {(colour) => (
-            <button
-              type="button"
-              class="h-4 w-4 shrink-0 rounded-full ring-1 ring-panel-3 transition-transform hover:scale-110"
-              classList={{ "ring-2 !ring-accent ring-offset-1 ring-offset-elevated": editor.colour() === colour }}
-              style={{ background: colour }}
-              title={colour}
-              aria-label={colour}
-              aria-pressed={editor.colour() === colour}
-              data-colour={colour}
-              onClick={() => editor.chooseColour(colour)}
+      {/* Full-width row so the bar's width is not limited by a centring offset. */}
+      <div class="pointer-events-none absolute inset-x-3 bottom-3 flex justify-center">
+        <div
+          class="pointer-events-auto flex flex-wrap items-center justify-center gap-0.5 rounded-xl bg-elevated/95 px-2 py-1.5 shadow-xl ring-1 ring-panel-3 backdrop-blur"
+          role="toolbar"
+          aria-label={translate("sketchpad.tools")}
+          data-testid="sketchpad-toolbar"
+        >
+          <For each={TOOLS}>
+            {(tool) => {
+              const Icon = TOOL_ICONS[tool];
+              return (
+                <button
+                  type="button"
+                  class="inline-flex h-7 w-7 items-center justify-center rounded-md text-muted hover:bg-panel-2 hover:text-fg"
+                  classList={{ "!bg-accent/20 !text-fg ring-1 ring-accent": editor.tool() === tool }}
+                  title={translate(`sketchpad.tool.${tool}`)}
+                  aria-label={translate(`sketchpad.tool.${tool}`)}
+                  aria-pressed={editor.tool() === tool}
+                  data-tool={tool}
+                  onClick={() => editor.chooseTool(tool)}
+                >
+                  <Icon size={15} />
+                </button>
+              );
+            }}
+          </For>
+          <span class="mx-0.5 h-5 w-px bg-panel-3" aria-hidden="true" />
+          <span class="flex items-center gap-1 px-1">
+            <For each={swatches()}>
+              {(colour) => (
+                <button
+                  type="button"
+                  class="h-4 w-4 shrink-0 rounded-full ring-1 ring-panel-3 transition-transform hover:scale-110"
+                  classList={{ "ring-2 !ring-accent ring-offset-1 ring-offset-elevated": editor.colour() === colour }}
+                  style={{ background: colour }}
+                  title={colour}
+                  aria-label={colour}
+                  aria-pressed={editor.colour() === colour}
+                  data-colour={colour}
+                  onClick={() => editor.chooseColour(colour)}
+                />
+              )}
+            </For>
+          </span>
+          <span class="mx-0.5 h-5 w-px bg-panel-3" aria-hidden="true" />
+          <label class="flex items-center gap-1.5 text-xs text-muted" title={translate("sketchpad.size")}>
+            <input
+              type="range"
+              min={MIN_WIDTH}
+              max={MAX_WIDTH}
+              step={1}
+              value={editor.width()}
+              class="w-16 accent-[var(--ma-accent)]"
+              aria-label={translate("sketchpad.size")}
+              data-testid="sketchpad-width"
+              onInput={(event) => editor.chooseWidth(Number(event.currentTarget.value))}
             />
-          )}
-        </For>
-        <span class="mx-0.5 h-5 w-px bg-panel-3" aria-hidden="true" />
-        <label class="flex items-center gap-1.5 text-xs text-muted" title={translate("sketchpad.size")}>
-          <input
-            type="range"
-            min={MIN_WIDTH}
-            max={MAX_WIDTH}
-            step={1}
-            value={editor.width()}
-            class="w-16 accent-[var(--ma-accent)]"
-            aria-label={translate("sketchpad.size")}
-            data-testid="sketchpad-width"
-            onInput={(event) => editor.chooseWidth(Number(event.currentTarget.value))}
-          />
-          <span class="w-7 tabular-nums">{editor.width()}px</span>
-        </label>
-        <span class="mx-0.5 h-5 w-px bg-panel-3" aria-hidden="true" />
-        {props.children}
+            <span class="w-7 tabular-nums">{editor.width()}px</span>
+          </label>
+          <span class="mx-0.5 h-5 w-px bg-panel-3" aria-hidden="true" />
+          {props.children}
+        </div>
       </div>
     </div>
   );

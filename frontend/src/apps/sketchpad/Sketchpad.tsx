@@ -96,6 +96,8 @@ export default function Sketchpad(props: SketchpadProps): JSX.Element {
     document.addEventListener("keydown", onKeyDown);
     window.addEventListener("zuviThemeChanged", onThemeChanged);
     const unregister = registerOverlayArea(() => section?.getBoundingClientRect() ?? null);
+    // Keyboard focus moves into the dialog, off the composer's button underneath.
+    section?.focus();
     void editor.start();
     onCleanup(() => {
       document.removeEventListener("keydown", onKeyDown);
@@ -121,9 +123,10 @@ export default function Sketchpad(props: SketchpadProps): JSX.Element {
           ref={section}
           role="dialog"
           aria-modal="true"
+          tabIndex={-1}
           aria-label={translate("sketchpad.title")}
           style={{ height: "min(66vh, 940px)", "aspect-ratio": "5 / 4", "max-width": "min(66vw, 1180px)" }}
-          class="tovu-sketchpad flex flex-col overflow-hidden rounded-[calc(var(--ma-radius,8px)+4px)] bg-elevated text-fg shadow-2xl ring-1 ring-white/5"
+          class="tovu-sketchpad flex flex-col overflow-hidden outline-none rounded-[calc(var(--ma-radius,8px)+4px)] bg-elevated text-fg shadow-2xl ring-1 ring-white/5"
           data-testid="sketchpad"
           data-save-state={editor.saveState()}
           data-board-id={editor.board()?.id ?? ""}
