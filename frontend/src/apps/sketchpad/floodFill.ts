@@ -16,8 +16,13 @@ export function floodFillMask(pixels: Uint8ClampedArray, width: number, height: 
   const blue = pixels[seed + 2]!;
   const alpha = pixels[seed + 3]!;
   const mask = new Uint8Array(width * height);
+  // Whole pixels as one word each: a pixel equal to the seed (most of a board) needs no channel
+  // arithmetic.
+  const words = pixels.byteOffset % 4 === 0 ? new Uint32Array(pixels.buffer, pixels.byteOffset, width * height) : null;
+  const seedWord = words ? words[startY * width + startX]! : 0;
   const reachable = (index: number): boolean => {
     if (mask[index]) return false;
+    if (words && words[index] === seedWord) return true;
     const at = index * 4;
     return (
       Math.abs(pixels[at]! - red) <= tolerance &&
