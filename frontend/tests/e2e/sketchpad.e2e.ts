@@ -143,7 +143,7 @@ describe("sketchpad in Chromium", () => {
     await page.close();
   });
 
-  it("stores an untouched new board only once it is renamed", async () => {
+  it("stores an untouched new board only once it is renamed; a refused save stays dirty and warns", async () => {
     const page = await openHome();
     await openSketchpad(page);
     expect(await saveState(page)).toBe("idle");
@@ -156,6 +156,22 @@ describe("sketchpad in Chromium", () => {
     await page.getByTestId("sketchpad-name").fill("登录页线框");
     await expect.poll(() => storedNames(page)).toEqual(["登录页线框:0"]);
     expect((await storedBoards(page))[0]!.preview).toMatch(/^data:image\/png;base64,/);
+
+    // A refused write keeps the change waiting and warns; the next change tries again.
+    await page.evaluate(() => {
+      const put = IDBObjectStore.prototype.put;
+      (window as unknown as { restorePut: () => void }).restorePut = () => (IDBObjectStore.prototype.put = put);
+      IDBObjectStore.prototype.put = () => {
+        throw new DOMException("disk full", "QuotaExceededError");
+      };
+    });
+    await drag(page, [100, 100], [400, 300]);
+    await page.getByText("画板保存失败，请再试", { exact: true }).waitFor();
+    expect(await saveState(page)).toBe("dirty");
+    await page.evaluate(() => (window as unknown as { restorePut: () => void }).restorePut());
+    await drag(page, [500, 100], [800, 300]);
+    await expect.poll(() => storedNames(page)).toEqual(["登录页线框:2"]);
+    expect(await saveState(page)).toBe("saved");
     await page.close();
   });
 
