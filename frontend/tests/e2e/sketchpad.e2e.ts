@@ -21,7 +21,7 @@ interface StoredBoard {
   updatedAt: number;
 }
 
-async function openHome(theme: "dark" | "light" = "dark"): Promise<Page> {
+async function openHome(theme: "dark" | "light" | "system" = "dark"): Promise<Page> {
   const page = await bed.newPage();
   await page.setViewportSize({ width: 1280, height: 860 });
   await announceServices(page, bed.serviceUrls());
@@ -175,8 +175,9 @@ describe("sketchpad in Chromium", () => {
     await page.close();
   });
 
-  it("clears on a second press only; undo removes a fill and redo restores it; a fill on a grid dot fills the background", async () => {
-    const page = await openHome();
+  it("clears on a second press only; undo removes a fill and redo restores it; a fill on a grid dot fills the background; the board follows the theme", async () => {
+    const page = await openHome("system");
+    await page.emulateMedia({ colorScheme: "dark" });
     await openSketchpad(page);
     await drag(page, [100, 100], [300, 120]);
     const clear = page.getByTestId("sketchpad-clear");
@@ -204,6 +205,14 @@ describe("sketchpad in Chromium", () => {
     await tool(page, "line");
     await drag(page, [100, 100], [500, 500]);
     expect(await page.getByTestId("sketchpad-redo").isDisabled()).toBe(true);
+
+    // The theme's ink is the drawing colour; when the theme changes, board and colour follow.
+    const pressedColour = () => page.locator("[data-testid=sketchpad-toolbar] [data-colour][aria-pressed=true]").first().getAttribute("data-colour");
+    await colour(page, "#ededf2");
+    expect(await pixel(page, 20, 20)).toBe("#1a1a1d");
+    await page.emulateMedia({ colorScheme: "light" });
+    await expect.poll(() => pixel(page, 20, 20)).toBe("#e0e0e2");
+    expect(await pressedColour()).toBe("#17171c");
     await page.close();
   });
 
