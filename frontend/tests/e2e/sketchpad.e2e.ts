@@ -103,6 +103,43 @@ const storedBoards = (page: Page) =>
         };
       }),
   );
+/** Draws a pen stroke through board points and, in the same task, presses Escape or opens the
+ * history entry of `board`: "right after" the stroke, whatever the machine's load. */
+async function strokeThen(page: Page, points: [number, number][], then: { escape: true } | { board: string }): Promise<void> {
+  const client = await Promise.all(points.map(([x, y]) => at(page, x, y)));
+  await page.evaluate(
+    ([path, next]) => {
+      const canvas = document.querySelector("[data-testid=sketchpad-canvas]")!;
+      const send = (type: string, point: { x: number; y: number }) =>
+        canvas.dispatchEvent(new PointerEvent(type, { clientX: point.x, clientY: point.y, button: 0, buttons: 1, pointerId: 1, pointerType: "mouse", isPrimary: true, bubbles: true }));
+      send("pointerdown", path[0]!);
+      for (const point of path.slice(1)) send("pointermove", point);
+      send("pointerup", path[path.length - 1]!);
+      if ("escape" in next) document.dispatchEvent(new KeyboardEvent("keydown", { key: "Escape", bubbles: true }));
+      else document.querySelector<HTMLButtonElement>(`[data-testid=sketchpad-board][data-board-id="${next.board}"] button`)!.click();
+    },
+    [client, then] as const,
+  );
+}
+
+/** Records when the last stroke was committed and how long after it each save started. */
+const watchSaveTiming = (page: Page) =>
+  page.evaluate(() => {
+    const record = { lastPointer: 0, gaps: [] as number[] };
+    (window as unknown as { saveTiming: typeof record }).saveTiming = record;
+    const canvas = document.querySelector("[data-testid=sketchpad-canvas]")!;
+    // A fill is committed as the pointer goes down, any other stroke as it comes up.
+    const filling = () => document.querySelector("[data-tool][aria-pressed=true]")?.getAttribute("data-tool") === "fill";
+    canvas.addEventListener("pointerdown", () => filling() && (record.lastPointer = performance.now()), true);
+    canvas.addEventListener("pointerup", () => !filling() && (record.lastPointer = performance.now()), true);
+    const dialog = document.querySelector("[data-testid=sketchpad]")!;
+    new MutationObserver(() => {
+      if (dialog.getAttribute("data-save-state") === "saving") record.gaps.push(performance.now() - record.lastPointer);
+    }).observe(dialog, { attributes: true, attributeFilter: ["data-save-state"] });
+  });
+/** How long after the last committed stroke each save started. */
+const saveGaps = (page: Page) => page.evaluate(() => (window as unknown as { saveTiming: { gaps: number[] } }).saveTiming.gaps);
+
 const storedNames = async (page: Page) => (await storedBoards(page)).map((board) => `${board.name}:${board.strokes.length}`);
 
 describe("sketchpad in Chromium", () => {
@@ -112,8 +149,8 @@ describe("sketchpad in Chromium", () => {
     expect(await page.getByTestId("sketchpad-name").inputValue()).toBe("画板 1");
     expect(await page.getByTestId("sketchpad-insert").isDisabled()).toBe(true);
 
+    await watchSaveTiming(page);
     await drag(page, [200, 200], [420, 260], [640, 220], [760, 380]);
-    expect(await saveState(page)).toBe("dirty");
     await tool(page, "rect");
     await drag(page, [900, 160], [1400, 560]);
     await tool(page, "fill");
@@ -126,6 +163,10 @@ describe("sketchpad in Chromium", () => {
     await colour(page, "#10B981");
     await drag(page, [1000, 680], [1450, 920]);
     await expect.poll(() => saveState(page)).toBe("saved");
+    // Each stroke restarts the delay: a save begins 700 ms after the last one at the earliest.
+    const gaps = await saveGaps(page);
+    expect(gaps.length).toBeGreaterThan(0);
+    for (const gap of gaps) expect(gap).toBeGreaterThanOrEqual(695);
     const [stored] = await storedBoards(page);
     expect(stored).toMatchObject({ name: "画板 1", strokes: [{ tool: "pen" }, { tool: "rect" }, { tool: "fill" }, { tool: "arrow" }, { tool: "ellipse" }] });
     expect(stored!.preview).toMatch(/^data:image\/png;base64,/);
@@ -141,7 +182,8 @@ describe("sketchpad in Chromium", () => {
     expect(await page.getByTestId("sketchpad-insert").isEnabled()).toBe(true);
     await saveScreenshot(page, `sketchpad-${theme}`);
     await page.close();
-  });
+    // Many strokes, each a few browser round trips: a loaded machine needs more than the default.
+  }, 90_000);
 
   it("stores an untouched new board only once it is renamed; a refused save stays dirty and warns", async () => {
     const page = await openHome();
@@ -171,7 +213,7 @@ describe("sketchpad in Chromium", () => {
     await page.evaluate(() => (window as unknown as { restorePut: () => void }).restorePut());
     await drag(page, [500, 100], [800, 300]);
     await expect.poll(() => storedNames(page)).toEqual(["登录页线框:2"]);
-    expect(await saveState(page)).toBe("saved");
+    await expect.poll(() => saveState(page)).toBe("saved");
     await page.close();
   });
 
@@ -219,9 +261,7 @@ describe("sketchpad in Chromium", () => {
   it("saves a dirty board before Escape closes it; a standalone page closes it too, still saving", async () => {
     const page = await openHome();
     await openSketchpad(page);
-    await drag(page, [100, 100], [500, 400]);
-    expect(await saveState(page)).toBe("dirty");
-    await page.keyboard.press("Escape");
+    await strokeThen(page, [[100, 100], [300, 250], [500, 400]], { escape: true });
     await sketchpad(page).waitFor({ state: "detached" });
     expect(await storedNames(page)).toEqual(["画板 1:1"]);
 
@@ -246,15 +286,14 @@ describe("sketchpad in Chromium", () => {
     await page.getByTestId("sketchpad-name").fill("乙");
     await tool(page, "rect");
     await drag(page, [800, 200], [1200, 600]);
-    await drag(page, [900, 300], [1000, 900]);
-    // Straight back to the first board, before the delay ran out.
-    expect(await saveState(page)).toBe("dirty");
-    await page.locator(`[data-testid=sketchpad-board][data-board-id="${first.id}"] button`).first().click();
+    await tool(page, "pen");
+    // A pen stroke and, in the same task, back to the first board before the delay ran out.
+    await strokeThen(page, [[900, 300], [950, 600], [1000, 900]], { board: first.id });
     expect(await page.getByTestId("sketchpad-name").inputValue()).toBe("甲");
     expect(await saveState(page)).toBe("saved");
     await expect.poll(() => storedNames(page)).toEqual(["乙:2", "甲:1"]);
     const [second, firstAgain] = await storedBoards(page);
-    expect(second!.strokes.map((stroke) => stroke.tool)).toEqual(["rect", "rect"]);
+    expect(second!.strokes.map((stroke) => stroke.tool)).toEqual(["rect", "pen"]);
     expect(second!.preview).not.toBe(firstAgain!.preview);
     expect(firstAgain!.strokes).toEqual(first.strokes);
     expect(await saveState(page)).toBe("saved");
@@ -266,8 +305,8 @@ describe("sketchpad in Chromium", () => {
     expect(await badge.getAttribute("title")).toBe("再点一次确认删除");
     expect(await page.getByTestId("sketchpad-board").count()).toBe(2);
     await badge.click();
-    await expect.poll(() => storedNames(page)).toEqual(["乙:2"]);
-    expect(await page.getByTestId("sketchpad-name").inputValue()).toBe("乙");
+    await expect.poll(() => page.getByTestId("sketchpad-name").inputValue()).toBe("乙");
+    expect(await storedNames(page)).toEqual(["乙:2"]);
     await page.close();
   });
 

@@ -69,6 +69,8 @@ export function createSketchpadEditor(deps: EditorDeps) {
   let nameEdited = false;
   let historyGeneration = 0;
   let inProgress: Stroke | null = null;
+  // The save of the open board under way, if any.
+  let running: Promise<boolean> | null = null;
 
   const worthStoring = (current: Board) => storedBefore || nameEdited || current.strokes.length > 0;
 
@@ -135,13 +137,20 @@ export function createSketchpadEditor(deps: EditorDeps) {
       return true;
     }
     setSaveState("saving");
-    return store(snapshot(current), revision);
+    const run = store(snapshot(current), revision);
+    running = run;
+    void run.finally(() => {
+      if (running === run) running = null;
+    });
+    return run;
   }
 
-  /** Saves the open board when a change is waiting; answers once it is stored. */
+  /** Saves the open board when a change is waiting, or waits for the save under way; answers
+   * once the board is stored. */
   async function saveIfDirty(): Promise<boolean> {
     cancelSaveDelay();
-    return saveState() === "dirty" ? save() : true;
+    if (saveState() === "dirty") return save();
+    return running ?? true;
   }
 
   function open(next: Board): void {
