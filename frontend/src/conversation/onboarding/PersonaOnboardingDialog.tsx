@@ -20,6 +20,9 @@ export function PersonaOnboardingDialog(): JSX.Element {
   const [saving, setSaving] = createSignal(false);
   const [error, setError] = createSignal<string | null>(null);
   const title = translate("persona.onboarding.dialogTitle");
+  // The account the answers are for. After a refusal the user checks the account and retries,
+  // so the retry is for the account signed in by then.
+  let openedIdentity = homeState.identityRevision();
 
   async function skip() {
     setSaving(true);
@@ -35,10 +38,11 @@ export function PersonaOnboardingDialog(): JSX.Element {
     if (!chosenRole) return setStep(1);
     setSaving(true);
     setError(null);
-    const result = await saveOnboardingAnswers(saveDeps(), { role: chosenRole, industry: industry(), choice });
+    const result = await saveOnboardingAnswers(saveDeps(), { role: chosenRole, industry: industry(), choice }, openedIdentity);
     setSaving(false);
-    if (result === "saved") closeOnboarding();
-    else setError(translate(result === "choiceUnavailable" ? "persona.onboarding.choiceUnavailable" : "persona.onboarding.saveFailed"));
+    if (result === "saved") return closeOnboarding();
+    if (result === "choiceUnavailable") openedIdentity = homeState.identityRevision();
+    setError(translate(result === "choiceUnavailable" ? "persona.onboarding.choiceUnavailable" : "persona.onboarding.saveFailed"));
   }
 
   const card = "flex w-full flex-col items-start gap-0.5 rounded-lg border border-border px-3 py-2.5 text-left hover:bg-panel-2 disabled:opacity-50";

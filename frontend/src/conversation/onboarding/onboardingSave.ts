@@ -1,5 +1,6 @@
 // Saving the onboarding answers: the four persona settings in one strict batch, then the journey
-// choice for the account captured before the save, which must still be the signed-in one.
+// choice for the account captured before the save, which must still be the signed-in one, and
+// the account the dialog was opened under: a sign-in to another account meanwhile refuses it.
 import type { JourneyChoiceTarget } from "../home/state/homeStateEngine";
 import type { GuideChoice } from "../home/state/ledger";
 
@@ -9,6 +10,8 @@ export interface JourneyChoiceStore {
   captureJourneyChoiceTarget(): Promise<JourneyChoiceTarget | null>;
   /** Stores the choice when the target still matches the current account; false otherwise. */
   setJourneyChoice(choice: GuideChoice, target: JourneyChoiceTarget | null): boolean;
+  /** Counts sign-ins, sign-outs and account switches (and stored choices). */
+  identityRevision(): number;
 }
 
 export const PERSONA_ROLES = ["dev_pro", "app_developer", "ai_explorer"] as const;
@@ -24,17 +27,23 @@ export interface OnboardingSaveDeps {
   journeys: JourneyChoiceStore;
 }
 
+/**
+ * Saves the answers for the account the dialog was opened under (`openedIdentity`, the identity
+ * revision then); when the account changed since, nothing is written and the choice is refused.
+ */
 export async function saveOnboardingAnswers(
   deps: OnboardingSaveDeps,
   answers: { role: PersonaRole; industry: string; choice: GuideChoice },
+  openedIdentity: number,
 ): Promise<OnboardingSaveResult> {
+  if (deps.journeys.identityRevision() !== openedIdentity) return "choiceUnavailable";
   let target;
   try {
     target = await deps.journeys.captureJourneyChoiceTarget();
   } catch {
     return "saveFailed";
   }
-  if (!target) return "choiceUnavailable";
+  if (!target || target.identityRevision !== openedIdentity) return "choiceUnavailable";
   try {
     await deps.putSettingsBatch(
       { "persona.role": answers.role, "persona.roleCustom": "", "persona.industry": answers.industry.trim(), "persona.onboarded": "1" },

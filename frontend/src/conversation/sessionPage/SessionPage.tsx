@@ -4,6 +4,7 @@
 import { useSearchParams } from "@solidjs/router";
 import { createEffect, createMemo, createSignal, on, onCleanup, onMount, Show, untrack, type JSX } from "solid-js";
 import { translate } from "../../foundation/i18n";
+import { showToast } from "../../foundation/ui";
 import { branchNavigatorRequest } from "../composer/slash/runSlashAction";
 import {
   friendsConversationViewSeam, homeAccountFactsSeam, receptionSeam, SeamView, sessionComposerSeam,
@@ -11,6 +12,7 @@ import {
 } from "../seams";
 import type { SessionRuntimeStore } from "../session";
 import { acquireSessionStore } from "../session/manager";
+import { setSpeechErrorReporter } from "../speech";
 import { MessageList } from "../transcript";
 import { ModelChip, ThinkingChip, UsageMeter } from "../dock/SessionChips";
 import { StatusDock } from "../dock/StatusDock";
@@ -85,6 +87,8 @@ export function SessionPage(props: { sessionId: string }): JSX.Element {
   createEffect(() => setCurrentSessionRef({ id: sessionId, title: store.title() }));
   onCleanup(() => clearCurrentSessionRef(sessionId));
   useViewedMarking(store, () => page);
+  // A reply read aloud that fails after its first sound would otherwise just fall silent.
+  onCleanup(setSpeechErrorReporter((error) => showToast(error.message, "error")));
 
   // The transcript and the composer hand the page their jump and focus functions.
   let jump: ((messageId: string) => void) | null = null;

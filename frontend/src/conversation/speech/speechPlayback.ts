@@ -28,9 +28,13 @@ export const speakingId = speakingIdSignal;
 let playback: SpeechPlayback | null = null;
 let reportError: ((error: Error) => void) | null = null;
 
-/** Who hears of errors after the audio started (the session page shows them as toasts). */
-export function setSpeechErrorReporter(reporter: ((error: Error) => void) | null): void {
+/** Who hears of errors after the audio started (the session page shows them as toasts). Answers
+ * a function that removes this reporter again, unless another one took its place meanwhile. */
+export function setSpeechErrorReporter(reporter: ((error: Error) => void) | null): () => void {
   reportError = reporter;
+  return () => {
+    if (reportError === reporter) reportError = null;
+  };
 }
 
 export function stopSpeech(): void {

@@ -7,6 +7,7 @@ import Menu from "lucide-solid/icons/menu";
 import { createEffect, createMemo, createSignal, on, onCleanup, onMount, Show, untrack, type JSX } from "solid-js";
 import { Dynamic } from "solid-js/web";
 import { SeamView } from "../../foundation/seams/seam";
+import { ImageLightbox } from "../../conversation/attachments";
 import { WorkspacePermissionDialog } from "../../conversation/workspacePaths";
 import { isDesktopRuntime } from "../../foundation/bridge";
 import { releaseAgentEventHub, retainAgentEventHub } from "../../foundation/engine";
@@ -172,6 +173,9 @@ export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
         </main>
       </div>
       <WorkspacePermissionDialog />
+      {/* The window's one image viewer: transcript, stored, inline and Markdown images and the
+          composers' attachments all open it. */}
+      <ImageLightbox />
       {GLOBAL_OVERLAY_NAMES.map((name) => (
         <Dynamic component={globalOverlaySeams[name].get()} standaloneRoute={standaloneShown()} />
       ))}

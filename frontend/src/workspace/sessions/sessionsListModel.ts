@@ -9,7 +9,8 @@ import {
 import {
   buildWorkspaceGroups, recentRows, reorderSnapshot, searchRows, takeGroupSnapshot, workspaceRows, type GroupSnapshot, type SessionRow,
 } from "./groups";
-import { forgetSession, isPinned } from "./pinsAndReads";
+import { deleteSession as deleteSessionEverywhere } from "../../conversation/session/manager";
+import { forgetSession as forgetPinAndReadMark, isPinned } from "./pinsAndReads";
 import { pendingRequestCounter } from "./pendingRequests";
 import { createReloadCoordinator } from "./reloadCoordinator";
 import { SessionListStore, type SessionEvent, type SessionListState, type SessionSummary } from "./sessionListStore";
@@ -114,11 +115,12 @@ function createModel() {
     if (next !== current) setStore(next);
   }
 
-  /** Deletes on the engine, then here, and drops the session's local marks. */
+  /** Deletes on the engine, then forgets the session as the session manager does (its store, draft,
+   * held queue, view memory and retry book) and drops its row, pin and read mark here. */
   async function deleteSession(id: string): Promise<void> {
-    await agentApi.deleteSession!(id);
+    await deleteSessionEverywhere(id);
     setStore(SessionListStore.localDelete(store(), id));
-    forgetSession(id);
+    forgetPinAndReadMark(id);
   }
 
   async function renameSession(id: string, title: string): Promise<void> {

@@ -41,6 +41,7 @@ describe("onboarding dialog", () => {
 
   it("keeps every answer after a failed save, and shows the account refusal", async () => {
     vi.spyOn(homeState, "captureJourneyChoiceTarget").mockResolvedValue({ owner: "u1", identityRevision: 1 });
+    vi.spyOn(homeState, "identityRevision").mockReturnValue(1);
     vi.spyOn(homeState, "setJourneyChoice").mockReturnValue(false);
     await showOnboardingIfNeeded();
     render(() => <OnboardingOverlay />);
@@ -61,5 +62,25 @@ describe("onboarding dialog", () => {
     expect(await screen.findByText("暂时无法保存当前账号的选择，请确认登录账号后重试。")).toBeTruthy();
     expect(engine.puts.at(-1)).toMatchObject({ persona: { role: "ai_explorer", roleCustom: "", industry: "设计", onboarded: "1" } });
     expect(onboardingOpen()).toBe(true);
+  });
+
+  it("refuses the choice, writing nothing, when another account signed in before step 3", async () => {
+    const identity = vi.spyOn(homeState, "identityRevision").mockReturnValue(1);
+    vi.spyOn(homeState, "captureJourneyChoiceTarget").mockImplementation(async () => ({ owner: "u2", identityRevision: identity() }));
+    const choice = vi.spyOn(homeState, "setJourneyChoice").mockReturnValue(true);
+    render(() => <OnboardingOverlay />);
+    openOnboarding();
+    fireEvent.click(await screen.findByTestId("onboarding-role-ai_explorer"));
+    fireEvent.click(screen.getByTestId("onboarding-continue"));
+    identity.mockReturnValue(2);
+    const puts = engine.puts.length;
+    fireEvent.click(screen.getByTestId("onboarding-guide-master"));
+    expect(await screen.findByText("暂时无法保存当前账号的选择，请确认登录账号后重试。")).toBeTruthy();
+    expect(engine.puts.length).toBe(puts);
+    expect(choice).not.toHaveBeenCalled();
+    // Once the user has checked the account, a retry is for the account signed in now.
+    fireEvent.click(screen.getByTestId("onboarding-guide-master"));
+    await vi.waitFor(() => expect(onboardingOpen()).toBe(false));
+    expect(choice).toHaveBeenCalledWith("master", { owner: "u2", identityRevision: 2 });
   });
 });

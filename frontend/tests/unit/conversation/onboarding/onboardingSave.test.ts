@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 import type { JourneyChoiceTarget } from "../../../../src/conversation/home/state/homeStateEngine";
 import { saveOnboardingAnswers, skipOnboarding } from "../../../../src/conversation/onboarding/onboardingSave";
 
-function recorder(options: { target?: JourneyChoiceTarget | null; batchFails?: boolean; choiceStored?: boolean } = {}) {
+function recorder(options: { target?: JourneyChoiceTarget | null; batchFails?: boolean; choiceStored?: boolean; identity?: number } = {}) {
   const log: unknown[] = [];
   const target = options.target === undefined ? { owner: "user-1", identityRevision: 3 } : options.target;
   return {
@@ -23,6 +23,9 @@ function recorder(options: { target?: JourneyChoiceTarget | null; batchFails?: b
           log.push(["choice", choice, given]);
           return options.choiceStored ?? true;
         },
+        identityRevision() {
+          return options.identity ?? 3;
+        },
       },
     },
   };
@@ -33,7 +36,7 @@ const answers = { role: "app_developer" as const, industry: "  金融  ", choice
 describe("saveOnboardingAnswers", () => {
   it("captures the account, saves the four settings in one strict batch, then stores the choice for it", async () => {
     const { log, deps } = recorder();
-    expect(await saveOnboardingAnswers(deps, answers)).toBe("saved");
+    expect(await saveOnboardingAnswers(deps, answers, 3)).toBe("saved");
     expect(log).toEqual([
       ["capture"],
       ["batch", { "persona.role": "app_developer", "persona.roleCustom": "", "persona.industry": "金融", "persona.onboarded": "1" }, { strict: true }],
@@ -45,9 +48,12 @@ describe("saveOnboardingAnswers", () => {
     ["no account yet", { target: null }, "choiceUnavailable", ["capture"]],
     ["the account changed while saving", { choiceStored: false }, "choiceUnavailable", ["capture", "batch", "choice"]],
     ["the batch failed", { batchFails: true }, "saveFailed", ["capture", "batch"]],
+    // Signed in to another account between opening the dialog (revision 3) and step 3.
+    ["another account since the dialog opened", { identity: 4 }, "choiceUnavailable", []],
+    ["another account once the account resolved", { target: { owner: "user-2", identityRevision: 4 }, identity: 3 }, "choiceUnavailable", ["capture"]],
   ])("answers %s", async (_name, options, result, steps) => {
     const { log, deps } = recorder(options);
-    expect(await saveOnboardingAnswers(deps, answers)).toBe(result);
+    expect(await saveOnboardingAnswers(deps, answers, 3)).toBe(result);
     expect(log.map((entry) => (entry as unknown[])[0])).toEqual(steps);
   });
 });
