@@ -1,12 +1,12 @@
 // Starts the session notifications, the pending-request counter and the notification-click
 // listener once per page, when the kernel gate lets the workspace in.
 import { isDesktopRuntime, listenShellEvent, sendDesktopNotification, SHELL_EVENTS } from "../../foundation/bridge";
-import { agentApi, subscribeAgentEvents, type AgentEventSubscriber } from "../../foundation/engine";
+import { agentApi, onAgentEventGap, onAgentEventHubState, onOwnerChange, subscribeAgentEvents, type AgentEventSubscriber } from "../../foundation/engine";
 import type { EventEnvelope, EventSink } from "../../foundation/sse";
 import { getSetting } from "../../foundation/settings";
 import { fillStartupStep } from "../kernel/startupSteps";
 import { playNotificationTone } from "./notificationTone";
-import { applyPendingRequestEvent, loadPendingRequests } from "./pendingRequests";
+import { applyPendingRequestEvent, clearPendingRequests, loadPendingRequests, rebuildPendingRequests } from "./pendingRequests";
 import { createSessionNotificationProducers, type SessionNotificationDeps } from "./sessionNotifications";
 
 export const OPEN_SESSION_EVENT = "zuvi:open-session";
@@ -58,11 +58,23 @@ export function startPendingInteractionNotifications(): void {
 export function startPendingRequestCounter(): Promise<void> {
   if (started.has("pendingRequests")) return Promise.resolve();
   started.add("pendingRequests");
-  subscribeAgentEvents((event) => applyPendingRequestEvent(event));
-  return loadPendingRequests({
+  const sources = {
     listPendingPermissions: () => agentApi.listPendingPermissions!(),
     listPendingQuestions: () => agentApi.listPendingQuestions!(),
+  };
+  subscribeAgentEvents((event) => applyPendingRequestEvent(event));
+  // Events may have been missed: ask the engine again for what is open.
+  onAgentEventGap(() => void rebuildPendingRequests(sources));
+  let lastState = "";
+  onAgentEventHubState((state) => {
+    if (state === "open" && lastState === "reconnecting") void rebuildPendingRequests(sources);
+    lastState = state;
   });
+  onOwnerChange(() => {
+    clearPendingRequests();
+    void rebuildPendingRequests(sources);
+  });
+  return loadPendingRequests(sources);
 }
 
 /** The shell's notification clicks open their session; outside the shell nothing happens. */

@@ -204,4 +204,28 @@ describe("pending-request counter", () => {
     counter.apply({ type: "permission.resolved", sessionId: "s1", data: { requestId: "p1" } });
     expect([...counter.requests().keys()]).toEqual(["s2"]);
   });
+
+  it("rebuilds from the engine after missed events: a request answered meanwhile loses its dot", async () => {
+    const counter = createPendingRequestCounter();
+    counter.apply({ type: "permission.requested", sessionId: "s1", data: { requestId: "p1" } });
+    counter.apply({ type: "question.requested", sessionId: "s2", data: { requestId: "q1" } });
+    // p1 was answered while the stream was cut; q2 arrives while the lists are on their way.
+    let answer!: (value: unknown) => void;
+    const rebuilt = counter.rebuild({
+      listPendingPermissions: async () => ({ requests: [] }),
+      listPendingQuestions: () => new Promise((resolve) => (answer = resolve)),
+    });
+    counter.apply({ type: "question.requested", sessionId: "s3", data: { requestId: "q2" } });
+    answer({ requests: [{ sessionId: "s2", requestId: "q1" }] });
+    await rebuilt;
+    expect([counter.count("s1"), counter.count("s2"), counter.count("s3")]).toEqual([0, 1, 1]);
+
+    // A failed list drops nothing; an account switch clears everything and drops a rebuild in flight.
+    await counter.rebuild({ listPendingPermissions: async () => Promise.reject(new Error("HTTP 500")), listPendingQuestions: async () => ({ requests: [] }) });
+    expect(counter.count("s2")).toBe(1);
+    const late = counter.rebuild({ listPendingPermissions: async () => ({ requests: [{ sessionId: "s9", requestId: "p9" }] }), listPendingQuestions: async () => ({ requests: [] }) });
+    counter.clear();
+    await late;
+    expect(counter.requests().size).toBe(0);
+  });
 });
