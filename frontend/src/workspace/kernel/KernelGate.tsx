@@ -12,6 +12,7 @@ export function KernelGate(props: { children: JSX.Element }): JSX.Element {
     onReady: runStartupSteps,
     setTimer: (run, ms) => setTimeout(run, ms),
     clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
+    now: () => Date.now(),
   });
   onMount(() => void gate.attempt(false));
   onCleanup(() => gate.dispose());

@@ -1,10 +1,14 @@
 // The gate's attempts: probe, and while the engine is unreachable or runs another kernel, probe
-// again every second up to 120 times; then wait for the retry button.
+// again every second up to 120 times, about two minutes; then wait for the retry button. Probes
+// that hang until their own timeout would stretch 120 attempts to twelve minutes, so the series
+// also ends once its two minutes are up.
 import { createSignal, type Accessor } from "solid-js";
 import type { AgentKernel } from "./probeKernel";
 
 export const KERNEL_RETRY_DELAY_MS = 1000;
 export const KERNEL_MAX_ATTEMPTS = 120;
+/** How long a series of attempts may take, however slowly each probe fails. */
+export const KERNEL_GIVE_UP_MS = KERNEL_MAX_ATTEMPTS * KERNEL_RETRY_DELAY_MS;
 
 export type KernelGateState = "probing" | "zad" | "unreachable";
 
@@ -14,6 +18,8 @@ export interface KernelGateDeps {
   onReady(): void;
   setTimer(run: () => void, ms: number): unknown;
   clearTimer(handle: unknown): void;
+  /** The clock of the series' deadline (the page's clock when not given). */
+  now?(): number;
 }
 
 export interface KernelGate {
@@ -26,7 +32,9 @@ export interface KernelGate {
 
 export function createKernelGate(deps: KernelGateDeps): KernelGate {
   const [state, setState] = createSignal<KernelGateState>("probing");
+  const now = deps.now ?? (() => Date.now());
   let attempts = 0;
+  let seriesStartedAt: number | null = null;
   let timer: unknown = null;
   let generation = 0;
   let disposed = false;
@@ -40,6 +48,7 @@ export function createKernelGate(deps: KernelGateDeps): KernelGate {
     if (disposed) return;
     cancelTimer();
     if (force) attempts = 0;
+    if (force || seriesStartedAt === null) seriesStartedAt = now();
     setState("probing");
     const current = ++generation;
     const kernel = await deps.probe(force);
@@ -50,12 +59,14 @@ export function createKernelGate(deps: KernelGateDeps): KernelGate {
       return;
     }
     attempts += 1;
-    if (attempts < KERNEL_MAX_ATTEMPTS) {
+    const timeLeft = KERNEL_GIVE_UP_MS - (now() - seriesStartedAt!);
+    if (attempts < KERNEL_MAX_ATTEMPTS && timeLeft > KERNEL_RETRY_DELAY_MS) {
       timer = deps.setTimer(() => {
         timer = null;
         void attempt(false);
       }, KERNEL_RETRY_DELAY_MS);
     } else {
+      seriesStartedAt = null;
       setState("unreachable");
     }
   }

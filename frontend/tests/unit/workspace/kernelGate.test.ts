@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { createKernelGate, KERNEL_MAX_ATTEMPTS } from "../../../src/workspace/kernel/kernelGate";
+import { createKernelGate, KERNEL_GIVE_UP_MS, KERNEL_MAX_ATTEMPTS } from "../../../src/workspace/kernel/kernelGate";
 import { forgetAgentKernelForTests, KERNEL_STORAGE_KEY, probeAgentKernel, type KernelProbeDeps } from "../../../src/workspace/kernel/probeKernel";
 import { readDeepLink } from "../../../src/workspace/deepLinks/deepLinks";
 import { createManualClock } from "../../support/manualClock";
@@ -107,6 +107,19 @@ describe("kernel gate", () => {
     gate.dispose();
     await clock.advance(5000);
     expect(probe).toHaveBeenCalledTimes(121);
+  });
+
+  it("with probes that hang until their timeout, still says unreachable after about two minutes", async () => {
+    const clock = createManualClock();
+    const probe = vi.fn((_force: boolean) => new Promise<null>((resolve) => clock.setTimer(() => resolve(null), 5000)));
+    const gate = createKernelGate({ probe, onReady: () => {}, setTimer: clock.setTimer, clearTimer: clock.clearTimer, now: clock.now });
+    const start = clock.now();
+    void gate.attempt(false);
+    while (gate.state() !== "unreachable" && clock.now() - start < 15 * 60_000) await clock.advance(1000);
+    expect(gate.state()).toBe("unreachable");
+    expect(clock.now() - start).toBeGreaterThanOrEqual(KERNEL_GIVE_UP_MS - 6000);
+    expect(clock.now() - start).toBeLessThanOrEqual(KERNEL_GIVE_UP_MS);
+    expect(probe.mock.calls.length).toBe(20);
   });
 });
 
