@@ -78,6 +78,8 @@ describe("question and permission cards", () => {
     expect(await card.locator("[data-remote-image]").count()).toBe(1);
     await card.getByRole("button", { name: "确认" }).click();
     await expect.poll(() => card.locator(".tovu-ask-message").allTextContents()).toEqual(["Required", "Required"]);
+    // The agent's pattern is checked in the worker only, never by the input itself.
+    expect(await card.locator('input[name="name"]').getAttribute("pattern")).toBeNull();
     await card.locator('input[name="name"]').fill("小明");
     await card.locator("label", { hasText: "稳妥" }).locator("input").click();
     await card.locator('input[name="count"]').fill("2.2");

@@ -201,11 +201,12 @@ export function AskForm(props: AskFormProps): JSX.Element {
       onBlur: () => touch(question.id),
     };
     if (question.control === "textarea") return <textarea {...common} rows={3} />;
+    // The agent's pattern is never put on the input: the web engine would run it on the page's
+    // thread at every key stroke. It is checked in the pattern worker, under its time budget.
     return (
       <input
         {...common}
         type={INPUT_TYPES[question.control ?? "text"] ?? "text"}
-        pattern={question.pattern}
         min={question.min}
         max={question.max}
         step={question.step}

@@ -3,6 +3,7 @@
 import { Marked, type Token, type Tokens, type TokensList } from "marked";
 import { appLinksSeam } from "../seams/appSeams";
 import { linkKind, localPathOfLink, splitLineSuffix } from "../links/linkKinds";
+import { judgeImageAddress } from "../images/imageAddress";
 import { escapeHtml } from "./escape";
 import { markdownExtensions, pathLinkHtml } from "./extensions";
 import { wholeTextPath } from "./paths";
@@ -78,8 +79,10 @@ function createMarked(): Marked {
       },
       image({ href, text }) {
         const alt = escapeHtml(text);
+        // Judged by the address the page would resolve ("https:host/x" is a web address too).
+        const verdict = judgeImageAddress(href.trim());
+        if (verdict.kind === "ask") return `<span data-tovu-remote-image="${escapeHtml(verdict.url)}" data-image-alt="${alt}"></span>`;
         if (isLocalImageTarget(href)) return `<span data-tovu-local-image="${escapeHtml(href)}" data-image-alt="${alt}"></span>`;
-        if (/^(?:https?:)?\/\//i.test(href.trim())) return `<span data-tovu-remote-image="${escapeHtml(href.trim())}" data-image-alt="${alt}"></span>`;
         return false;
       },
     },

@@ -1,9 +1,10 @@
 // Sanitising rendered Markdown. Model-written HTML is untrusted: no styles, forms, inputs, event
-// handlers, embedded media or remote loads. Only the program's own renderers (KaTeX, Shiki,
+// handlers, embedded media or remote loads (judged by the address the page would resolve). Only the program's own renderers (KaTeX, Shiki,
 // mermaid) keep their styling, through `sanitizeTrusted`.
 import createDOMPurify, { type DOMPurify } from "dompurify";
 import { linkKind } from "../links/linkKinds";
 import { appLinksSeam } from "../seams/appSeams";
+import { cssShowsAtOnce, judgeImageAddress, srcsetShowsAtOnce, type ImageAddressVerdict } from "../images/imageAddress";
 
 const SCHEME = /^([A-Za-z][A-Za-z0-9+.-]*):/;
 
@@ -15,8 +16,6 @@ export function isForeignScheme(href: string): boolean {
   // Drive paths ("C:\...") look like a one-letter scheme; file:// links open as paths.
   return !!scheme && scheme[1]!.length > 1 && scheme[1]!.toLowerCase() !== "file";
 }
-
-const REMOTE = /^(?:https?:)?\/\//i;
 
 function shapeAnchor(anchor: Element): void {
   const href = anchor.getAttribute("href");
@@ -52,13 +51,58 @@ function checkAppMention(anchor: Element): void {
   anchor.removeAttribute("data-zuvi-link");
 }
 
-/** A remote image in model HTML is not loaded: the view shows a click-to-load placeholder. */
-function holdRemoteImage(image: Element): void {
-  const source = image.getAttribute("src") ?? "";
-  image.removeAttribute("srcset");
-  if (!REMOTE.test(source.trim())) return;
-  image.removeAttribute("src");
-  image.setAttribute("data-tovu-remote-image", source.trim());
+// Attributes whose value is an address the web view loads as soon as the element is drawn.
+const ADDRESS_ATTRIBUTES = ["src", "poster", "background", "data", "lowsrc", "dynsrc"];
+const SVG_NAMESPACE = "http://www.w3.org/2000/svg";
+
+function judgedUrlOrDrop(value: string): ImageAddressVerdict {
+  return judgeImageAddress(value.trim());
+}
+
+/**
+ * Every address the element would load at once must be allowed by its resolved address (the
+ * app's own origin, data:, blob:, the engine's image route). A web image becomes the
+ * click-to-load placeholder; any other load is removed.
+ */
+function holdLoads(element: Element): void {
+  for (const name of ADDRESS_ATTRIBUTES) {
+    const value = element.getAttribute(name);
+    if (value === null) continue;
+    const verdict = judgedUrlOrDrop(value);
+    if (verdict.kind === "show") continue;
+    element.removeAttribute(name);
+    if (name === "src" && element.nodeName === "IMG" && verdict.kind === "ask") element.setAttribute("data-tovu-remote-image", verdict.url);
+  }
+  const srcset = element.getAttribute("srcset");
+  if (srcset !== null && !srcsetShowsAtOnce(srcset)) element.removeAttribute("srcset");
+  // SVG loads through href on everything but its links (<image>, <use>, <feImage>, ...).
+  if (element.namespaceURI === SVG_NAMESPACE && element.nodeName.toLowerCase() !== "a") {
+    for (const name of ["href", "xlink:href"]) {
+      const value = element.getAttribute(name);
+      if (value !== null && judgedUrlOrDrop(value).kind !== "show") element.removeAttribute(name);
+    }
+  }
+  // Style attributes and presentation attributes (fill, filter, mask, marker-end...) load url(…).
+  for (const attribute of [...element.attributes]) {
+    const css = attribute.name === "style" || /url\(|image-set\(|@import/i.test(attribute.value);
+    if (css && !cssShowsAtOnce(attribute.value)) element.removeAttribute(attribute.name);
+  }
+  if (element.nodeName === "INPUT" && (element.getAttribute("type") ?? "").toLowerCase() === "image") element.removeAttribute("src");
+}
+
+/** A style sheet keeps its rules but loses the imports and url(…) loads that may not show at once. */
+function holdStyleSheetLoads(style: Element): void {
+  const text = style.textContent ?? "";
+  if (cssShowsAtOnce(text)) return;
+  style.textContent = text
+    .replace(/@import[^;]*;?/gi, "")
+    .replace(/url\(\s*(?:"[^"]*"|'[^']*'|[^)]*)\s*\)/gi, (found) => (cssShowsAtOnce(found) ? found : "none"))
+    .replace(/image-set\(|(^|[^-\w])image\(|src\(/gi, "$1invalid(");
+}
+
+function holdAllLoads(node: Element): void {
+  if (node.nodeName.toLowerCase() === "style") holdStyleSheetLoads(node);
+  holdLoads(node);
 }
 
 const STRICT = {
@@ -80,9 +124,8 @@ function strictPurifier(): DOMPurify {
       checkAppMention(node);
       shapeAnchor(node);
       titlePathLink(node);
-    } else if (node.nodeName === "IMG") {
-      holdRemoteImage(node);
     }
+    holdAllLoads(node);
   });
   return strict;
 }
@@ -102,6 +145,8 @@ export function sanitizeTrusted(html: string): string {
       ADD_TAGS: ["foreignObject"],
       HTML_INTEGRATION_POINTS: { foreignobject: true },
     });
+    // Diagram text is model-written: its output loads nothing from elsewhere either.
+    trusted.addHook("afterSanitizeAttributes", holdAllLoads);
   }
   return trusted.sanitize(html) as unknown as string;
 }

@@ -4,7 +4,9 @@ import { createMemo, createSignal, For, Show, type JSX } from "solid-js";
 import ChevronRight from "lucide-solid/icons/chevron-right";
 import { translate } from "../../foundation/i18n/translate";
 import { openImageLightbox } from "../attachments";
+import { judgeImageAddress } from "../images/imageAddress";
 import { StoredImageView } from "../images/StoredImageView";
+import { RemoteImage } from "../markdown/RemoteImage";
 import type { ImageDescriptor } from "../images/scopes";
 import { isValidImage } from "../session/records";
 import { IMAGE_PAGE, rememberShownImages, shownImages } from "./imageGroupMemory";
@@ -13,7 +15,6 @@ import type { ImageGroupRow, ImageRow } from "./rowTypes";
 import { viewedImages } from "./toolFacts";
 import { ToolRowView } from "./ToolRowView";
 import { isRecord } from "../session/engineEvent";
-
 
 export function ImageRowView(props: { row: ImageRow }): JSX.Element {
   const { store } = useTranscriptList();
@@ -29,14 +30,24 @@ export function ImageRowView(props: { row: ImageRow }): JSX.Element {
     <div class="tovu-image-row max-w-[420px]" data-image-row={props.row.id}>
       <Show when={isValidImage(attachment())} fallback={
         <Show when={plain()}>
-          {(image) => (
-            <img
-              src={image().url}
-              alt={image().name}
-              class="max-h-72 cursor-zoom-in rounded-md"
-              onClick={() => openImageLightbox(image().url, image().name)}
-            />
-          )}
+          {(image) => {
+            // Only addresses the page may load at once are drawn; a web address waits for a click.
+            const verdict = () => judgeImageAddress(image().url);
+            return (
+              <Show when={verdict().kind === "show"} fallback={
+                <Show when={verdict().kind === "ask"}>
+                  <RemoteImage url={(verdict() as { url: string }).url} alt={image().name} onOpen={(url, name) => openImageLightbox(url, name)} />
+                </Show>
+              }>
+                <img
+                  src={image().url}
+                  alt={image().name}
+                  class="max-h-72 cursor-zoom-in rounded-md"
+                  onClick={() => openImageLightbox(image().url, image().name)}
+                />
+              </Show>
+            );
+          }}
         </Show>
       }>
         <StoredImageView image={attachment() as ImageDescriptor} class="max-h-72 rounded-md" />
