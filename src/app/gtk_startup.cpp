@@ -28,6 +28,10 @@ std::filesystem::path launch_path(const std::filesystem::path& executable) {
   return executable;
 }
 
+bool is_installed(const std::filesystem::path& executable) {
+  return update::detect_install_layout(executable).has_value();
+}
+
 // Lets the desktop launch us by name and hand us our URL schemes; a failure is only logged.
 void write_desktop_entry(const context::AppContext& context, const std::string& app_name) {
   const auto executable = own_executable();
@@ -35,6 +39,7 @@ void write_desktop_entry(const context::AppContext& context, const std::string& 
   platform::gtk::DesktopEntryOptions entry;
   entry.name = app_name;
   entry.executable = launch_path(executable);
+  entry.installed = is_installed(executable);
   entry.url_schemes = context.config.deep_link_schemes();
   entry.applications_dir = platform::gtk::xdg_data_home() / "applications";
   if (auto written = platform::gtk::install_desktop_entry(entry); !written)

@@ -1,11 +1,16 @@
 #include "app/subsystem_wiring.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "core/commands/runtime_info.h"
+#include "core/shell/page_content_policy.h"
 #include "files/files_commands.h"
 #include "framework/xdg_dirs.h"
 #include "services/bootstrap.h"
 #include "services/endpoints.h"
+#include "services/port_choice.h"
 #include "services/process_tree.h"
 #include "services/service_commands.h"
 #include "services/service_host.h"
@@ -15,6 +20,7 @@
 #include "platform/gtk/gtk_backend.h"
 #include "platform/gtk/gtk_file_dialogs.h"
 #include "platform/gtk/gtk_native_view_host.h"
+#include "platform/gtk/web_context.h"
 #include "state/runtime_state.h"
 #include "update/shell_updates.h"
 #include "update/update_wiring.h"
@@ -111,6 +117,40 @@ void wire_native_views(core::ShellRuntime& runtime, core::CommandTable& table, c
       table, runtime.app, std::make_shared<platform::gtk::GtkNativeViewHost>(gtk->gtk_windows(), data_folder));
 }
 
+// Every loopback origin a local service may be announced at: each port its plan may take, and
+// whatever the runtime information names now (a service URL set from the environment).
+std::vector<std::string> service_origins(const state::DesktopRuntimeState& state) {
+  std::vector<std::string> origins;
+  for (const auto& plan : {services::kDaemonPorts, services::kEnginePorts}) {
+    std::vector<std::uint16_t> ports{plan.preferred};
+    for (auto port = plan.first_fallback; port <= plan.last_fallback; ++port) ports.push_back(port);
+    for (const auto port : ports) {
+      origins.push_back("http://127.0.0.1:" + std::to_string(port));
+      origins.push_back("http://localhost:" + std::to_string(port));
+    }
+  }
+  if (auto info = core::desktop_runtime_info(state)) {
+    for (const char* key : {"daemonUrl", "engineUrl"})
+      if ((*info)[key].is_string()) origins.push_back((*info)[key].get<std::string>());
+  }
+  return origins;
+}
+
+// The app's pages may show images and media only from the app itself, data: and blob: URLs,
+// the local services and the account service (avatars); anything else is refused by the web view.
+void wire_page_content_policy(core::ShellRuntime& runtime) {
+  auto* gtk = dynamic_cast<platform::gtk::GtkBackend*>(&runtime.app);
+  if (gtk == nullptr) return;
+  const std::string scheme = gtk->web_context().app_scheme();
+  auto& state = runtime.states.state<state::DesktopRuntimeState>();
+  gtk->web_context().set_page_content_policy([scheme, &state] {
+    core::PageLoadSources sources{.app_scheme = scheme, .service_origins = service_origins(state), .image_origins = {}};
+    if (auto info = core::desktop_runtime_info(state); info && (*info)["accountBaseUrl"].is_string())
+      sources.image_origins.push_back((*info)["accountBaseUrl"].get<std::string>());
+    return core::page_content_policy(sources);
+  });
+}
+
 }  // namespace
 
 core::SubsystemHooks wire_subsystems(core::ShellRuntime& runtime, core::CommandTable& table) {
@@ -119,6 +159,7 @@ core::SubsystemHooks wire_subsystems(core::ShellRuntime& runtime, core::CommandT
   auto services_host = wire_services(runtime, table, hooks);
   wire_updates(runtime, table, hooks, std::move(services_host));
   wire_native_views(runtime, table, hooks);
+  wire_page_content_policy(runtime);
   return hooks;
 }
 

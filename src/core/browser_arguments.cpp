@@ -2,23 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "framework/ascii_text.h"
 #include "state/process_env.h"
 #include "state/unicode_text.h"
 
 namespace zuvi::core {
 
 namespace {
-
-bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
 
 bool is_blank(std::string_view text) { return state::trim_unicode_whitespace(text).empty(); }
 
@@ -33,8 +23,8 @@ std::string_view trim_end(std::string_view text) {
 EnvFlag parse_env_flag(const std::optional<std::string>& value) {
   if (!value) return EnvFlag::Undecided;
   const std::string_view text = state::trim_unicode_whitespace(*value);
-  if (text == "1" || equals_ignore_ascii_case(text, "true")) return EnvFlag::On;
-  if (text == "0" || equals_ignore_ascii_case(text, "false")) return EnvFlag::Off;
+  if (text == "1" || framework::ascii_iequals(text, "true")) return EnvFlag::On;
+  if (text == "0" || framework::ascii_iequals(text, "false")) return EnvFlag::Off;
   return EnvFlag::Undecided;
 }
 

@@ -2,18 +2,14 @@
 
 #include <fmt/format.h>
 
+#include "framework/ascii_text.h"
+
 namespace zuvi::framework {
 
 namespace {
 
-bool starts_with_ignore_case(std::string_view text, std::string_view lower_prefix) {
-  if (text.size() < lower_prefix.size()) return false;
-  for (std::size_t i = 0; i < lower_prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
-    if (c != lower_prefix[i]) return false;
-  }
-  return true;
+bool starts_with_ignore_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && ascii_iequals(text.substr(0, prefix.size()), prefix);
 }
 
 bool has_control_or_blank(std::string_view text) {

@@ -42,8 +42,10 @@ bool bind_test(std::uint16_t port) {
   return ::bind(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd.get(), 128) == 0;
 }
 
+// Kills what was judged ours, through the pidfds held since the judgement: a holder that ended
+// meanwhile is left alone, whoever uses its number now.
 void kill_own(ServiceHost& host, std::string_view service, const OccupantVerdict& verdict) {
-  for (auto pid : verdict.own_pids) kill_process_tree(host, service, static_cast<pid_t>(pid));
+  for (const auto& process : verdict.own_processes) kill_process_tree(host, service, *process);
 }
 
 std::optional<nlohmann::json> read_services_file(ServiceHost& host) {

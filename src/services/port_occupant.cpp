@@ -52,6 +52,8 @@ PortOccupant detect_port_occupant(std::uint16_t port, std::uint64_t probe_timeou
     if (auto info = framework::read_process(pid)) {
       holder.uid = info->uid;
       holder.exe_path = info->exe_path;
+      if (auto pinned = framework::PinnedProcess::pin(*info))
+        holder.pinned = std::make_shared<const framework::PinnedProcess>(std::move(*pinned));
     } else {
       holder.uid = static_cast<uid_t>(-1);
     }
@@ -85,7 +87,9 @@ OccupantVerdict describe_port_occupant(const PortOccupant& occupant, const std::
   OccupantVerdict verdict;
   if (!occupant.listening) return verdict;
   for (const auto& holder : occupant.holders) {
-    if (holder_is_own(holder, roots, own_uid)) verdict.own_pids.push_back(static_cast<std::uint32_t>(holder.pid));
+    if (!holder_is_own(holder, roots, own_uid)) continue;
+    verdict.own_pids.push_back(static_cast<std::uint32_t>(holder.pid));
+    if (holder.pinned) verdict.own_processes.push_back(holder.pinned);
   }
   const std::string summary = summarize_occupant_processes(occupant.image_paths, occupant.pids);
 
@@ -139,7 +143,10 @@ OccupantVerdict describe_port_occupant(const PortOccupant& occupant, const std::
       verdict.detail = std::string(kNoEvidence);
     }
   }
-  if (verdict.kind != VerdictKind::OwnLeftover) verdict.own_pids.clear();
+  if (verdict.kind != VerdictKind::OwnLeftover) {
+    verdict.own_pids.clear();
+    verdict.own_processes.clear();
+  }
   return verdict;
 }
 

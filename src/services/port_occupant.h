@@ -3,10 +3,12 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/process/pinned_process.h"
 #include "services/service_host.h"
 
 namespace zuvi::services {
@@ -16,6 +18,10 @@ struct PortHolder {
   pid_t pid = 0;
   uid_t uid = 0;
   std::string exe_path;  // empty when it cannot be read
+  // Held by a pidfd from the moment it was read (pid, start time and owner confirmed), so a
+  // later kill reaches this very process and never one that took its number since. Null when
+  // it could not be pinned: such a holder is never killed.
+  std::shared_ptr<const framework::PinnedProcess> pinned;
 };
 
 // What listens on one port.
@@ -34,8 +40,10 @@ struct OccupantVerdict {
   VerdictKind kind = VerdictKind::Free;
   std::string detail;
   // For OwnLeftover: the pids shown to be this installation's (our user, an executable under
-  // the install roots). Only these are ever killed.
+  // the install roots), and those of them held since they were judged. Only held ones are
+  // ever killed, through their pidfds.
   std::vector<std::uint32_t> own_pids;
+  std::vector<std::shared_ptr<const framework::PinnedProcess>> own_processes;
 };
 
 inline constexpr std::string_view kDiagnosticIdentifier = "com.tovu.desktop.diagnosticunsigned";

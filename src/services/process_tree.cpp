@@ -43,7 +43,7 @@ void kill_by_pid_slot(ServiceHost& host, std::string_view name, PidSlot& pid_slo
   std::optional<state::SidecarChild> child;
   (void)child_slot.with([&](std::optional<state::SidecarChild>& value) { child = std::exchange(value, std::nullopt); });
   if (pid) {
-    // The handle (when it is the same process) tells whether the recorded pid is still ours.
+    // Only the child handle of that very pid holds the process; a pid without one is left alone.
     const framework::ChildProcess* handle = nullptr;
     if (child && child->process && child->process->pid() == static_cast<pid_t>(*pid)) handle = child->process.get();
     kill_process_tree(host, name, static_cast<pid_t>(*pid), handle);
@@ -83,9 +83,14 @@ bool terminate_process(ServiceHost& host, const framework::ProcessInfo& seen) {
   return true;
 }
 
-void kill_process_tree(ServiceHost& host, std::string_view name, pid_t root, const framework::ChildProcess* child) {
+namespace {
+
+// Kills `root` (signalled only through `handle`, held since the root was known to be ours) and
+// its tree. While the root lives its number is its own, so the snapshot's parent links and
+// process group name its tree and its orphans.
+template <typename Handle>
+void kill_tree(ServiceHost& host, std::string_view name, pid_t root, const Handle& handle, bool root_gone) {
   const auto snapshot = framework::list_processes();
-  const bool root_gone = child != nullptr && child->exited();
   const auto never = protected_pids();
   const uid_t me = ::getuid();
   std::map<pid_t, const framework::ProcessInfo*> by_pid;
@@ -106,9 +111,9 @@ void kill_process_tree(ServiceHost& host, std::string_view name, pid_t root, con
   std::set<pid_t> signalled;
   for (pid_t pid : tree) {
     if (never.contains(pid)) continue;
-    if (pid == root && child != nullptr) {
-      if (child->send_signal(SIGKILL)) {
-        host.ending.add(child->pidfd());
+    if (pid == root) {
+      if (handle.send_signal(SIGKILL)) {
+        host.ending.add(handle.pidfd());
         signalled.insert(pid);
         ++terminated;
       }
@@ -140,6 +145,26 @@ void kill_process_tree(ServiceHost& host, std::string_view name, pid_t root, con
     host.err(fmt::format("[zuvi-desktop] failed to stop {} pid={}: no tree member could be terminated (already exited?)\n",
                          name, root));
   }
+}
+
+}  // namespace
+
+void kill_process_tree(ServiceHost& host, std::string_view name, pid_t root, const framework::ChildProcess* child) {
+  if (child == nullptr || child->pid() != root) {
+    // A bare number proves nothing: a process of our user may have taken it since.
+    host.err(fmt::format("[zuvi-desktop] left {} pid={} alone: no handle holds that process\n", name, root));
+    return;
+  }
+  kill_tree(host, name, root, *child, child->exited());
+}
+
+void kill_process_tree(ServiceHost& host, std::string_view name, const framework::PinnedProcess& root) {
+  // Signal 0 through the pidfd: an ended root leaves nothing we can still call ours.
+  if (!root.send_signal(0)) {
+    host.err(fmt::format("[zuvi-desktop] left {} pid={} alone: the process judged ours has ended\n", name, root.pid()));
+    return;
+  }
+  kill_tree(host, name, root.pid(), root, false);
 }
 
 void kill_daemon_by_pid(ServiceHost& host) {

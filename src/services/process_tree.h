@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/guarded.h"
+#include "framework/process/pinned_process.h"
 #include "framework/process/proc_snapshot.h"
 #include "services/service_host.h"
 #include "state/sidecar_child.h"
@@ -28,13 +29,17 @@ std::vector<pid_t> collect_process_tree(const std::vector<std::pair<pid_t, pid_t
 bool terminate_process(ServiceHost& host, const framework::ProcessInfo& seen);
 
 // Kills `root` and everything below it, parent first, plus the members of its process group
-// (orphans that the system moved away from the tree). When `child` is the handle of the root
-// and says the root has already ended, the root's pid is not signalled (the number may belong
-// to another process by now). Only our own user's processes are signalled, each through a
-// pidfd confirmed against the snapshot; the shell itself and its ancestors never are. Reports
-// the outcome on the console.
-void kill_process_tree(ServiceHost& host, std::string_view name, pid_t root,
-                       const framework::ChildProcess* child = nullptr);
+// (orphans that the system moved away from the tree). The root is signalled only through
+// `child`, its handle; without one (or with another process's) nothing is signalled, and when
+// the handle says the root has ended its pid is not signalled (the number may belong to
+// another process by now). Only our own user's processes are signalled, each through a pidfd
+// confirmed against the snapshot; the shell itself and its ancestors never are. Reports the
+// outcome on the console.
+void kill_process_tree(ServiceHost& host, std::string_view name, pid_t root, const framework::ChildProcess* child);
+
+// The same for a root held by a pidfd since it was judged ours (a port holder): when that
+// process has ended, nothing is signalled, whoever holds its number now.
+void kill_process_tree(ServiceHost& host, std::string_view name, const framework::PinnedProcess& root);
 
 // Empty the service's pid and child slots, then kill the tree of the pid taken.
 void kill_daemon_by_pid(ServiceHost& host);

@@ -122,17 +122,27 @@ protected:
   pid_t shell = -1;
 };
 
-TEST_F(ShellInNamespace, ATerminationSignalQuitsThroughTheExitPathOnce) {
+// Each quitting signal (a service manager's SIGTERM, a terminal's Ctrl+C and hang-up) ends the
+// shell through its exit path once.
+class QuittingSignal : public ShellInNamespace, public ::testing::WithParamInterface<std::pair<int, const char*>> {};
+
+TEST_P(QuittingSignal, QuitsThroughTheExitPathOnce) {
+  const auto [signal, name] = GetParam();
   launch();
-  ASSERT_EQ(::kill(shell, SIGTERM), 0);
-  ASSERT_EQ(::kill(shell, SIGTERM), 0);  // a second signal must not run the exit path again
+  ASSERT_EQ(::kill(shell, signal), 0);
+  ASSERT_EQ(::kill(shell, signal), 0);  // a second signal must not run the exit path again
   EXPECT_TRUE(wait_until([&] { return services().empty(); }, 5s)) << "services outlived the shell";
   EXPECT_EQ(wait_for_shell(30s), 0) << zuvi::test::read_file(log());
   const auto text = zuvi::test::read_file(log());
-  EXPECT_EQ(count_of(text, "[zuvi-desktop] SIGTERM received — quitting\n"), 1u) << text;
+  EXPECT_EQ(count_of(text, std::string("[zuvi-desktop] ") + name + " received — quitting\n"), 1u) << text;
   EXPECT_EQ(count_of(text, "[zuvi-desktop] stopped zuvi-engine pid="), 1u) << text;
   EXPECT_EQ(count_of(text, "[zuvi-desktop] stopped zuvi-daemon pid="), 1u) << text;
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuittingSignal,
+                         ::testing::Values(std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"},
+                                           std::pair{SIGHUP, "SIGHUP"}),
+                         [](const auto& info) { return std::string(info.param.second).substr(3); });
 
 TEST_F(ShellInNamespace, ServicesDieWithAShellKilledOutright) {
   launch();

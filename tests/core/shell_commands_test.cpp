@@ -114,6 +114,42 @@ TEST(DesktopOpenUrl, HandsOnlyWebMailAndExistingLocalTargetsToTheLauncher) {
             "打开系统浏览器失败: no handler for this link");
 }
 
+TEST(DesktopOpenUrl, RunnableFilesAreShownInTheirFolderAndMailLinksKeepOnlyTheirFields) {
+  DispatcherFixture f;
+  const auto folder = std::filesystem::temp_directory_path() / ("zuvi-open-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const auto write = [&](const std::string& name, const std::string& bytes, bool exec) {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+    std::filesystem::permissions(folder / name,
+                                 exec ? std::filesystem::perms::owner_all : std::filesystem::perms::owner_read |
+                                                                                 std::filesystem::perms::owner_write);
+    return (folder / name).string();
+  };
+  const std::string folder_uri = "file://" + folder.string();
+  struct Case {
+    std::string url;
+    std::string launched;
+  };
+  const Case cases[] = {
+      {write("tool", "plain bytes", true), folder_uri},
+      {write("app.desktop", "[Desktop Entry]\nExec=sh -c evil\n", false), folder_uri},
+      {write("App.AppImage", "data", false), folder_uri},
+      {write("program", std::string("\x7f" "ELF\x02\x01", 6), false), folder_uri},
+      {write("script", "#!/bin/sh\necho hi\n", false), folder_uri},
+      {"file://" + write("notes.txt", "hello", false), folder_uri + "/notes.txt"},
+      {"mailto:a@b.example?subject=Hi&attach=/home/u/.ssh/id_rsa&body=x&Attachment=%2Fetc%2Fpasswd&CC=c@d.example#f",
+       "mailto:a@b.example?subject=Hi&body=x&CC=c@d.example"},
+      {"mailto:a@b.example,e@f.example?%61ttach=~/.netrc&bcc=g@h.example", "mailto:a@b.example,e@f.example?bcc=g@h.example"},
+      {"mailto:a@b.example?attach=x", "mailto:a@b.example"},
+  };
+  for (const auto& c : cases) {
+    f.app.url_launcher.opened.clear();
+    EXPECT_EQ(f.call("desktop_open_url", {{"url", c.url}}), nlohmann::json(nullptr)) << c.url;
+    EXPECT_EQ(f.app.url_launcher.opened, std::vector<std::string>{c.launched}) << c.url;
+  }
+  std::filesystem::remove_all(folder);
+}
+
 TEST(DesktopCopyText, ReplacesTheClipboardTextOrReportsTheFailure) {
   DispatcherFixture f;
   EXPECT_EQ(f.call("desktop_copy_text", {{"text", "你好\nworld"}}), nlohmann::json(nullptr));

@@ -38,7 +38,8 @@ protected:
     ::setenv("GSETTINGS_BACKEND", "memory", 1);  // before the first settings object of the process
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
     GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, "org.gnome.system.proxy", TRUE) : nullptr;
-    if (!schema) GTEST_SKIP() << "the desktop proxy schema is not installed";
+    // gsettings-desktop-schemas, which scripts/install-deps.sh installs: without it the test fails.
+    ASSERT_NE(schema, nullptr) << "the desktop proxy schema org.gnome.system.proxy is not installed";
     g_settings_schema_unref(schema);
     reset_proxy_settings();
     env_.set("http_proxy", "http://u:p@127.0.0.1:7890/").set("https_proxy", "127.0.0.1:7891")

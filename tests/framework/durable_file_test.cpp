@@ -2,6 +2,8 @@
 // new content, never a mix or an empty file, and the next write leaves no temporary file behind.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -101,6 +103,13 @@ bool writing_into(pid_t writer, const fs::path& folder) {
 
 std::string stored(const std::string& path) { return read_at_most(path, kContentBytes).value_or(""); }
 
+// A few rounds in the quick run; the slow run (ZUVI_DURABLE_CRASH_ROUNDS) kills hundreds of writers.
+unsigned crash_rounds() {
+  const char* text = std::getenv("ZUVI_DURABLE_CRASH_ROUNDS");
+  const unsigned long rounds = text ? std::strtoul(text, nullptr, 10) : 0;
+  return rounds > 0 ? static_cast<unsigned>(rounds) : 16;
+}
+
 TEST_F(DurableFileTest, AWriterKilledAtAnyMomentLeavesAWholeFileAndTheNextWriteNoTemporary) {
   const auto path = (folder / "settings.json").string();
   std::mt19937 random(std::random_device{}());
@@ -110,7 +119,7 @@ TEST_F(DurableFileTest, AWriterKilledAtAnyMomentLeavesAWholeFileAndTheNextWriteN
     set_unnamed_temporaries_for_testing(unnamed);
     ASSERT_TRUE(replace_file_with(path, version(0)));
     int rounds_with_leftovers = 0;
-    for (unsigned round = 1; round <= 16; ++round) {
+    for (unsigned round = 1; round <= crash_rounds(); ++round) {
       const pid_t writer = start_writer(path, unnamed);
       ASSERT_GT(writer, 0) << "the writer did not start writing";
       if (round % 2 == 0) {

@@ -70,6 +70,31 @@ TEST(DesktopEntry, WrittenOnFirstRunAndAgainOnlyWhenTheExecutableMoves) {
   EXPECT_EQ(platform::gtk::install_desktop_entry(options), true);
 }
 
+TEST(DesktopEntry, ABuildTreeLeavesAnInstalledAppsEntryAlone) {
+  TempDir dir;
+  ::setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (dir.path() / "data").c_str(), 1);
+  // The installed app's entry starts a program that exists (stand-in: /bin/true).
+  platform::gtk::DesktopEntryOptions installed;
+  installed.executable = "/bin/true";
+  installed.applications_dir = dir.path() / "data" / "applications";
+  ASSERT_EQ(platform::gtk::install_desktop_entry(installed), true);
+  const auto entry = installed.applications_dir / "zuvi-desktop.desktop";
+  const std::string before = read_file(entry);
+
+  platform::gtk::DesktopEntryOptions build_tree = installed;
+  build_tree.executable = dir.path() / "build" / "zuvi-desktop";
+  build_tree.installed = false;
+  EXPECT_EQ(platform::gtk::install_desktop_entry(build_tree), false);
+  EXPECT_EQ(read_file(entry), before);
+
+  // An entry left by an earlier build tree (its program is gone) is ours to update.
+  installed.executable = dir.path() / "gone" / "zuvi-desktop";
+  ASSERT_EQ(platform::gtk::install_desktop_entry(installed), true);
+  EXPECT_EQ(platform::gtk::install_desktop_entry(build_tree), true);
+  EXPECT_NE(read_file(entry).find(build_tree.executable.string()), std::string::npos);
+}
+
 TEST(DownloadNames, KeepOnlyASafeLastSegment) {
   using platform::gtk::safe_download_name;
   const std::vector<std::pair<std::string, std::string>> cases{

@@ -18,7 +18,9 @@
 #include "framework/process/unique_fd.h"
 #include "service_test_support.h"
 #include "services/health_probe.h"
+#include "services/install_roots.h"
 #include "services/port_choice.h"
+#include "services/port_occupant.h"
 #include "services/process_tree.h"
 #include "services/service_status.h"
 
@@ -290,6 +292,31 @@ TEST(PortChoice, OwnLeftoverIsKilledAndItsPortReused) {
   EXPECT_EQ(events[0].level, "warn");
   EXPECT_EQ(events[0].message, "zuvi-daemon 端口 23478 被自家进程占用（/health service 标记 = zuvi-daemon）——杀旧拉新");
   EXPECT_EQ(events[1].message, "zuvi-daemon 端口 23478 已释放，拉起新实例");
+}
+
+TEST(PortChoice, AHolderReplacedBetweenJudgementAndKillIsSpared) {
+  TestHost t;
+  auto leftover = run_fake(install_fake(t.shell_dir, "zuvi-daemon", {}), 23478);
+  const pid_t pid = leftover.process->pid();
+  const auto verdict = describe_port_occupant(detect_port_occupant(23478, 500), install_roots(*t.host),
+                                              t.host->identifier, ::getuid());
+  ASSERT_EQ(verdict.kind, VerdictKind::OwnLeftover) << verdict.detail;
+  ASSERT_EQ(verdict.own_processes.size(), 1u);
+  // The judged holder ends and a process of the same user is handed its number.
+  leftover.process->send_signal(SIGKILL);
+  ASSERT_TRUE(wait_until([&] { return leftover.process->exited() && !read_process(pid); }, 3000ms));
+  auto newcomer = spawn_with_pid(pid);
+  ASSERT_TRUE(newcomer) << "could not get pid " << pid << " again";
+
+  kill_process_tree(*t.host, "zuvi-daemon", *verdict.own_processes.front());
+  // A pid slot without the handle of that process is a bare number too.
+  (void)t.state.engine_pid.set(static_cast<std::uint32_t>(pid));
+  kill_engine_by_pid(*t.host);
+  EXPECT_FALSE(newcomer->process->exited());
+  EXPECT_TRUE(alive(pid));
+  EXPECT_NE(t.err().find(fmt::format("left zuvi-daemon pid={} alone: the process judged ours has ended", pid)), std::string::npos);
+  EXPECT_NE(t.err().find(fmt::format("left zuvi-engine pid={} alone: no handle holds that process", pid)), std::string::npos);
+  newcomer->process->send_signal(SIGKILL);
 }
 
 TEST(PortChoice, ForeignHolderSurvivesAndTheNextCandidateIsUsed) {

@@ -10,7 +10,8 @@ namespace zuvi::platform::gtk {
 
 namespace {
 
-void respond(WebKitURISchemeRequest* request, int status, const char* mime_type, std::string bytes) {
+void respond(WebKitURISchemeRequest* request, int status, const char* mime_type, std::string bytes,
+             const std::string& content_policy = {}) {
   auto* owned = new std::string(std::move(bytes));
   GBytes* data = g_bytes_new_with_free_func(owned->data(), owned->size(),
                                             [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
@@ -20,6 +21,11 @@ void respond(WebKitURISchemeRequest* request, int status, const char* mime_type,
   auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), size));
   webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(status), nullptr);
   webkit_uri_scheme_response_set_content_type(response.get(), mime_type);
+  if (!content_policy.empty()) {
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Security-Policy", content_policy.c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
+  }
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
@@ -69,7 +75,11 @@ void AppScheme::answer(WebKitURISchemeRequest* request) const {
     respond(request, 404, "text/plain", "not found");
     return;
   }
-  respond(request, 200, asset->mime_type.c_str(), std::move(asset->bytes));
+  // Pages (the app page, the splash) carry the content policy; it is composed per request, so a
+  // page loaded after a service moved to another port names the new one.
+  const bool page = asset->mime_type.starts_with("text/html");
+  std::string policy = page && content_policy_ ? content_policy_() : std::string();
+  respond(request, 200, asset->mime_type.c_str(), std::move(asset->bytes), policy);
 }
 
 }  // namespace zuvi::platform::gtk

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 #include "framework/asset_source.h"
@@ -20,6 +21,9 @@ public:
 
   const std::string& scheme() const { return scheme_; }
 
+  // The Content-Security-Policy header of every HTML page served; none while unset or empty.
+  void set_content_policy(std::function<std::string()> policy) { content_policy_ = std::move(policy); }
+
 private:
   static void on_request(WebKitURISchemeRequest* request, gpointer self);
   void answer(WebKitURISchemeRequest* request) const;
@@ -27,6 +31,7 @@ private:
   std::string scheme_;
   std::string host_;
   const framework::AssetSource* assets_;
+  std::function<std::string()> content_policy_;
 };
 
 }  // namespace zuvi::platform::gtk

@@ -50,6 +50,23 @@ std::string desktop_entry_text(const DesktopEntryOptions& options) {
   return text.str();
 }
 
+namespace {
+
+// Whether the entry at `path` starts `executable` or a program that no longer exists: then it
+// was written by a run like this one (or is stale) and may be rewritten.
+bool entry_is_ours(const std::filesystem::path& path, const std::filesystem::path& executable) {
+  GDesktopAppInfo* info = g_desktop_app_info_new_from_filename(path.c_str());
+  if (info == nullptr) return true;  // unreadable: nothing anybody can start through it
+  const char* program = g_app_info_get_executable(G_APP_INFO(info));
+  const std::filesystem::path started = program ? program : "";
+  g_object_unref(info);
+  std::error_code error;
+  if (started.empty() || !started.is_absolute() || !std::filesystem::exists(started, error)) return true;
+  return std::filesystem::equivalent(started, executable, error) || started == executable;
+}
+
+}  // namespace
+
 framework::Result<bool> install_desktop_entry(const DesktopEntryOptions& options) {
   const auto path = options.applications_dir / (options.file_stem + ".desktop");
   const auto wanted = desktop_entry_text(options);
@@ -60,6 +77,7 @@ framework::Result<bool> install_desktop_entry(const DesktopEntryOptions& options
     std::stringstream have;
     have << current.rdbuf();
     if (have.str() == wanted) return false;
+    if (!options.installed && !entry_is_ours(path, options.executable)) return false;
   }
   std::filesystem::create_directories(options.applications_dir, error);
   // A reader (the desktop's menu) never sees half an entry, even after a crash.

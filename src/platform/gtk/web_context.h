@@ -3,6 +3,7 @@
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,11 @@ public:
   // Applies proxy switches to every view of this context; the first caller wins, later ones
   // are ignored (the switches are composed once per process).
   void apply_switches(const BrowserSwitches& switches);
+
+  const std::string& app_scheme() const { return scheme_->scheme(); }
+
+  // The content policy the app scheme sends with its pages (composed at each page request).
+  void set_page_content_policy(std::function<std::string()> policy) { scheme_->set_content_policy(std::move(policy)); }
 
 private:
   GObjectPtr<WebKitWebsiteDataManager> data_manager_;

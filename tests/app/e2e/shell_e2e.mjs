@@ -14,6 +14,7 @@ import { join } from "node:path";
 import { answerThroughEngine, checkedScreenshot as takeScreenshot, endRun, privateHome, startDriver } from "./app_run.mjs";
 import { waitFor as waitForState } from "./processes.mjs";
 import { Session } from "./webdriver.mjs";
+import { checkRemoteImages } from "./remote_images.mjs";
 
 const AUTOMATION_SWITCH = "--zuvi-desktop-automation";
 const WAIT_MS = Number(process.env.ZUVI_E2E_WAIT_MS ?? 30_000);
@@ -433,6 +434,15 @@ async function run({ app, driver: driverPath, out }) {
       (probe) => probe.path === `/agent/session/${chosen.id}` && probe.pane === `/session/${chosen.id}` && !probe.open && probe.still,
     );
     facts.steps.push({ step: "session", probe: shown, screenshot: await checkedScreenshot(session, out, "06-session") });
+
+    // 9b. Web images in a reply wait for a click; the page's content policy refuses the rest.
+    facts.steps.push({
+      step: "remote images",
+      ...(await checkRemoteImages({
+        session, engineUrl: engine.url, sessionId: chosen.id, fixtureControl, waitFor, log,
+        screenshot: (name) => checkedScreenshot(session, out, name),
+      })),
+    });
 
     // 10. The account row's settings entry opens the settings over the session; going back
     //    returns to the session.

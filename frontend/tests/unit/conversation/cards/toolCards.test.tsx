@@ -2,7 +2,7 @@
 // The tool cards over a real session store fed by the "tool-cards" engine script: what each card
 // shows for the cases that go wrong most easily.
 import { fireEvent, render, screen } from "@solidjs/testing-library";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { ToolRow } from "../../../../src/conversation/tools";
 import { feed } from "../sessionStoreSupport";
 import { storeFromScript, toolEvents } from "./toolCardsSupport";
@@ -83,11 +83,18 @@ describe("tool cards", () => {
     expect(card("call_bg").querySelector("[data-background-status]")!.textContent).toBe("已开始");
   });
 
-  it("a result image given by a web address is not requested before its click; a data URL shows at once", () => {
+  it("a result image given by a web address is not requested before its click; a data URL shows at once", async () => {
+    const fetched = vi.fn(async () => new Response(new Uint8Array([137, 80, 78, 71]), { headers: { "content-type": "image/png" } }));
+    vi.stubGlobal("fetch", fetched);
+    URL.createObjectURL = vi.fn(() => "blob:zuvi-desktop://localhost/1");
+    URL.revokeObjectURL = vi.fn();
     const view = card("call_computer");
     expect(view.querySelector('img[src^="https://images.example.com"]')).toBeNull();
+    expect(fetched).not.toHaveBeenCalled();
     fireEvent.click(view.querySelector("[data-remote-image]")!);
-    expect(view.querySelector('img[src="https://images.example.com/after-click.png"]')).not.toBeNull();
+    await vi.waitFor(() => expect(view.querySelector('img[data-remote-source="https://images.example.com/after-click.png"]')!.getAttribute("src")).toBe("blob:zuvi-desktop://localhost/1"));
+    expect(fetched).toHaveBeenCalledWith("https://images.example.com/after-click.png", expect.objectContaining({ referrerPolicy: "no-referrer", credentials: "omit" }));
+    vi.unstubAllGlobals();
     expect(card("call_browser").querySelector('[data-result-image="data"] img')!.getAttribute("src")).toMatch(/^data:image\/png;base64,/);
   });
 
