@@ -221,6 +221,10 @@ TEST(ProcessTree, AnExitedChildsRecordedPidIsNeverSignalled) {
   ASSERT_TRUE(bystander);
   kill_process_tree(*t.host, "zuvi-engine", bystander->process->pid(), spawned->process.get());
   EXPECT_FALSE(bystander->process->exited());
+  EXPECT_NE(t.err().find(fmt::format("left zuvi-engine pid={} alone: no handle holds that process", bystander->process->pid())),
+            std::string::npos);
+  // Through its own, exited handle the recorded number is not signalled either.
+  kill_process_tree(*t.host, "zuvi-engine", spawned->process->pid(), spawned->process.get());
   EXPECT_NE(t.err().find("no tree member could be terminated"), std::string::npos);
   bystander->process->send_signal(SIGKILL);
 }
