@@ -3,12 +3,15 @@
 // near the end, and how a turn and the group styles look in both themes.
 import { beforeEach, describe, expect, it } from "vitest";
 import type { Locator, Page } from "playwright-core";
-import { presetFakeShell, saveScreenshot, useTestBed } from "./support/browser";
+import { IN_WEBKIT, presetFakeShell, saveScreenshot, useTestBed } from "./support/browser";
 
 const bed = useTestBed({ serve: "harness", services: ["engine"] });
 beforeEach(() => bed.fakes.control("engine", "reset", {}));
 
 const engineUrl = () => bed.fakes.addresses.engine!.url;
+/** In WebKitGTK the list is drawn as in the app: inside the workspace's font-size zoom (1.17 by
+ * default). Chromium, which the app never runs in, draws it unzoomed. */
+const APP_ZOOM = IN_WEBKIT ? "1.17" : null;
 
 interface Opened {
   page: Page;
@@ -16,7 +19,7 @@ interface Opened {
 }
 
 /** A session (optionally with history messages), its transcript open at 1280 × 800. */
-async function openTranscript(options: { page?: Page; theme?: "dark" | "light"; history?: unknown[]; verbosity?: "collapsed" | "expanded" } = {}): Promise<Opened> {
+async function openTranscript(options: { page?: Page; theme?: "dark" | "light"; history?: unknown[]; verbosity?: "collapsed" | "expanded"; open?: boolean } = {}): Promise<Opened> {
   const page = options.page ?? (await bed.newPage());
   await page.setViewportSize({ width: 1280, height: 800 });
   await presetFakeShell(page, { desktop_runtime_info: { engineUrl: engineUrl() } });
@@ -24,15 +27,16 @@ async function openTranscript(options: { page?: Page; theme?: "dark" | "light"; 
   const { id } = (await bed.fakes.control("engine", "sessions", { workspace: "/work/demo" })) as { id: string };
   if (options.history) await bed.fakes.control("engine", "transcript", { sessionId: id, messages: options.history });
   await page.evaluate(
-    async ({ urls, theme, sessionId, verbosity }) => {
+    async ({ urls, theme, sessionId, verbosity, open, zoom }) => {
       const { conversation, transcript } = window.__harness;
       await conversation.pointAtFakes(urls);
       conversation.stubSeams();
       conversation.applyTheme(theme);
+      if (zoom) document.getElementById("root")!.style.setProperty("zoom", zoom);
       localStorage.setItem(`zuvi:agent-verbosity:${sessionId}`, JSON.stringify(verbosity));
-      await transcript.open({ sessionId, workspace: "/work/demo" });
+      if (open) await transcript.open({ sessionId, workspace: "/work/demo" });
     },
-    { urls: { engineUrl: engineUrl() }, theme: options.theme ?? "dark", sessionId: id, verbosity: options.verbosity ?? "expanded" },
+    { urls: { engineUrl: engineUrl() }, theme: options.theme ?? "dark", sessionId: id, verbosity: options.verbosity ?? "expanded", open: options.open ?? true, zoom: APP_ZOOM },
   );
   return { page, sessionId: id };
 }
@@ -110,7 +114,8 @@ describe("message list", () => {
     await page.close();
   });
 
-  it.each([
+  // Holds the picture's answer with request routing, which WebDriver has not: Chromium only.
+  it.skipIf(IN_WEBKIT).each([
     { reader: "scrolled up 100 px", scrollUp: true },
     { reader: "following the end", scrollUp: false },
   ])("a picture in the last row that loads late, reader $reader", async ({ scrollUp }) => {
@@ -238,6 +243,126 @@ describe("message list", () => {
     expect(Math.abs((await metrics(page)).scrollTop - before)).toBeLessThan(1);
     await page.close();
   });
+});
+
+// A reply whose chunks split its Markdown marks (bold, inline code, a fence, a link, CJK), paced
+// one chunk per painted frame or more, as an engine streams it. After every frame the reply's
+// text on screen must be a prefix of its final text (its marks aside: a mark still open shows as
+// typed), and the reply's end must stay in view with follow mode on.
+const STREAMED_REPLY = [
+  "Reply ready. Let's work on **写一个 hello world**.",
+  "Run `npm test` first, then read [the guide](https://example.com/guide) — 中文**加粗**和`代码`混排。",
+  "```ts\nconst greeting = \"你好\";\nconsole.log(greeting);\n```",
+  ...Array.from({ length: 4 }, (_, index) => `第 ${index + 1} 步：检查输出，**确认**结果与 \`expected\` 一致。`),
+  "完成。",
+].join("\n\n");
+
+/** Cuts after every mark character, so each mark arrives split from its partner. */
+function cutAtMarks(text: string): string[] {
+  const chunks: string[] = [];
+  let start = 0;
+  for (let index = 0; index < text.length; index++) {
+    if ("*`[]()".includes(text[index]!)) {
+      chunks.push(text.slice(start, index + 1));
+      start = index + 1;
+    }
+  }
+  if (start < text.length) chunks.push(text.slice(start));
+  return chunks.filter((chunk) => chunk !== "");
+}
+const cutEvery = (size: number) => (text: string) => Array.from({ length: Math.ceil(text.length / size) }, (_, index) => text.slice(index * size, (index + 1) * size));
+
+interface FrameSample {
+  text: string | null;
+  rowBelowView: number;
+  following: boolean;
+  backToBottom: boolean;
+}
+
+describe("a reply streaming in chunks", () => {
+  it.each([
+    { chunking: "of a dozen characters", cut: cutEvery(12), openAt: 0 },
+    { chunking: "of five characters", cut: cutEvery(5), openAt: 0 },
+    { chunking: "cut right after every mark", cut: cutAtMarks, openAt: 0 },
+    // Whole paragraphs at once: the reply grows by more than the follow distance between the
+    // list's scroll to the end and the scroll event it brings.
+    { chunking: "of whole paragraphs", cut: (text: string) => text.split(/(?<=\n\n)/), openAt: 0 },
+    // The session page opens while the reply streams (a prompt sent from the home page), and its
+    // first history page answers late, holding part of what the stream already brought.
+    { chunking: "of a dozen characters, opened mid-reply", cut: cutEvery(12), openAt: 10 },
+  ])("chunks $chunking: every frame shows a prefix of the final text, and the reply's end", async ({ cut, openAt }) => {
+    const page = await bed.newPage();
+    const { sessionId } = await openTranscript({ page, history: conversation(6), open: openAt === 0 });
+    await page.setViewportSize({ width: 1000, height: 360 });
+    if (openAt === 0) await page.locator('[data-row-id="t_m5_m5_p"]').waitFor();
+    else await bed.fakes.control("engine", "session-page", { slowMessages: { delayMs: 300, times: 1 } });
+    const { samples, final } = await page.evaluate(async ({ engine, chunks, full, sessionId, openAt }) => {
+      const { transcript } = window.__harness;
+      const frame = () => new Promise<void>((resolve) => requestAnimationFrame(() => resolve()));
+      const scroller = () => document.querySelector<HTMLElement>("[data-message-scroller]");
+      // What the reply reads on screen: its blocks' text, code blocks by their code only.
+      const read = (): string | null => {
+        const view = scroller()?.querySelector('[data-row-id="t_live_p"] [data-markdown-view]');
+        if (!view) return null;
+        const copy = view.cloneNode(true) as HTMLElement;
+        for (const chrome of copy.querySelectorAll(".tovu-code-header, .tovu-code-lines")) chrome.remove();
+        return copy.textContent ?? "";
+      };
+      const samples: FrameSample[] = [];
+      let sampling = true;
+      // Sampled after each frame is painted (a task queued from the frame callback), so the list
+      // has had its chance to follow what the frame drew.
+      const sample = () => {
+        if (!sampling) return;
+        const list = scroller();
+        const row = list?.querySelector('[data-row-id="t_live_p"]');
+        const bottom = row && list ? row.getBoundingClientRect().bottom - list.getBoundingClientRect().bottom : 0;
+        samples.push({
+          text: read(),
+          rowBelowView: bottom,
+          following: document.querySelector("[data-message-list]")?.getAttribute("data-following") === "true",
+          backToBottom: Boolean(document.querySelector("[data-back-to-bottom]")),
+        });
+        requestAnimationFrame(() => setTimeout(sample));
+      };
+      requestAnimationFrame(() => setTimeout(sample));
+      const post = async (events: unknown[]) => {
+        const response = await fetch(`${engine}/__fixture/emit`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ sessionId, events }) });
+        if (!response.ok) throw new Error(`emit: ${response.status}`);
+      };
+      const textNow = () => (transcript.store()?.getMessage("live")?.parts[0] as { text?: string } | undefined)?.text ?? "";
+      let opened: Promise<void> | null = null;
+      const open = () => (opened ??= transcript.open({ sessionId, workspace: "/work/demo" }));
+      if (openAt === 0) open();
+      await post([{ type: "message.start", data: { id: "live", role: "assistant", createdAt: 9_000, parts: [] } }]);
+      let sent = "";
+      for (const [index, chunk] of chunks.entries()) {
+        if (index === openAt) open();
+        sent += chunk;
+        await post([{ type: "message.delta", data: { messageId: "live", partId: "p", partType: "text", delta: chunk } }]);
+        // Paced by what the page took in: one chunk per painted frame at most.
+        if (opened) while (textNow() !== sent) await frame();
+        await frame();
+      }
+      await post([{ type: "message.end", data: { id: "live", role: "assistant", createdAt: 9_000, finishReason: "stop", parts: [{ id: "p", kind: "text", text: full }] } }]);
+      await opened;
+      for (let i = 0; i < 6; i++) await frame();
+      await new Promise((resolve) => setTimeout(resolve));
+      sampling = false;
+      return { samples, final: read() };
+    }, { engine: engineUrl(), chunks: cut(STREAMED_REPLY), full: STREAMED_REPLY, sessionId, openAt });
+    // Marks aside: emphasis, code and link brackets, a link's target, and white space.
+    const plain = (text: string) => text.replace(/\]\([^)\s]*\)?/g, "").replace(/[*`_~[\]]/g, "").replace(/\s+/g, "");
+    expect(final).not.toBeNull();
+    expect(plain(final!)).toBe(plain(STREAMED_REPLY.replace(/```ts/, "```")));
+    const shown = samples.filter((entry) => entry.text !== null);
+    expect(shown.length).toBeGreaterThan(10);
+    const wrong = shown.filter((entry) => !plain(final!).startsWith(plain(entry.text!)));
+    expect(wrong.map((entry) => entry.text)).toEqual([]);
+    const lost = shown.filter((entry) => entry.rowBelowView > 1 || !entry.following || entry.backToBottom);
+    expect(lost.slice(0, 3)).toEqual([]);
+    await page.close();
+  }, 60_000);
 });
 
 describe("how the transcript looks", () => {

@@ -162,7 +162,14 @@ export function MessageList(props: MessageListProps): JSX.Element {
     // Until the list has taken its first position, scroll events are the list's own.
     if (!positioned || hidden() || viewport() === 0) return;
     const offset = scroller.scrollTop;
-    if (toggling === 0) setFollowing(distanceBelow() <= FOLLOW_DISTANCE);
+    if (toggling === 0) {
+      const near = distanceBelow() <= FOLLOW_DISTANCE;
+      // Only a reader scrolling up stops following. The event of the list's own scroll to the end
+      // can arrive after the content grew again (a paragraph, a card), which leaves the end far
+      // below an offset that did not move; the list follows that growth next.
+      if (near) setFollowing(true);
+      else if (offset < seen.top - 1) setFollowing(false);
+    }
     noteSeen();
     noteReaderAnchor();
     noteTopMessage();
@@ -224,8 +231,29 @@ export function MessageList(props: MessageListProps): JSX.Element {
 
   // Rows changed: follow the end (not for toggles, which keep the reader's place).
   createEffect(on(computed, (value) => queueMicrotask(() => settleAfterChange(value.shift)), { defer: true }));
-  // A finished load may leave the content still too short.
-  createEffect(on(() => store.loadingOlder(), (loading) => !loading && queueMicrotask(fillShortContent), { defer: true }));
+  // A finished load may leave the content still too short, or the reader still near the top (the
+  // offset did not move, so no scroll event will ask again): then the next page comes.
+  createEffect(on(() => store.loadingOlder(), (loading) => !loading && queueMicrotask(afterOlderPage), { defer: true }));
+  function afterOlderPage(): void {
+    fillShortContent();
+    if (positioned && !hidden() && handle && viewport() > 0 && scroller.scrollTop < OLDER_PAGE_DISTANCE) {
+      // After the list has applied the page's shift, so the offset read is the shifted one.
+      void twoFrames().then(() => {
+        if (handle && !hidden() && scroller.scrollTop < OLDER_PAGE_DISTANCE) maybeLoadOlder();
+      });
+    }
+  }
+
+  // The user sent a prompt: whatever they were reading, the list follows the new turn from here.
+  let knownPending = new Set(untrack(() => store.pendingUsersList()).map((message) => message.id));
+  createEffect(on(() => store.pendingUsersList(), (pending) => {
+    const sent = pending.some((message) => !knownPending.has(message.id));
+    knownPending = new Set(pending.map((message) => message.id));
+    if (!sent || !handle) return;
+    setFollowing(true);
+    setCushion(0);
+    queueMicrotask(scrollToEnd);
+  }, { defer: true }));
 
   // The interface font size changed: two frames later, back to the end or to the message that was on top.
   createEffect(on(() => readPath(settingsStore(), "display.fontSize"), () => {

@@ -10,8 +10,14 @@ import { afterAll, beforeAll, beforeEach } from "vitest";
 import { FAKE_SHELL_BRIDGE, startFakeServices, type FakeServices } from "../../support/fakeServices";
 import { HARNESS_DIR } from "../globalSetup";
 import { serveStatic, type StaticServer } from "./static-server";
+import { INIT_PARAM, initScripts, launchWebKit } from "./webkit";
 
 const CHROMIUM = process.env.ZUVI_CHROMIUM ?? "/usr/bin/chromium";
+/** The engine the browser tests run in: Chromium through Playwright (the default), or WebKitGTK
+ * (what the app embeds) through WebKit's WebDriver, set by the WebKitGTK run's configuration. */
+export const ENGINE: "chromium" | "webkit" = process.env.ZUVI_E2E_ENGINE === "webkit" ? "webkit" : "chromium";
+/** For `it.skipIf`: a case that needs what WebDriver cannot do (the reason is the case's comment). */
+export const IN_WEBKIT = ENGINE === "webkit";
 const ARGS = [
   "--no-sandbox",
   "--disable-gpu",
@@ -39,7 +45,9 @@ export async function saveScreenshot(page: Page, name: string): Promise<string> 
 export const WORKSPACE_FRAME = ".tovu-agent";
 
 export interface TestBrowser {
-  context: BrowserContext;
+  /** Chromium's context (Chromium only: the WebKitGTK run has none). */
+  readonly context: BrowserContext;
+  newPage(): Promise<Page>;
   close(): Promise<void>;
 }
 
@@ -58,8 +66,20 @@ function fakeMicrophoneArgs(wav: string): string[] {
   ];
 }
 
-/** Debian's Chromium, headless, with a fresh profile folder that is removed on close. */
+/** Debian's Chromium, headless, with a fresh profile folder that is removed on close; or, in the
+ * WebKitGTK run, MiniBrowser under WebKit's WebDriver. */
 export async function launchBrowser(options: LaunchOptions = {}): Promise<TestBrowser> {
+  if (ENGINE === "webkit") {
+    if (options.fakeAudioCapture) throw new Error("a fake microphone needs Chromium");
+    const webkit = await launchWebKit();
+    return {
+      get context(): BrowserContext {
+        throw new Error("the WebKitGTK run has no browser context");
+      },
+      newPage: () => webkit.newPage(),
+      close: () => webkit.close(),
+    };
+  }
   const profile = mkdtempSync(join(tmpdir(), "zuvi-e2e-"));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM,
@@ -68,6 +88,7 @@ export async function launchBrowser(options: LaunchOptions = {}): Promise<TestBr
   });
   return {
     context,
+    newPage: () => context.newPage(),
     async close() {
       await context.close();
       rmSync(profile, { recursive: true, force: true });
@@ -134,7 +155,7 @@ export interface TestBed {
 export function useTestBed(options: TestBedOptions): TestBed {
   const running = {} as { server: StaticServer; browser: TestBrowser; fakes: FakeServices };
   beforeAll(async () => {
-    running.server = await serveStatic(options.serve === "app" ? DIST_DIR : HARNESS_DIR);
+    running.server = await serveStatic(options.serve === "app" ? DIST_DIR : HARNESS_DIR, { param: INIT_PARAM, scripts: (token) => initScripts.get(token) });
     running.browser = await launchBrowser(options.fakeAudioCapture ? { fakeAudioCapture: options.fakeAudioCapture() } : {});
     running.fakes = await startFakeServices([...options.services, "--origin", running.server.url]);
     if (options.signedIn) await running.fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
@@ -160,7 +181,7 @@ export function useTestBed(options: TestBedOptions): TestBed {
     get fakes() {
       return running.fakes;
     },
-    newPage: () => running.browser.context.newPage(),
+    newPage: () => running.browser.newPage(),
     serviceUrls() {
       const { engine, daemon, cloud } = running.fakes.addresses;
       return {

@@ -1,4 +1,4 @@
-import { createReadStream, statSync } from "node:fs";
+import { createReadStream, readFileSync, statSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import { extname, join, normalize, resolve, sep } from "node:path";
@@ -21,8 +21,15 @@ export interface StaticServer {
   close(): Promise<void>;
 }
 
+/** Scripts to run before a page's own, by the token in its URL's `param` (for browsers driven
+ * without init scripts): written at the top of the HTML served for that URL. */
+export interface InitScriptSource {
+  param: string;
+  scripts(token: string): string[] | undefined;
+}
+
 /** Serves a built folder on 127.0.0.1 with an ephemeral port; unknown paths get index.html. */
-export async function serveStatic(folder: string): Promise<StaticServer> {
+export async function serveStatic(folder: string, init?: InitScriptSource): Promise<StaticServer> {
   const root = resolve(folder);
   const server: Server = createServer((req, res) => {
     const pathname = decodeURIComponent(new URL(req.url ?? "/", "http://x").pathname);
@@ -37,7 +44,16 @@ export async function serveStatic(folder: string): Promise<StaticServer> {
     } catch {
       file = join(root, "index.html");
     }
-    res.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
+    const type = TYPES[extname(file)] ?? "application/octet-stream";
+    const token = init && new URL(req.url ?? "/", "http://x").searchParams.get(init.param);
+    const scripts = token ? init!.scripts(token) : undefined;
+    if (scripts && extname(file) === ".html") {
+      const inline = scripts.map((script) => `<script>${script.replace(/<\/script/gi, "<\\/script")}</script>`).join("");
+      const html = readFileSync(file, "utf8").replace(/<head[^>]*>/i, (head) => head + inline);
+      res.writeHead(200, { "content-type": type }).end(html);
+      return;
+    }
+    res.writeHead(200, { "content-type": type });
     createReadStream(file).pipe(res);
   });
   await new Promise<void>((ok) => server.listen(0, "127.0.0.1", ok));

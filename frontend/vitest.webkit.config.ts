@@ -1,0 +1,19 @@
+import { defineConfig } from "vitest/config";
+import e2e from "./vitest.e2e.config";
+
+// The browser tests that matter most to what users see, again in WebKitGTK (the engine the app
+// embeds: its scrolling, scroll anchoring, observer timing and layout differ from Chromium's),
+// driven through WebKit's WebDriver. Needs a display (the test command runs it under Xvfb).
+export default defineConfig({
+  test: {
+    ...e2e.test,
+    include: [
+      "tests/e2e/transcript.e2e.ts",
+      "tests/e2e/markdown.e2e.ts",
+      "tests/e2e/sessionComposer.e2e.ts",
+      "tests/e2e/sessionPage.e2e.ts",
+      "tests/e2e/homePage.e2e.ts",
+    ],
+    env: { ZUVI_E2E_ENGINE: "webkit" },
+  },
+});
