@@ -3,7 +3,7 @@
 # run command builds and users start), and runs every test: C++ unit and slow tests and GTK tests
 # under Xvfb in the sanitizer build, the end-to-end runs against the release app (the shell
 # driven through WebDriver; its package installed, updated and uninstalled in a fresh HOME),
-# Vitest, and Playwright against headless Chromium. Exits non-zero when anything fails.
+# Vitest, and the browser tests in headless Chromium and in WebKitGTK. Exits non-zero when anything fails.
 set -uo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -54,6 +54,11 @@ if [[ -f frontend/package.json ]]; then
   echo "== Playwright (headless Chromium)"
   (cd frontend && npm run --silent e2e) 2>&1 | tee "$logs/vitest-e2e.log"
   ((PIPESTATUS[0] == 0)) || failed+=("playwright")
+  # The transcript, composer, session and home pages again in WebKitGTK, the engine the app
+  # embeds (MiniBrowser driven through WebKitWebDriver, under Xvfb).
+  echo "== Browser tests in WebKitGTK (Xvfb)"
+  (cd frontend && xvfb-run -a -s "-screen 0 1920x1080x24" npx vitest run --config vitest.webkit.config.ts) 2>&1 | tee "$logs/vitest-webkit.log"
+  ((PIPESTATUS[0] == 0)) || failed+=("webkitgtk browser tests")
 fi
 
 echo "== test command took $(( $(date +%s) - start )) s"
