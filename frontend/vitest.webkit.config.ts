@@ -7,13 +7,10 @@ import e2e from "./vitest.e2e.config";
 export default defineConfig({
   test: {
     ...e2e.test,
-    include: [
-      "tests/e2e/transcript.e2e.ts",
-      "tests/e2e/markdown.e2e.ts",
-      "tests/e2e/sessionComposer.e2e.ts",
-      "tests/e2e/sessionPage.e2e.ts",
-      "tests/e2e/homePage.e2e.ts",
-    ],
+    // The Markdown, session page and home page files still need locator calls the WebDriver
+    // adapter lacks (double click, evaluateAll) and cases rewritten for WebKit's zoomed
+    // rectangles; they run in Chromium only for now.
+    include: ["tests/e2e/transcript.e2e.ts", "tests/e2e/sessionComposer.e2e.ts"],
     env: { ZUVI_E2E_ENGINE: "webkit" },
   },
 });
