@@ -348,7 +348,8 @@ describe("a reply streaming in chunks", () => {
         sent += chunk;
         await post([{ type: "message.delta", data: { messageId: "live", partId: "p", partType: "text", delta: chunk } }]);
         // Paced by what the page took in: one chunk per painted frame at most.
-        if (opened) while (textNow() !== sent) await frame();
+        // (at most a second's frames: a chunk the store never shows is the text check's to judge)
+        for (let wait = 0; opened && textNow() !== sent && wait < 60; wait++) await frame();
         await frame();
       }
       await post([{ type: "message.end", data: { id: "live", role: "assistant", createdAt: 9_000, finishReason: "stop", parts: [{ id: "p", kind: "text", text: full }] } }]);
