@@ -5,3 +5,4 @@ export { buildAppLink, parseAppLink, encodeLinkComponent, isValidAppAction, type
 export { attachCloudConfigInjector, createCloudConfigDelivery, cloudOwnerOf, type CloudConfigInjector } from "./cloud/injector";
 export { fetchUiOpenDeliveries, normaliseDeliveries } from "./cloud/deliveries";
 export { frameTargetOrigin, postToFrame, isFromFrame } from "./cloud/frameTarget";
+export * from "./favorites";
