@@ -22,6 +22,7 @@ import { cards } from "./cardsHarness";
 import { transcript } from "./transcriptHarness";
 import * as daemon from "../../../src/foundation/daemon";
 import { attachCloudConfigInjector, pluginUiUrl } from "../../../src/apps";
+import * as favorites from "../../../src/apps/favorites";
 import * as engine from "../../../src/foundation/engine";
 import * as friendsBridge from "../../../src/friends/bridge";
 import * as friendsPending from "../../../src/friends/pending";
@@ -61,7 +62,7 @@ declare global {
       submission: typeof submission;
       sessionPage: typeof sessionPage;
       promptComposers: typeof promptComposers;
-      apps: { attachCloudConfigInjector: typeof attachCloudConfigInjector; pluginUiUrl: typeof pluginUiUrl };
+      apps: { attachCloudConfigInjector: typeof attachCloudConfigInjector; pluginUiUrl: typeof pluginUiUrl; favorites: typeof favorites };
     };
   }
 }
@@ -86,5 +87,5 @@ window.__harness = {
   submission,
   sessionPage,
   promptComposers,
-  apps: { attachCloudConfigInjector, pluginUiUrl },
+  apps: { attachCloudConfigInjector, pluginUiUrl, favorites },
 };
