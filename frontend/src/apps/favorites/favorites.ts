@@ -43,6 +43,16 @@ export const desktopFavoritesDeps: FavoritesDeps = {
 export function createFavorites(deps: FavoritesDeps) {
   const store: FavoritesStore = createFavoritesStore(deps);
   const [legacyVersion, setLegacyVersion] = createSignal(0);
+  // Toggles still waiting behind earlier work (an upload under way): a second click must flip
+  // what the first asked for, not the state before it.
+  const [intended, setIntended] = createSignal<ReadonlyMap<string, boolean>>(new Map());
+  const intend = (id: string, value: boolean | null) =>
+    setIntended((map) => {
+      const next = new Map(map);
+      if (value === null) next.delete(id);
+      else next.set(id, value);
+      return next;
+    });
 
   function legacyList(): string[] {
     legacyVersion();
@@ -108,7 +118,7 @@ export function createFavorites(deps: FavoritesDeps) {
       await store.sync();
     },
     favoriteIds,
-    isFavorite: (id: string) => (connected() ? own(store.state().entries, id) === true : legacyList().includes(id)),
+    isFavorite: (id: string) => (connected() ? (intended().get(id) ?? own(store.state().entries, id) === true) : legacyList().includes(id)),
     async setFavorite(id: string, favorite: boolean): Promise<void> {
       if (!isValidPluginId(id)) throw new Error(INVALID_ID);
       await apply({ kind: "set", id, favorite });
@@ -117,8 +127,16 @@ export function createFavorites(deps: FavoritesDeps) {
     toggleFavorite(id: string): boolean {
       if (!isValidPluginId(id)) throw new Error(INVALID_ID);
       if (connected()) {
-        const next = own(store.state().entries, id) !== true;
-        store.mutate({ kind: "set", id, favorite: next }).catch((failure) => deps.toast(KEPT_LOCALLY + (failure instanceof Error ? failure.message : String(failure))));
+        const next = !(intended().get(id) ?? own(store.state().entries, id) === true);
+        intend(id, next);
+        const settle = () => {
+          if (intended().get(id) === next) intend(id, null);
+        };
+        // The change is applied and stored before its upload; only the upload's failure remains.
+        void store
+          .mutate({ kind: "set", id, favorite: next })
+          .catch((failure) => deps.toast(KEPT_LOCALLY + (failure instanceof Error ? failure.message : String(failure))))
+          .finally(settle);
         return next;
       }
       const list = legacyList();

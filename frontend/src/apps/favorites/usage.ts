@@ -2,6 +2,7 @@
 // offered for reopening: favourites first, then what was installed last, then the rest.
 import { readStoredJson, writeStoredJson } from "../../foundation/bridge/storage";
 import type { InstalledApp } from "../api/installed";
+import { favoriteIds } from "./favorites";
 import { own } from "./operations";
 
 export const USAGE_KEY = "zuvi_app_usage_count";
@@ -31,6 +32,11 @@ const installedTime = (app: InstalledApp) => {
   const time = app.installedAt ? Date.parse(app.installedAt) : NaN;
   return Number.isFinite(time) ? time : -Infinity;
 };
+
+/** The reopen order with this device's usage counts and the window's favourites. */
+export function reopenCandidates(apps: InstalledApp[]): InstalledApp[] {
+  return orderReopenCandidates(apps, readAppUsage(), favoriteIds());
+}
 
 /** Closed apps with a user interface, in the order they are offered for reopening. */
 export function orderReopenCandidates(apps: InstalledApp[], usage: UsageCounts, favoriteIds: Iterable<string>): InstalledApp[] {

@@ -77,6 +77,24 @@ describe("favourites store", () => {
     expect(third.favoriteIds()).toEqual(["notes"]);
   });
 
+  it("flips what the last click asked for while an upload is under way", async () => {
+    await signIn("u1");
+    const toasts: string[] = [];
+    const window = openWindow(deviceStorage(), toasts);
+    await window.syncFavorites();
+    await fakes().control("daemon", "script", { method: "POST", path: "/ext/market/favorites", delayMs: 200, status: 503, body: { ok: false, error: "离线" }, times: 2 });
+    expect([window.toggleFavorite("notes"), window.isFavorite("notes"), window.toggleFavorite("notes"), window.isFavorite("notes")]).toEqual([true, true, false, false]);
+    await window.store.idle();
+    await until(() => toasts.length === 2);
+    expect([window.isFavorite("notes"), window.store.record().pending.map((command) => command.operation)]).toEqual([
+      false,
+      [
+        { kind: "set", id: "notes", favorite: true },
+        { kind: "set", id: "notes", favorite: false },
+      ],
+    ]);
+  });
+
   it("uploads 250 pending operations as 100, 100 and 50", async () => {
     await signIn("u1");
     const device = deviceStorage();
