@@ -1,11 +1,13 @@
 // Fills the seams the friends area serves: the sidebar's unread badge, the reception status of
-// sessions run for friends, and the view of a friend session (its reception status until the
-// friends conversation view lands).
+// sessions run for friends, the view of a friend session (its reception status until the
+// friends conversation view lands) and the friends directory behind "@" mentions.
 import type { JSX } from "solid-js";
-import { friendsConversationViewSeam, receptionSeam } from "../../conversation/seams/friendsSeams";
-import { ReceptionStatus, useFriendUnreadCounter } from "../../friends";
+import { friendDirectorySeam, friendsConversationViewSeam, receptionSeam } from "../../conversation/seams/friendsSeams";
+import { friendDirectory, ReceptionStatus, useFriendUnreadCounter } from "../../friends";
 import { friendUnreadSeam } from "../../workspace/seams";
 
 friendUnreadSeam.fill({ useFriendUnreadCounter });
 receptionSeam.fill({ ...receptionSeam.get(), ReceptionStatus });
 friendsConversationViewSeam.fill((props: { sessionId: string; standalone: boolean }): JSX.Element => <ReceptionStatus sessionId={props.sessionId} />);
+
+friendDirectorySeam.fill(friendDirectory);

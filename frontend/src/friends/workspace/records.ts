@@ -1,0 +1,172 @@
+// The records the friends workspace reads from the daemon, and the merges that keep an unchanged
+// item's identity across reloads (so lists redraw only what changed).
+import { isPlainRecord } from "../protocol";
+
+export interface FriendMessage {
+  seq: number;
+  conversation: string;
+  peer?: string;
+  direction?: "in" | "out" | "event";
+  kind?: string;
+  requestId?: string;
+  clientRequestKey?: string;
+  text?: string;
+  createdAt?: string | number;
+  read?: boolean;
+  peerRead?: boolean;
+  expiredContent?: boolean;
+  eventId?: string;
+  eventKind?: string;
+  entityId?: string;
+  state?: string;
+  replyTo?: string;
+  targetSessionId?: string;
+  deliveryStatus?: { status?: string; error?: string; updatedAt?: unknown };
+  routing?: Record<string, unknown>;
+  agent?: Record<string, unknown>;
+  device?: { accountId?: string; deviceId?: string };
+  attachments?: Array<{ id?: string; name?: string; size?: number; digest?: string }>;
+  attachmentStates?: Record<string, { state?: string; receivedBytes?: number; error?: string }>;
+}
+
+export interface FriendConversation extends FriendMessage {
+  unread: number;
+  /** Set on the overlay rows a pending incoming friend request adds. */
+  pendingRequest?: boolean;
+}
+
+export interface Friend {
+  userId: string;
+  nickname?: string;
+  remark?: string;
+  avatar?: string;
+  zuviId?: string;
+}
+
+export interface FriendRequestItem {
+  id: string;
+  requesterId: string;
+  recipientId: string;
+  requesterName?: string;
+  requesterZuviId?: string;
+  status: string;
+  createdAt?: string | number;
+}
+
+export interface FriendDevice {
+  deviceId: string;
+  name?: string;
+  local?: boolean;
+  revoked?: boolean;
+  canShare?: boolean;
+  validUntil?: string | number | null;
+  shares?: Array<{ peer: string; localConfirmed?: boolean; revoked?: boolean; validUntil?: string | number | null }>;
+  reception?: { capability?: string };
+  attachments?: { maxFileBytes?: number };
+}
+
+/** The `items` of an answer that are records; anything else reads as none. */
+export function itemsOf<T>(answer: unknown, key = "items"): T[] {
+  if (!isPlainRecord(answer)) return [];
+  const items = answer[key];
+  return Array.isArray(items) ? (items.filter(isPlainRecord) as T[]) : [];
+}
+
+export function textField(answer: unknown, key: string): string | null {
+  if (!isPlainRecord(answer)) return null;
+  const value = answer[key];
+  return typeof value === "string" && value !== "" ? value : null;
+}
+
+export function numberField(answer: unknown, key: string): number | null {
+  if (!isPlainRecord(answer)) return null;
+  const value = answer[key];
+  return typeof value === "number" && Number.isFinite(value) ? value : null;
+}
+
+/** Account ids are decimal texts beyond 2^53: compared as big integers, never as numbers. */
+export function accountIdBelow(id: string, cursor: string): boolean {
+  try {
+    return BigInt(id) < BigInt(cursor);
+  } catch {
+    return false;
+  }
+}
+
+/** A page of friends over the ones loaded before: the page first, then older ones below its cursor. */
+export function mergeFriendPage(loaded: readonly Friend[], page: readonly Friend[], nextCursor: string | null): Friend[] {
+  const byId = new Map(loaded.map((friend) => [friend.userId, friend]));
+  const pageIds = new Set(page.map((friend) => friend.userId));
+  const kept = nextCursor === null ? [] : loaded.filter((friend) => !pageIds.has(friend.userId) && accountIdBelow(friend.userId, nextCursor));
+  return [...page.map((friend) => keepIdentity(byId.get(friend.userId), friend)), ...kept];
+}
+
+/** A conversations page over the loaded ones: the page, then loaded ones below `nextBefore` it lacks. */
+export function mergeConversationPage(loaded: readonly FriendConversation[], page: readonly FriendConversation[], nextBefore: number | null): FriendConversation[] {
+  const byId = new Map(loaded.map((item) => [item.conversation, item]));
+  const pageIds = new Set(page.map((item) => item.conversation));
+  const kept = nextBefore === null ? [] : loaded.filter((item) => !pageIds.has(item.conversation) && item.seq < nextBefore);
+  return [...page.map((item) => keepIdentity(byId.get(item.conversation), item)), ...kept];
+}
+
+const MESSAGE_FIELDS = [
+  "seq", "conversation", "peer", "direction", "kind", "requestId", "clientRequestKey", "text", "createdAt", "read", "peerRead",
+  "expiredContent", "eventId", "eventKind", "entityId", "state", "replyTo", "targetSessionId", "unread", "userId", "nickname",
+  "remark", "avatar", "zuviId",
+] as const;
+
+function sameShallow(a: unknown, b: unknown): boolean {
+  return JSON.stringify(a ?? null) === JSON.stringify(b ?? null);
+}
+
+function sameAttachments(a: FriendMessage["attachments"], b: FriendMessage["attachments"]): boolean {
+  const key = (list: FriendMessage["attachments"]) => (list ?? []).map((x) => [x.id, x.name, x.size, x.digest]);
+  return sameShallow(key(a), key(b));
+}
+
+function sameAttachmentStates(a: FriendMessage["attachmentStates"], b: FriendMessage["attachmentStates"]): boolean {
+  const key = (states: FriendMessage["attachmentStates"]) =>
+    Object.entries(states ?? {}).map(([id, s]) => [id, s?.state, s?.receivedBytes, s?.error]);
+  return sameShallow(key(a), key(b));
+}
+
+/** The earlier object when nothing the views read has changed, else the new one. */
+export function keepIdentity<T extends object>(earlier: T | undefined, next: T): T {
+  if (!earlier) return next;
+  const a = earlier as Record<string, unknown>;
+  const b = next as Record<string, unknown>;
+  for (const field of MESSAGE_FIELDS) if (a[field] !== b[field]) return next;
+  for (const field of ["deliveryStatus", "routing", "agent", "device"]) if (!sameShallow(a[field], b[field])) return next;
+  if (!sameAttachments(a.attachments as never, b.attachments as never)) return next;
+  if (!sameAttachmentStates(a.attachmentStates as never, b.attachmentStates as never)) return next;
+  return earlier;
+}
+
+/** The peer's account id of a conversation id ("person:<id>" or "device:<person>:<owner>:<device>"). */
+export function conversationPeer(conversation: string): string | null {
+  if (conversation.startsWith("person:")) return conversation.slice("person:".length) || null;
+  const device = parseDeviceConversation(conversation);
+  return device?.person ?? null;
+}
+
+export interface DeviceConversation {
+  person: string;
+  owner: string;
+  deviceId: string;
+}
+
+export function parseDeviceConversation(conversation: string): DeviceConversation | null {
+  if (!conversation.startsWith("device:")) return null;
+  const [person, owner, ...rest] = conversation.slice("device:".length).split(":");
+  const deviceId = rest.join(":");
+  return person && owner && deviceId ? { person, owner, deviceId } : null;
+}
+
+export function timeOf(value: string | number | undefined | null): number {
+  if (typeof value === "number") return value;
+  if (typeof value === "string") {
+    const parsed = Date.parse(value);
+    return Number.isNaN(parsed) ? 0 : parsed;
+  }
+  return 0;
+}
