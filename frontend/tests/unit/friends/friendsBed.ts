@@ -15,7 +15,10 @@ export interface FriendsBed {
   /** Signs `id` in at the fake daemon and makes its access token the page's. */
   signIn(id: string): Promise<void>;
   signOut(): void;
-  useDaemonAt(daemonUrl: string): void;
+  /** Points the page at `daemonUrl`; `shellAnswers` adds commands the fake shell answers. */
+  useDaemonAt(daemonUrl: string, shellAnswers?: Record<string, unknown>): void;
+  /** The fake shell's command log. */
+  shellCalls(): FakeShell["calls"];
   /** The fake daemon's friends state, `live` included. */
   state(): Promise<Record<string, unknown> & { live: Record<string, unknown> }>;
 }
@@ -45,12 +48,13 @@ export function useFriendsBed(): FriendsBed {
       setToken(((await answer.json()) as { access_token: string }).access_token);
     },
     signOut: () => setToken(null),
-    useDaemonAt(daemonUrl) {
+    useDaemonAt(daemonUrl, shellAnswers = {}) {
       shell?.remove();
       resetDesktopRuntimeForTests();
       invalidateDaemonLocalToken();
-      shell = installFakeShell({ desktop_runtime_info: { daemonUrl }, desktop_daemon_local_token: fakes.addresses.daemon!.localToken });
+      shell = installFakeShell({ desktop_runtime_info: { daemonUrl }, desktop_daemon_local_token: fakes.addresses.daemon!.localToken, ...shellAnswers });
     },
+    shellCalls: () => shell?.calls ?? [],
     state: async () => (await fakes.control("daemon", "friends/state", undefined, "GET")) as never,
   };
 
