@@ -24,8 +24,9 @@ export default function FriendsWorkspace() {
       <button
         type="button"
         class="fc-row flex w-full items-center gap-2 rounded px-2 py-1.5 text-left hover:bg-hover"
-        classList={{ "bg-hover": controller.state.selected === props.row.conversation.conversation }}
+        classList={{ "bg-panel": controller.state.selected === props.row.conversation.conversation }}
         data-conversation={props.row.conversation.conversation}
+        data-selected={controller.state.selected === props.row.conversation.conversation ? "" : undefined}
         onClick={() => controller.select(props.row.conversation.conversation)}
       >
         <span class="fc-avatar grid h-8 w-8 shrink-0 place-items-center rounded-full bg-panel text-sm" aria-hidden="true">

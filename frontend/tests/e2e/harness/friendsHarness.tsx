@@ -1,4 +1,7 @@
-// Friends views for browser tests: the notice for pending sends that cannot be restored.
+// Friends views for browser tests: the notice for pending sends that cannot be restored, and the
+// friends pane.
+import { createSignal } from "solid-js";
+import { FriendsPane } from "../../../src/friends/pane/FriendsPane";
 import { PendingRestoreNotice } from "../../../src/friends/pending/PendingRestoreNotice";
 import { conversation } from "./conversationHarness";
 
@@ -7,3 +10,14 @@ conversation.registerView("pendingRestoreNotice", () => (
     <PendingRestoreNotice />
   </div>
 ));
+
+// The friends pane with a peer the test hands over (window.__friendsPanePeer(id)).
+conversation.registerView("friendsPane", () => {
+  const [peer, setPeer] = createSignal<string | null>(null);
+  (window as unknown as { __friendsPanePeer(id: string | null): void }).__friendsPanePeer = setPeer;
+  return (
+    <div class="h-screen bg-canvas text-fg" style={{ width: "360px" }}>
+      <FriendsPane peer={peer} />
+    </div>
+  );
+});
