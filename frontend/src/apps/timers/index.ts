@@ -3,5 +3,5 @@
 export * from "./windowTimers";
 export { timersApi, createTimersApi, TimersApiError, timersErrorStatus, type TimersApi } from "./timersApi";
 export { buildTimerSystemPrompt, isDue, isOverdue, scheduleKindLabel, slotIdFor } from "./timerRules";
-export { scheduleText } from "./scheduleText";
+export { compactCount, dotClass, nextFireText, runLine, runStatusColour, scheduleText, thinkingLabel, weekTokens, type StatusColour } from "./scheduleText";
 export type * from "./timerTypes";
