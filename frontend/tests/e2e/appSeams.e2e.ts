@@ -16,6 +16,7 @@ const AWAITING_OWNER: Record<string, string> = {
   AppsPage: "#74 Apps page",
   TimersPage: "#76 Timers II",
   TimersCatchUpDialog: "#76 Timers II",
+  friendDirectory: "#79 Friends IV",
   // Who owns a reception record is the friends workspace's to tell (the signed-in account).
   "reception.isOwnReception": "#79 Friends IV",
   AccountRow: "#84 Account panels",

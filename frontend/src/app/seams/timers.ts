@@ -1,9 +1,20 @@
-// The timers: the frame starts the window's scheduler, the home page reads its counts and lists,
-// and the session page shows the card of a session a timer started.
+// The timers: the frame starts the window's scheduler and mounts the catch-up dialog, the router
+// shows the timers page, the home page reads the counts and lists, and the session page shows the
+// card of a session a timer started.
 import { anyTimerFailed, enabledTimerCount, runningTimerCount, startTimerScheduler, timerSessionCard, timersApi } from "../../apps/timers";
+import { lazy } from "solid-js";
+import { TimersCatchUpDialog, timerWorkspacesSeam } from "../../apps/timers/page";
 import { homeTimersSeam } from "../../conversation/home/seams";
-import { timerSessionCardSeam } from "../../conversation/seams";
-import { frameServicesSeam } from "../../workspace/seams";
+import { timerSessionCardSeam, workspaceStoreSeam } from "../../conversation/seams";
+import { frameServicesSeam, globalOverlaySeams, timersPageSeam } from "../../workspace/seams";
+
+// The page is a chunk of its own, loaded on the first visit.
+timersPageSeam.fill(lazy(() => import("../../apps/timers/page/TimersPage")));
+globalOverlaySeams.TimersCatchUpDialog.fill(TimersCatchUpDialog);
+timerWorkspacesSeam.fill({
+  current: () => workspaceStoreSeam.get().current(),
+  recents: () => workspaceStoreSeam.get().recents(),
+});
 
 frameServicesSeam.fill({ ...frameServicesSeam.get(), startTimerScheduler: (toast) => startTimerScheduler(toast) });
 

@@ -73,7 +73,8 @@ export function editTimerForm(timer: Timer): TimerFormValues {
       if (typeof times === "number") form.repeat = String(times);
     }
   } else if (schedule.kind === "interval") {
-    if (schedule.every === "1h" || schedule.every === "12h" || schedule.every === "24h") form.frequency = schedule.every;
+    const every = FREQUENCIES.find((entry) => entry.value === schedule.every && entry.value !== "week" && entry.value !== "month");
+    if (every) form.frequency = every.value;
   } else {
     form.frequency = schedule.unit;
     if (schedule.unit === "week") form.weekday = schedule.weekday ?? 1;
