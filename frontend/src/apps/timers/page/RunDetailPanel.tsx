@@ -4,6 +4,7 @@
 // outside closes it.
 import X from "lucide-solid/icons/x";
 import { createSignal, onCleanup, onMount, Show, type JSX } from "solid-js";
+import { Portal } from "solid-js/web";
 import { translate } from "../../../foundation/i18n";
 import { dotClass, runLine, runStatusColour } from "../scheduleText";
 import type { TimerRun } from "../timerTypes";
@@ -72,7 +73,9 @@ export function RunDetailPanel(props: RunDetailPanelProps): JSX.Element {
 
   const title = () => props.run.summary || props.timerName;
 
+  // In the body, so that no transformed ancestor of the page moves the fixed panel.
   return (
+    <Portal mount={document.body}>
     <aside
       ref={panel}
       role="complementary"
@@ -93,14 +96,15 @@ export function RunDetailPanel(props: RunDetailPanelProps): JSX.Element {
         </button>
       </header>
       <p class="text-xs text-muted">{runLine(props.run, props.now)}</p>
-      <pre class="min-h-0 flex-1 overflow-auto whitespace-pre-wrap break-words font-sans text-xs leading-relaxed">
+      <div class="min-h-0 flex-1 overflow-auto whitespace-pre-wrap break-words text-xs leading-relaxed" data-testid="timer-run-body">
         {props.run.body || props.run.summary || props.run.error || "—"}
-      </pre>
+      </div>
       <Show when={props.run.sessionId}>
         <button type="button" class="self-start text-xs text-accent hover:underline" onClick={() => props.onOpenSession(props.run.sessionId!)}>
           {translate("timer.run.openSession")}
         </button>
       </Show>
     </aside>
+    </Portal>
   );
 }
