@@ -325,7 +325,9 @@ export function createSessionRuntimeStore(
     if (state.disposed || state.generation !== generation || !isRecord(answer)) return;
     const changes = emptyChanges();
     const unchanged = (key: "meta" | "stats" | "busy") => (scalarWrites.get(key) ?? 0) === before.get(key);
-    if (unchanged("meta")) setTracked(changes, "meta", answer);
+    // An event that changed the record meanwhile carries only some fields: they stay on top of
+    // the fresh record instead of replacing it (the title would be lost).
+    setTracked(changes, "meta", unchanged("meta") ? answer : { ...answer, ...(state.meta ?? {}) });
     if (unchanged("stats")) setTracked(changes, "stats", answer.stats ?? null);
     if (unchanged("busy") && typeof answer.status === "string") setTracked(changes, "busy", answer.status === "busy");
     commit(changes);

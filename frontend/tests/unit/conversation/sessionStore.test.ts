@@ -121,6 +121,19 @@ describe("session store: engine requests", () => {
     expect(bed.store.stats()).toEqual({ live: true });
     expect(bed.store.busy()).toBe(true);
   });
+
+  it("keeps the record's title when an event without one changed the record while it loaded", async () => {
+    for (const load of ["initial", "refresh"] as const) {
+      let answer: (value: unknown) => void = () => {};
+      const bed = makeStore({ sessionFn: () => new Promise((resolve) => (answer = resolve)) });
+      const loading = load === "initial" ? bed.store.loadInitial() : (bed.store.applyEvent(ev("config.updated")), Promise.resolve());
+      bed.store.applyEvent(ev("session.updated", { workspace: "/work/demo" }));
+      answer({ title: "⏰ 晨间简报", workspace: "/old" });
+      await loading;
+      await vi.waitFor(() => expect(bed.store.title(), load).toBe("⏰ 晨间简报"));
+      expect(bed.store.meta()).toMatchObject({ workspace: "/work/demo" });
+    }
+  });
 });
 
 describe("session store: selection prompts of a multi-select drive", () => {

@@ -75,7 +75,8 @@ export function createHistorySync(deps: HistorySyncDeps) {
     if (record.status === "fulfilled" && isRecord(record.value)) {
       const value = record.value;
       applied((ctx) => {
-        if (deps.writes("meta") === before.meta) setScalar(ctx, "meta", value);
+        // Fields an event wrote meanwhile are newer; the rest of the record (its title) still counts.
+        setScalar(ctx, "meta", deps.writes("meta") === before.meta ? value : { ...value, ...(state.meta ?? {}) });
         if (deps.writes("stats") === before.stats) setScalar(ctx, "stats", value.stats ?? null);
         if (deps.writes("busy") === before.busy && typeof value.status === "string") setScalar(ctx, "busy", value.status === "busy");
       });
