@@ -10,7 +10,7 @@ import X from "lucide-solid/icons/x";
 import { createEffect, createSignal, For, on, onCleanup, Show, type JSX } from "solid-js";
 import { isDesktopRuntime, pickWorkspaceFolder } from "../../foundation/bridge";
 import { detectPlatform, type WindowPlatform } from "../../foundation/chrome/platform";
-import { agentApi, AgentApiError } from "../../foundation/engine";
+import { AgentApiError, readFolderListing, type FolderListing } from "../../foundation/engine";
 import { translate } from "../../foundation/i18n";
 import { Popover, showToast } from "../../foundation/ui";
 import { workspaceStoreSeam } from "../seams";
@@ -30,12 +30,6 @@ export interface WorkspaceChipProps {
   onFitWidths?: (widths: number[]) => void;
   /** The platform whose separators the chip writes (the host's by default). */
   platform?: WindowPlatform;
-}
-
-interface Listing {
-  path: string;
-  parent: string | null;
-  dirs: Array<{ name: string; path: string }>;
 }
 
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
@@ -71,7 +65,7 @@ export function WorkspaceChip(props: WorkspaceChipProps): JSX.Element {
   const [error, setError] = createSignal<string | null>(null);
   const [switching, setSwitching] = createSignal(false);
   const [browsing, setBrowsing] = createSignal(false);
-  const [listing, setListing] = createSignal<Listing | null>(null);
+  const [listing, setListing] = createSignal<FolderListing | null>(null);
   const [listingLoading, setListingLoading] = createSignal(false);
   const [listingError, setListingError] = createSignal<string | null>(null);
   let listSeq = 0;
@@ -106,13 +100,8 @@ export function WorkspaceChip(props: WorkspaceChipProps): JSX.Element {
     setListingLoading(true);
     setListingError(null);
     try {
-      const answer = (await agentApi.listDirs!({ path: target })) as Partial<Listing> | null;
-      if (seq !== listSeq) return;
-      setListing({
-        path: typeof answer?.path === "string" ? answer.path : target,
-        parent: typeof answer?.parent === "string" && answer.parent ? answer.parent : null,
-        dirs: Array.isArray(answer?.dirs) ? answer.dirs : [],
-      });
+      const answer = await readFolderListing(target);
+      if (seq === listSeq) setListing(answer);
     } catch (failure) {
       if (seq === listSeq) setListingError(messageOf(failure));
     } finally {

@@ -13,3 +13,4 @@ export * from "./eventConnection";
 export * from "./eventHub";
 export { registerProviderListReload, reloadProviders } from "./windowSideEffects";
 export { playAttentionChime } from "./attentionChime";
+export * from "./folderListing";

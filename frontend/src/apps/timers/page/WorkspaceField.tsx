@@ -3,15 +3,9 @@
 // dialog (outside the shell, or when it failed).
 import { createSignal, For, Show, type JSX } from "solid-js";
 import { pickWorkspaceFolder } from "../../../foundation/bridge/wrappers";
-import { agentApi } from "../../../foundation/engine";
+import { readFolderListing, type FolderListing } from "../../../foundation/engine";
 import { translate } from "../../../foundation/i18n";
 import { Button } from "../../../foundation/ui";
-
-interface Listing {
-  path: string;
-  parent: string | null;
-  dirs: Array<{ name: string; path: string }>;
-}
 
 export interface WorkspaceFieldProps {
   value: string;
@@ -23,7 +17,7 @@ export interface WorkspaceFieldProps {
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 export function WorkspaceField(props: WorkspaceFieldProps): JSX.Element {
-  const [listing, setListing] = createSignal<Listing | null>(null);
+  const [listing, setListing] = createSignal<FolderListing | null>(null);
   const [loading, setLoading] = createSignal(false);
   const [error, setError] = createSignal<string | null>(null);
   let listSeq = 0;
@@ -33,13 +27,8 @@ export function WorkspaceField(props: WorkspaceFieldProps): JSX.Element {
     setLoading(true);
     setError(null);
     try {
-      const answer = (await agentApi.listDirs!({ path })) as Partial<Listing> | null;
-      if (seq !== listSeq) return;
-      setListing({
-        path: typeof answer?.path === "string" ? answer.path : path,
-        parent: typeof answer?.parent === "string" && answer.parent ? answer.parent : null,
-        dirs: Array.isArray(answer?.dirs) ? answer.dirs : [],
-      });
+      const answer = await readFolderListing(path);
+      if (seq === listSeq) setListing(answer);
     } catch (failure) {
       if (seq === listSeq) setError(messageOf(failure));
     } finally {
