@@ -30,6 +30,60 @@ export const appPaneSeam = createSeam<() => JSX.Element>("AppPane", "component",
   </div>
 ));
 
+/** What the app pane gives the app host of one app. The host shows no toolbar of its own and owns
+ * the focus scope of the pane's content; `onRefresh` reloads the pane's app list. */
+export interface AppHostProps {
+  pluginId: string;
+  onRefresh(): void;
+}
+/** The mini-app host that renders an app inside the app pane. */
+export const appHostSeam = createSeam<(props: AppHostProps) => JSX.Element>("AppHost", "component", "the mini-app host", (props) => (
+  <div class="flex h-full min-h-0 flex-1 items-center justify-center p-6" data-app-host={props.pluginId}>
+    <SeamPlaceholder seam="AppHost" coming={`Coming here: the app ${props.pluginId}.`} />
+  </div>
+));
+
+/** The app hosts' mobile previews, as the app pane's active tab rules them. */
+export interface AppMobilePreviews {
+  /** Only this app (none when null) may keep its mobile preview; every other one is switched off. */
+  keepOnly(pluginId: string | null): void;
+  /** Switches the app's mobile preview on when it is off. */
+  show(pluginId: string): void;
+}
+export const appMobilePreviewsSeam = createSeam<AppMobilePreviews>("appMobilePreviews", "functions", "the apps' mobile previews", {
+  keepOnly: () => {},
+  show: () => {},
+});
+
+/** A peer the friends pane is asked to show; `serial` tells two requests for one peer apart. */
+export interface FriendsPeerRequest {
+  peerId: string;
+  serial: number;
+}
+/** The friends pane in the app pane: mounted once opened and kept, shown while its tab is active. */
+export const friendsPaneSeam = createSeam<(props: { active: boolean; peerRequest: FriendsPeerRequest | null }) => JSX.Element>(
+  "FriendsPane",
+  "component",
+  "the friends pane",
+  () => (
+    <div class="flex h-full min-h-0 flex-1 items-center justify-center p-6">
+      <SeamPlaceholder seam="FriendsPane" coming="Coming here: the friends pane." />
+    </div>
+  ),
+);
+
+/** What the marketplace tells about an installed app's tab; read inside reactive scopes. */
+export interface AppTabMarks {
+  /** The marketplace offers a newer version of the app. */
+  hasUpdate(pluginId: string): boolean;
+  /** The app is a private one (shown only to its owner). */
+  isPrivate(pluginId: string): boolean;
+}
+export const appTabMarksSeam = createSeam<AppTabMarks>("appTabMarks", "functions", "the apps' update dots and private labels", {
+  hasUpdate: () => false,
+  isPrivate: () => false,
+});
+
 /** What every global overlay is told: the sketchpad closes itself when a standalone page shows. */
 export interface GlobalOverlayProps {
   standaloneRoute: boolean;

@@ -14,3 +14,4 @@ import "./friends";
 import "./timers";
 import "./apps";
 import "./sketchpad";
+import "./appPane";
