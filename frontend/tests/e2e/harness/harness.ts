@@ -10,6 +10,7 @@ import { gate } from "./authHarness";
 import { conversation } from "./conversationHarness";
 import "./linksHarness";
 import "./friendsHarness";
+import "./appPaneHarness";
 import { composerLog } from "./composerHarness";
 import { mentionLog } from "./mentionFieldHarness";
 import { attachments } from "./attachmentsHarness";
