@@ -21,10 +21,12 @@ describe("app pane in the workspace", () => {
 
   async function openWorkspace(groups?: string, paneOpen = true): Promise<Page> {
     const page = await bed.newPage();
+    page.setDefaultTimeout(8000);
     // The browser's storage outlives each test: every test starts from its own pane state.
     await page.addInitScript(
       ([open, text]) => {
         localStorage.setItem("zuvi_ext_right_pane_open", String(open));
+        localStorage.setItem("zuvi:agent-sidebar-docked", "true");
         if (text) localStorage.setItem("zuvi_agent_split_pane_groups", text);
         else localStorage.removeItem("zuvi_agent_split_pane_groups");
       },
@@ -146,15 +148,15 @@ describe("app pane views", () => {
 
   async function mountPane(theme: "light" | "dark", width: number, groups: string): Promise<Page> {
     const page = await bed.newPage();
+    page.setDefaultTimeout(8000);
     await page.setViewportSize({ width, height: 420 });
     await announceServices(page, bed.serviceUrls());
     await page.addInitScript((text) => localStorage.setItem("zuvi_agent_split_pane_groups", text), groups);
     await bed.openHarness(page);
-    page.on("console", (m) => console.log("PAGE", m.text()));
     await page.evaluate(
       ([t, w]) => {
         const h = window.__harness.conversation;
-        h.seam("appTabMarks")!.fill({ hasUpdate: (id: string) => id === "b", isPrivate: (id: string) => id === "c" });
+        h.seam("appTabMarks")!.fill({ hasUpdate: (id: string) => id === "b", isPrivate: (id: string) => id === "a" });
         h.applyTheme(t as "light" | "dark");
         h.mount("appPane", { width: w });
       },
@@ -174,7 +176,7 @@ describe("app pane views", () => {
     await page.locator('[data-pane-tab-id="plugin:l"].active').waitFor();
     await page.getByRole("button", { name: "关闭 应用 L 好友助手" }).waitFor();
     await page.getByRole("img", { name: "应用 B 好友助手 有可用更新" }).waitFor();
-    expect(await page.locator('[data-pane-tab-id="plugin:c"]').textContent()).toContain("（私有应用）");
+    expect(await page.locator('[data-pane-tab-id="plugin:a"]').textContent()).toContain("应用 A 好友助手（私有应用）");
     const hidden = Number((await overflow.textContent())!.trim());
     expect(await page.locator("[data-pane-tab-id]").count()).toBe(12 - hidden);
     await overflow.click();
