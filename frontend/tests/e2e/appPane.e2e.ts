@@ -41,7 +41,8 @@ describe("app pane in the workspace", () => {
   }
   const daemonLog = async () => (await bed.fakes.requests("daemon")).map((request) => `${request.method} ${request.path}`);
   const tab = (page: Page, id: string) => page.locator(`[data-pane-tab-id="${id}"]`);
-  const paneOpen = (page: Page) => page.evaluate(() => document.body.classList.contains("zuvi-right-pane-open"));
+  // Open, beside the agent pane or filling the window.
+  const paneOpen = (page: Page) => page.evaluate(() => document.querySelector(".zuvi-ext-main:not(.zuvi-ext-main--right-pane-closed)") !== null);
 
   it("opens an app on the daemon's focus event, and closing the last tab stops it or sends it to the background", async () => {
     await bed.fakes.control("daemon", "storage", {
