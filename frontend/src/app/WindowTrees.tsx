@@ -15,8 +15,11 @@ export function MainWindowTree(): JSX.Element {
   return (
     <>
       <WindowChrome />
-      <UpdateNotice />
-      <AppUpdateNotice />
+      {/* The app-update card stacks above the desktop update card, never over it. */}
+      <div class="zuvi-notice-stack">
+        <AppUpdateNotice />
+        <UpdateNotice />
+      </div>
       <AuthGuard>
         <Suspense>
           <AgentSplitShell />

@@ -1,11 +1,4 @@
-// Stand-in for the marketplace app-update notice of the main window (updates of installed
-// mini-apps). Renders nothing visible until the marketplace client exists.
-import type { JSX } from "solid-js";
+// The main window's marketplace app-update notice, loaded lazily beside the desktop update notice.
+import { MarketplaceUpdateNotice } from "./updates/MarketplaceUpdateNotice";
 
-export default function AppUpdateNotice(): JSX.Element {
-  return (
-    <div hidden data-testid="app-update-notice-placeholder">
-      The marketplace app-update notice comes here.
-    </div>
-  );
-}
+export default MarketplaceUpdateNotice;

@@ -3,6 +3,7 @@
 export * from "./api";
 export { buildAppLink, parseAppLink, encodeLinkComponent, isValidAppAction, type AppLink } from "./links/appLink";
 export { attachCloudConfigInjector, createCloudConfigDelivery, cloudOwnerOf, type CloudConfigInjector } from "./cloud/injector";
+export * from "./updates";
 export { fetchUiOpenDeliveries, normaliseDeliveries } from "./cloud/deliveries";
 export { frameTargetOrigin, postToFrame, isFromFrame } from "./cloud/frameTarget";
 export * from "./favorites";

@@ -25,7 +25,7 @@ export default function UpdateNotice(): JSX.Element {
     <div role="status" aria-live="polite" data-testid="update-notice">
       <Show when={card().visible}>
         <div
-          class={`zuvi-update-notice zuvi-update-notice--${card().tone} fixed bottom-5 right-5 z-[900] w-[340px] max-w-[calc(100vw-40px)] rounded-[var(--ma-radius)] border border-l-4 border-panel-3 bg-elevated p-4 text-fg shadow-xl ${TONE_ACCENT[card().tone] ?? ""}`}
+          class={`zuvi-update-notice zuvi-update-notice--${card().tone} w-[340px] max-w-[calc(100vw-40px)] rounded-[var(--ma-radius)] border border-l-4 border-panel-3 bg-elevated p-4 text-fg shadow-xl ${TONE_ACCENT[card().tone] ?? ""}`}
         >
           <p class="text-sm font-semibold" data-testid="update-notice-title">
             {card().title}

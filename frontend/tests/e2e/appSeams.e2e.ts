@@ -10,7 +10,6 @@ const AWAITING_OWNER: Record<string, string> = {
   FriendsPane: "#79 Friends IV",
   appTabMarks: "#70 Marketplace II",
   FriendPickerDialog: "#84 Account panels",
-  appUpdates: "#70 Marketplace II",
   FavoriteAppsPanel: "#73 App catalogue",
   FavoritesButton: "#73 App catalogue",
   appActions: "#73 App catalogue",

@@ -1,9 +1,17 @@
 // The mini-apps' client behind the conversation pages' seams: app links for the Markdown
-// renderer and the mention field, the daemon's external opener and the marketplace's who-am-I.
-import { fetchWhoami, openExternalTarget, parseAppLink } from "../../apps";
-import { whoamiSeam } from "../../conversation/home/seams";
+// renderer and the mention field, the daemon's external opener, the marketplace's who-am-I and
+// the marketplace's app updates for the home page's attention items.
+import { fetchWhoami, marketplaceAppUpdatesKnown, openExternalTarget, parseAppLink, refreshMarketplaceAppUpdates } from "../../apps";
+import { appUpdatesSeam, whoamiSeam } from "../../conversation/home/seams";
 import { appLinksSeam, openExternalTargetSeam } from "../../conversation/seams/appSeams";
 
 appLinksSeam.fill({ parseAppLink });
 openExternalTargetSeam.fill(openExternalTarget);
 whoamiSeam.fill(fetchWhoami);
+appUpdatesSeam.fill(async () => {
+  const list = await refreshMarketplaceAppUpdates();
+  return {
+    items: list.map(({ id, name, localVersion, latestVersion }) => ({ id, name, localVersion, latestVersion })),
+    known: marketplaceAppUpdatesKnown(),
+  };
+});
