@@ -4,6 +4,8 @@ export * from "./api";
 export { buildAppLink, parseAppLink, encodeLinkComponent, isValidAppAction, type AppLink } from "./links/appLink";
 export { attachCloudConfigInjector, createCloudConfigDelivery, cloudOwnerOf, type CloudConfigInjector } from "./cloud/injector";
 export * from "./updates";
+export * from "./access";
+export * from "./tip";
 export { fetchUiOpenDeliveries, normaliseDeliveries } from "./cloud/deliveries";
 export { frameTargetOrigin, postToFrame, isFromFrame } from "./cloud/frameTarget";
 export * from "./favorites";

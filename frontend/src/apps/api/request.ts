@@ -21,6 +21,8 @@ export interface AppsRequest {
   body?: BodyInit;
   timeoutMs?: number;
   signal?: AbortSignal;
+  /** The HTTP cache mode ("no-store" for answers that must be fresh). */
+  cache?: RequestCache;
 }
 
 /** One daemon request; the time-out and the caller's signal both abort it. */
@@ -30,6 +32,7 @@ export async function appsFetch(path: string, request: AppsRequest = {}): Promis
     init.headers = { "Content-Type": "application/json" };
     init.body = JSON.stringify(request.json);
   } else if (request.body !== undefined) init.body = request.body;
+  if (request.cache) init.cache = request.cache;
   if (!request.timeoutMs) {
     if (request.signal) init.signal = request.signal;
     return daemonFetch(path, init);
