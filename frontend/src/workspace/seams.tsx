@@ -76,8 +76,9 @@ export const friendsPaneSeam = createSeam<(props: { active: boolean; peerRequest
 export interface AppTabMarks {
   /** The marketplace offers a newer version of the app. */
   hasUpdate(pluginId: string): boolean;
-  /** The app is a private one (shown only to its owner). */
-  isPrivate(pluginId: string): boolean;
+  /** The app is a private one (shown only to its owner and those it was granted to), judged from
+   * its installed record. */
+  isPrivate(app: Readonly<Record<string, unknown>>): boolean;
 }
 export const appTabMarksSeam = createSeam<AppTabMarks>("appTabMarks", "functions", "the apps' update dots and private labels", {
   hasUpdate: () => false,

@@ -157,7 +157,7 @@ describe("app pane views", () => {
     await page.evaluate(
       ([t, w]) => {
         const h = window.__harness.conversation;
-        h.seam("appTabMarks")!.fill({ hasUpdate: (id: string) => id === "b", isPrivate: (id: string) => id === "a" });
+        h.seam("appTabMarks")!.fill({ hasUpdate: (id: string) => id === "b", isPrivate: (app: { manifest?: { id?: string } }) => app.manifest?.id === "a" });
         h.applyTheme(t as "light" | "dark");
         h.mount("appPane", { width: w });
       },

@@ -1,9 +1,18 @@
 // The mini-apps' client behind the conversation pages' seams: app links for the Markdown
 // renderer and the mention field, the daemon's external opener, the marketplace's who-am-I and
-// the marketplace's app updates for the home page's attention items.
-import { fetchWhoami, marketplaceAppUpdatesKnown, openExternalTarget, parseAppLink, refreshMarketplaceAppUpdates } from "../../apps";
+// the marketplace's app updates for the home page's attention items and the app tabs' marks.
+import {
+  fetchWhoami,
+  isPrivateApp,
+  marketplaceAppUpdateById,
+  marketplaceAppUpdatesKnown,
+  openExternalTarget,
+  parseAppLink,
+  refreshMarketplaceAppUpdates,
+} from "../../apps";
 import { appUpdatesSeam, whoamiSeam } from "../../conversation/home/seams";
 import { appLinksSeam, openExternalTargetSeam } from "../../conversation/seams/appSeams";
+import { appTabMarksSeam } from "../../workspace/seams";
 
 appLinksSeam.fill({ parseAppLink });
 openExternalTargetSeam.fill(openExternalTarget);
@@ -14,4 +23,9 @@ appUpdatesSeam.fill(async () => {
     items: list.map(({ id, name, localVersion, latestVersion }) => ({ id, name, localVersion, latestVersion })),
     known: marketplaceAppUpdatesKnown(),
   };
+});
+
+appTabMarksSeam.fill({
+  hasUpdate: (pluginId) => marketplaceAppUpdateById(pluginId) !== undefined,
+  isPrivate: isPrivateApp,
 });

@@ -152,6 +152,7 @@ export function AppPane(): JSX.Element {
         onClose={(id) => void controller.closeTab(id)}
         onMove={controller.moveTab}
         pane={() => root}
+        appRecord={controller.appNamed}
       />
       <div class="zuvi-app-pane-content">
         <For each={builtinTabs()}>

@@ -24,6 +24,8 @@ export interface TabStripProps {
   onMove(tabId: string, index: number): void;
   /** The app pane's element: a drag released outside it changes nothing. */
   pane(): HTMLElement | undefined;
+  /** The installed record of an app tab's app, when the list has it. */
+  appRecord(pluginId: string): Readonly<Record<string, unknown>> | undefined;
 }
 
 const measureText = createTextMeasurer();
@@ -46,7 +48,10 @@ export function TabStrip(props: TabStripProps): JSX.Element {
 
   const marks = () => appTabMarksSeam.get();
   const closable = (tab: PaneTab) => tab.id === props.activeTabId && tab.id !== MAIN_CHAT_TAB_ID;
-  const privateApp = (tab: PaneTab) => tab.kind === "plugin" && !!tab.pluginId && marks().isPrivate(tab.pluginId);
+  const privateApp = (tab: PaneTab) => {
+    const app = tab.kind === "plugin" && tab.pluginId ? props.appRecord(tab.pluginId) : undefined;
+    return !!app && marks().isPrivate(app);
+  };
   const label = (tab: PaneTab) => (privateApp(tab) ? translate("appPane.privateLabel", { title: props.title(tab) }) : props.title(tab));
 
   function measure(): void {
