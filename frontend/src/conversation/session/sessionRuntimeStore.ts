@@ -356,6 +356,7 @@ export function createSessionRuntimeStore(
     const aborted = new Error("session store disposed");
     aborted.name = "AbortError";
     for (const waiter of waiting) waiter.reject(aborted);
+    sending.keepUnansweredFlush();
     requests.abortAll();
     state.deltaBuffer.clear();
     flushScheduled = false;

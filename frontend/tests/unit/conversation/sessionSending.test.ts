@@ -4,6 +4,7 @@
 // runs, scripted failures, queued steering), with the turn state fed as engine events.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
 import { composerSend, type SessionRuntimeStoreOptions } from "../../../src/conversation/session";
+import { createSessionActions } from "../../../src/conversation/session/manager";
 import { AgentApiError } from "../../../src/foundation/engine/errors";
 import { startFakeServices, type FakeServices } from "../../support/fakeServices";
 import { createManualClock, until } from "../../support/manualClock";
@@ -112,6 +113,37 @@ describe("held queue offers and the orphan notice", () => {
     offers[0]!.onClick!();
     await until(() => sent.length === 3);
     expect(sent[2]).toMatchObject({ text: "一\n\n二", clientRequestId: sent[0]!.clientRequestId });
+  });
+
+  it("puts a flush's items back, saved, when the store is disposed before the engine answers; a forget still clears them", async () => {
+    const { store: s, sent, sessionId } = refusingStore(2, {
+      // The flush's prompt hangs until its request is aborted.
+      promptFn: async (_id, body, signal) => {
+        sent.push(body);
+        if (sent.length <= 2) throw new AgentApiError(409, { code: "session_busy", message: "会话正在运行" });
+        return new Promise((_resolve, reject) => signal?.addEventListener("abort", () => reject(new Error("aborted"))));
+      },
+    });
+    await s.sendPrompt("一");
+    await s.sendPrompt("二");
+    s.applyEvent(turnEnd("completed"));
+    expect(sent[2]).toMatchObject({ text: "一\n\n二" });
+    expect(localStorage.getItem(`zuvi:agent-queue:${sessionId}`)).toBeNull();
+    s.dispose();
+    await Promise.resolve();
+    const reopened = store({}, sessionId).store;
+    expect(reopened.queuedPrompts().map((item) => [item.text, "clientRequestId" in item && item.clientRequestId])).toEqual([
+      ["一", sent[0]!.clientRequestId],
+      ["二", sent[1]!.clientRequestId],
+    ]);
+    expect(reopened.heldZoneUsers()).toHaveLength(2);
+
+    // Deleting the session disposes and then clears its keys: nothing comes back afterwards.
+    const again = store({ promptFn: (_id, _body, signal) => new Promise((_resolve, reject) => signal?.addEventListener("abort", () => reject(new Error("aborted")))) }, sessionId).store;
+    again.applyEvent(turnEnd("completed"));
+    createSessionActions(() => again.dispose()).forgetSession(sessionId);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    expect(localStorage.getItem(`zuvi:agent-queue:${sessionId}`)).toBeNull();
   });
 
   it("inserts a held prompt as steering while busy and puts it back at the front when that fails", async () => {

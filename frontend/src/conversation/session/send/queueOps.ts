@@ -15,6 +15,8 @@ import { userRequestKey } from "../records";
 export function createQueueOps(deps: SendDeps, sender: Sender) {
   const { state, options } = deps;
   let flushing = false;
+  /** The held items a flush took out, until the engine answers its prompt. */
+  let flushInFlight: HeldQueueItem[] | null = null;
   let lastOfferAt = -Infinity;
   let orphanChecked = false;
 
@@ -92,6 +94,7 @@ export function createQueueOps(deps: SendDeps, sender: Sender) {
     const joinedId = localMessageId(deps);
     const text = items.map((item) => item.text).join("\n\n");
     const attachments = items.flatMap((item) => item.attachments);
+    flushInFlight = items;
     void sender
       .send(text, attachments, { reuseId: joinedId, clientRequestId: items[0]!.clientRequestId })
       .catch((error: unknown) => {
@@ -103,7 +106,23 @@ export function createQueueOps(deps: SendDeps, sender: Sender) {
       })
       .finally(() => {
         flushing = false;
+        flushInFlight = null;
       });
+  }
+
+  /**
+   * The store is being disposed while a flush's prompt is unanswered: that prompt is about to be
+   * aborted, so its items go back to the saved queue now, before whoever disposes the store (a
+   * deleted session) clears its keys. The next store of the session shows them again; their
+   * client request id lets the engine recognise a prompt it did take.
+   */
+  function keepUnansweredFlush(): void {
+    const items = flushInFlight;
+    if (!items) return;
+    flushInFlight = null;
+    state.heldQueue.unshift(...items);
+    state.heldQueueRevision += 1;
+    saveHeldQueue(state);
   }
 
   /** The engine dispatched a queued message: it is on its way, so it stops being pending. */
@@ -168,5 +187,5 @@ export function createQueueOps(deps: SendDeps, sender: Sender) {
     }
   }
 
-  return { insertQueued, removeQueued, flushHeldQueue, releaseQueued, recallQueued, drainEngineQueued, offerQueueResend, checkOrphanedSend };
+  return { insertQueued, removeQueued, flushHeldQueue, keepUnansweredFlush, releaseQueued, recallQueued, drainEngineQueued, offerQueueResend, checkOrphanedSend };
 }
