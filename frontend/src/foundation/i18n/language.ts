@@ -13,6 +13,11 @@ function normalise(value: unknown): Language {
   return value === "en" ? "en" : "zh";
 }
 
+/** Switches the shown language without storing it (a caller that stores it itself). */
+export function showLanguage(next: Language): void {
+  setLanguageSignal(normalise(next));
+}
+
 /** Switches the language now and stores it with the engine's settings. */
 export function setLanguage(next: Language): Promise<unknown> {
   const value = normalise(next);

@@ -116,7 +116,7 @@ describe("held queue offers and the orphan notice", () => {
   });
 
   it("puts a flush's items back, saved, when the store is disposed before the engine answers; a forget still clears them", async () => {
-    const { store: s, sent, sessionId } = refusingStore(2, {
+    const { store: s, sent } = refusingStore(2, {
       // The flush's prompt hangs until its request is aborted.
       promptFn: async (_id, body, signal) => {
         sent.push(body);
@@ -124,8 +124,10 @@ describe("held queue offers and the orphan notice", () => {
         return new Promise((_resolve, reject) => signal?.addEventListener("abort", () => reject(new Error("aborted"))));
       },
     });
+    const sessionId = s.sessionId;
     await s.sendPrompt("一");
     await s.sendPrompt("二");
+    expect(localStorage.getItem(`zuvi:agent-queue:${sessionId}`)).not.toBeNull();
     s.applyEvent(turnEnd("completed"));
     expect(sent[2]).toMatchObject({ text: "一\n\n二" });
     expect(localStorage.getItem(`zuvi:agent-queue:${sessionId}`)).toBeNull();

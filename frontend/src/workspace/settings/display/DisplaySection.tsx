@@ -1,7 +1,7 @@
 // The display section: the tool-group style, the theme, and the language, font size, reduced
 // motion and notification switches.
 import { createSignal, For, onMount, type JSX } from "solid-js";
-import { currentLanguage, setLanguage, type Language } from "../../../foundation/i18n/language";
+import { currentLanguage, type Language } from "../../../foundation/i18n/language";
 import { translate } from "../../../foundation/i18n/translate";
 import { loadImportedThemes } from "../../../foundation/settings/agentTheme";
 import { getSetting, loadSettings, setToolGroupStyle } from "../../../foundation/settings/store";
@@ -10,7 +10,7 @@ import { ToolGroupPreview } from "../../../conversation/transcript/ToolGroupPrev
 import { errorText } from "../engineList";
 import { saveSetting } from "../saveSetting";
 import { SegmentedControl, SettingsCard, SettingsRow, SettingsSection, Switch } from "../widgets";
-import { DISPLAY_FONT_SIZES, displayFontSize, displayReduceMotion, setDisplayFontSize, setDisplayReduceMotion, type DisplayFontSize } from "./displayPreferences";
+import { DISPLAY_FONT_SIZES, displayFontSize, displayReduceMotion, setDisplayFontSize, setDisplayLanguage, setDisplayReduceMotion, type DisplayFontSize } from "./displayPreferences";
 import { readToolGroupStyle, TOOL_GROUP_STYLES, type ToolGroupStyle } from "./displayModel";
 import { ThemeBlock } from "./ThemeBlock";
 
@@ -92,7 +92,7 @@ function OtherBlock(): JSX.Element {
               { value: "zh", label: "中文" },
               { value: "en", label: "English" },
             ]}
-            onChange={(value) => void setLanguage(value)}
+            onChange={(value) => void setDisplayLanguage(value)}
           />
         </SettingsRow>
         <SettingsRow label={translate("settings.display.fontSize")}>

@@ -1,8 +1,11 @@
 // How big the workspace is drawn and whether it moves: the font size (a page zoom on the workspace
 // root, one class on the document root) and reduced motion, both engine settings. Applied once per
-// page by the start-up steps, with the Ctrl / Alt + wheel gesture that steps the size.
+// page by the start-up steps, with the Ctrl / Alt + wheel gesture that steps the size. The display
+// language is stored the same way from the display section.
 import { createSignal } from "solid-js";
-import { getSetting, loadSettings, putSetting } from "../../../foundation/settings/store";
+import { currentLanguage, showLanguage, type Language } from "../../../foundation/i18n/language";
+import { displayLanguage, getSetting, loadSettings } from "../../../foundation/settings/store";
+import { saveSetting } from "../saveSetting";
 import "./displayPreferences.css";
 
 export const DISPLAY_FONT_SIZES = ["s", "m", "l", "xl", "xxl", "xxxl"] as const;
@@ -51,15 +54,30 @@ function applyReduceMotionClass(on: boolean): void {
   setReduceMotionSignal(on);
 }
 
-/** Applies a size and stores it with the engine's settings. */
-export function setDisplayFontSize(size: DisplayFontSize): Promise<unknown> {
-  applyFontSizeClass(size);
-  return putSetting("display.fontSize", size).catch(() => undefined);
+/**
+ * Stores a preference that already shows. A refused write says so (an error toast) and puts back
+ * what the engine holds, so the window never shows a choice a reload would lose; a later change
+ * made while this one was saving is left alone.
+ */
+function storeShown(path: string, value: unknown, stillShown: () => boolean, showStored: () => void): Promise<boolean> {
+  return saveSetting(path, value, () => stillShown() && showStored());
 }
 
-export function setDisplayReduceMotion(on: boolean): Promise<unknown> {
+/** Applies a size and stores it with the engine's settings; answers whether it was stored. */
+export function setDisplayFontSize(size: DisplayFontSize): Promise<boolean> {
+  applyFontSizeClass(size);
+  return storeShown("display.fontSize", size, () => fontSize() === size, () => applyFontSizeClass(readFontSize(getSetting("display.fontSize"))));
+}
+
+export function setDisplayReduceMotion(on: boolean): Promise<boolean> {
   applyReduceMotionClass(on);
-  return putSetting("display.reduceMotion", on).catch(() => undefined);
+  return storeShown("display.reduceMotion", on, () => reduceMotion() === on, () => applyReduceMotionClass(getSetting("display.reduceMotion") === true));
+}
+
+/** Switches the display language now and stores it, as the other preferences. */
+export function setDisplayLanguage(language: Language): Promise<boolean> {
+  showLanguage(language);
+  return storeShown("display.language", language, () => currentLanguage() === language, () => showLanguage(displayLanguage()));
 }
 
 function applyStored(): void {

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
 // The display section against the fake engine: the tool-group style (each card previews the
 // transcript's group line in its style; cards held while it is stored, a refusal in a toast), the
-// notification switches and their texts in both languages.
+// notification switches and their texts in both languages, and the preferences a refused write
+// puts back.
 import { cleanup, configure, fireEvent, render, screen, waitFor } from "@solidjs/testing-library";
 import { afterEach, describe, expect, it } from "vitest";
 import { setLanguage } from "../../../../src/foundation/i18n/language";
@@ -41,6 +42,20 @@ describe("display section", { timeout: 30_000 }, () => {
     fireEvent.click(card("recent"));
     await waitFor(() => expect(toastList().some((toast) => toast.level === "error" && toast.text.includes("样式无效"))).toBe(true));
     expect(card("icons").getAttribute("aria-pressed")).toBe("true");
+  });
+
+  it.each([
+    ["font size", '[data-display-font-size] [data-value="xl"]', () => document.documentElement.classList.contains("tovu-fontsize-m")],
+    ["reduced motion", '[data-display-switch="display.reduceMotion"]', () => !document.documentElement.classList.contains("tovu-reduce-motion")],
+    ["language", '[data-display-language] [data-value="en"]', () => screen.queryByText("会话结束系统通知") !== null],
+  ])("puts the %s back and says so when the engine refuses to store it", async (_name, control, showsStored) => {
+    render(() => <DisplaySection />);
+    await waitFor(() => expect(settingsLoaded()).toBe(true));
+    await fakes.control("engine", "script", { method: "PUT", path: "/agent/settings", times: 1, status: 500, body: { error: { code: "disk", message: "磁盘已满" } } });
+    fireEvent.click(document.querySelector(control)!);
+    expect(showsStored()).toBe(false);
+    await waitFor(() => expect(toastList().map((toast) => [toast.level, toast.text])).toContainEqual(["error", "保存失败：磁盘已满"]));
+    expect(showsStored()).toBe(true);
   });
 
   it("previews every style with the transcript's own group line over the fixed sample", () => {
