@@ -6,6 +6,7 @@ import Layers from "lucide-solid/icons/layers";
 import { translate } from "../../foundation/i18n/translate";
 import { Chevron } from "../tools/rowParts";
 import { finiteNumber, savedPercent, tokenChange } from "./compaction";
+import { archivePath } from "../sessionPage/sessionPaths";
 import { useOptionalNavigate } from "./navigation";
 
 export interface CompactionCardProps {
@@ -39,7 +40,7 @@ export function CompactionCard(props: CompactionCardProps): JSX.Element {
         <Show when={percent() !== null}><span class="text-xs text-success" data-saved>{translate("session.compactionSaved", { percent: percent()! })}</span></Show>
         <span class="flex-1" />
         <Show when={archive()}>
-          <button type="button" class="inline-flex items-center gap-1 text-xs text-accent hover:underline" onClick={() => navigate?.(`/session/${encodeURIComponent(props.sessionId)}/archive/${encodeURIComponent(archive())}`)}>
+          <button type="button" class="inline-flex items-center gap-1 text-xs text-accent hover:underline" onClick={() => navigate?.(archivePath(props.sessionId, archive()))}>
             <Archive size={12} />{translate("archive.openEntry")}
           </button>
         </Show>

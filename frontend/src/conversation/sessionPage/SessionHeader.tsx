@@ -66,7 +66,7 @@ function TitleField(props: { store: SessionRuntimeStore }): JSX.Element {
           <Show when={props.store.titleGenerating()}>
             <span class="inline-flex items-center gap-1 text-xs text-muted">
               <span class="h-3 w-3 animate-spin rounded-full border-2 border-muted/40 border-t-accent" aria-hidden="true" />
-              加载中
+              {translate("session.loadingShort")}
             </span>
           </Show>
         </h1>

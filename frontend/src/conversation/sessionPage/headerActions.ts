@@ -3,6 +3,7 @@
 import { translate } from "../../foundation/i18n";
 import type { ToastLevel } from "../../foundation/ui/toast";
 import { exportFileName } from "./exportName";
+import { sessionPath } from "./sessionPaths";
 
 export interface HeaderActionDeps {
   exportHtml(sessionId: string): Promise<string>;
@@ -48,7 +49,7 @@ export async function handoffSession(deps: HeaderActionDeps, sessionId: string, 
     const id = typeof answer?.id === "string" ? answer.id : "";
     if (!id) throw new Error("handoff answered no session");
     deps.toast(translate("session.handoffDone"), "success");
-    deps.navigate(`/session/${encodeURIComponent(id)}`);
+    deps.navigate(sessionPath(id));
     return true;
   } catch (error) {
     deps.toast(failed("session.handoffFailed", error), "error");

@@ -14,6 +14,7 @@ import { IdentityMark } from "../identity";
 import type { SubagentCardProps } from "../seams";
 import type { SessionRuntimeStore } from "../session";
 import type { SubagentRecord } from "../session/records";
+import { subagentPath } from "../sessionPage/sessionPaths";
 import {
   contextTokensText, depthBelow, descendantsOf, dotsOf, elapsedMs, elapsedText, subagentActivity, subagentLabels, subagentStatus,
   totalToolCount, type StatusTone,
@@ -43,8 +44,7 @@ function useTicker(active: () => boolean): () => number {
   return now;
 }
 
-export const subagentPath = (sessionId: string, subagentId: string) =>
-  `/session/${encodeURIComponent(sessionId)}/sub/${encodeURIComponent(subagentId)}`;
+export { subagentPath };
 
 export function SubagentCard(props: { subagentId: string; store: SessionRuntimeStore; variant: "inline" | "panel"; onOpenDetails?: () => void }): JSX.Element {
   const navigate = useNavigate();

@@ -13,6 +13,7 @@ import type { SubagentRecord } from "../session/records";
 import { acquireSessionStore, addSessionEventTap } from "../session/manager";
 import { dollars } from "../dock/usageText";
 import { keyed } from "../sessionPage/keyed";
+import { routeId, sessionPath } from "../sessionPage/sessionPaths";
 import { MessageList } from "../transcript";
 import { createArchiveStore, createSubagentStore } from "./readOnlyStores";
 import { elapsedMs, elapsedText } from "./subagentModel";
@@ -21,7 +22,6 @@ import { subagentTapAction } from "./subagentTap";
 export const LIVE_HOLD_INTERVAL_MS = 20_000;
 const INIT_TOOLS_SHOWN = 8;
 
-const sessionPath = (sessionId: string) => `/session/${encodeURIComponent(sessionId)}`;
 const isNestedView = (sessionId: string) => sessionId.includes("__");
 
 function BackButton(props: { label: string; onClick: () => void; wide?: boolean }): JSX.Element {
@@ -231,7 +231,7 @@ function keyedByIds(second: "subagentId" | "compactionId", make: (sessionId: str
     () => (params.id && params[second] ? JSON.stringify([params.id, params[second]]) : ""),
     (key) => {
       const [sessionId, secondId] = JSON.parse(key) as [string, string];
-      return make(sessionId, secondId);
+      return make(routeId(sessionId), routeId(secondId));
     },
   );
 }

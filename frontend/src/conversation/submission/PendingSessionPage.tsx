@@ -6,6 +6,7 @@ import { translate } from "../../foundation/i18n/translate";
 import { showToast } from "../../foundation/ui/toast";
 import { favoritesButtonSeam } from "../seams/appSeams";
 import { SeamView } from "../seams/seam";
+import { sessionPath } from "../sessionPage/sessionPaths";
 import { workspaceStoreSeam } from "../seams/workspaceSeams";
 import { promptSubmission, resetPromptSubmission } from "./promptSubmission";
 import { handOverFirstPrompt } from "./sessionHandOver";
@@ -15,8 +16,7 @@ export const PENDING_SESSION_ID = "__pending__";
 export const PENDING_SESSION_PATH = `/session/${PENDING_SESSION_ID}`;
 export const WORKSPACE_PERMISSION_DENIED = "workspace.permission_denied";
 
-/** The session page's path for an id; the pending id is this page, never a session. */
-export const sessionPath = (sessionId: string): string => `/session/${encodeURIComponent(sessionId)}`;
+/** The pending id is this page, never a session. */
 export const isPendingSessionId = (id: string | undefined): boolean => id === PENDING_SESSION_ID;
 
 function handOver(current: PromptSubmission, sessionId: string): void {
@@ -78,7 +78,7 @@ export function PendingSessionPage(): JSX.Element {
       </header>
       <div class="flex flex-1 flex-col items-center justify-center gap-3" role="status" aria-label={translate("common.loading")}>
         <div class="h-2 w-40 animate-pulse rounded-full bg-elevated" />
-        <span class="text-xs text-muted">加载中</span>
+        <span class="text-xs text-muted">{translate("session.loadingShort")}</span>
       </div>
     </div>
   );

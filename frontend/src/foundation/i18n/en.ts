@@ -1444,6 +1444,7 @@ export const en: Record<MessageKey, string> = {
   // The transcript: rows, groups, the busy row and the message list.
   "session.empty": "No messages yet. Start typing below.",
   "session.loadingMessages": "Loading messages…",
+  "session.loadingShort": "Loading",
   "session.backToBottom": "Back to bottom",
   "session.loadingOlder": "Loading earlier messages…",
   "session.loadOlderFailed": "Could not load earlier messages",

@@ -1443,6 +1443,7 @@ export const zh = {
   // The transcript: rows, groups, the busy row and the message list.
   "session.empty": "暂无消息，从下方输入开始",
   "session.loadingMessages": "正在加载消息…",
+  "session.loadingShort": "加载中",
   "session.backToBottom": "回到底部",
   "session.loadingOlder": "正在加载更早的消息…",
   "session.loadOlderFailed": "加载更早的消息失败",

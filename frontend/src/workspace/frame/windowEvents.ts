@@ -1,5 +1,6 @@
 // The window events that navigate the workspace. Each reads its detail defensively: any module
 // of the window may dispatch them.
+import { sessionPath } from "../../conversation/sessionPage/sessionPaths";
 import { buildAppsPath, isPeerId, isStandaloneRoute } from "../routes/paths";
 
 export interface WindowEventActions {
@@ -24,7 +25,7 @@ export function registerWorkspaceWindowEvents(target: Window, actions: WindowEve
       if (typeof id !== "string" || id.trim() === "") return;
       actions.closeFloat();
       target.dispatchEvent(new CustomEvent("zuvi:exit-preview-fullscreen"));
-      actions.navigate(`/session/${id}`);
+      actions.navigate(sessionPath(id));
     },
     "zuvi:open-profile": () => {
       actions.closeFloat();

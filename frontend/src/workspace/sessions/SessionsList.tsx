@@ -7,6 +7,7 @@ import { VList } from "virtua/solid";
 import { prefetchLastPage } from "../../foundation/engine";
 import { currentLanguage } from "../../foundation/i18n";
 import { ConfirmDialog } from "../../foundation/ui/ConfirmDialog";
+import { sessionPath } from "../../conversation/sessionPage/sessionPaths";
 import { PromptDialog } from "../../foundation/ui/PromptDialog";
 import { showToast } from "../../foundation/ui/toast";
 import { isGroupFolded, statusDot, statusDotClass, type SessionRow } from "./groups";
@@ -61,7 +62,7 @@ export function SessionsList(): JSX.Element {
 
   const openSession = (session: SessionSummary) => {
     markRead(session.id);
-    navigate(`/session/${session.id}`);
+    navigate(sessionPath(session.id));
   };
 
   const newSessionIn = async (path: string) => {

@@ -3,6 +3,7 @@ import { createSignal } from "solid-js";
 import { agentApi } from "../../../foundation/engine";
 import { translate } from "../../../foundation/i18n";
 import { showToast } from "../../../foundation/ui/toast";
+import { sessionPath } from "../../sessionPage/sessionPaths";
 import type { SlashActionId } from "./slashEntries";
 
 export interface SlashActionStore {
@@ -71,7 +72,7 @@ export async function runSlashAction(id: SlashActionId, args: string, store: Sla
         const answer = await agentApi.handoff!(store.sessionId, instructions ? instructions : undefined);
         showToast(translate("slash.action.handoff.done"), "success");
         const next = handoffSessionId(answer);
-        if (next) navigation.navigate(`/session/${encodeURIComponent(next)}`);
+        if (next) navigation.navigate(sessionPath(next));
       } catch (error) {
         showToast(messageOf(error), "error");
       }
