@@ -36,6 +36,20 @@ describe("transcript rows", () => {
     expect(ids(rowsOf(store)).filter((id) => id.startsWith("c_") || id.startsWith("m_"))).toEqual(["c_ask_1"]);
   });
 
+  it("an ask call two requests belong to keeps its tool row and both question cards", () => {
+    const { store } = expandedStore();
+    feed(store, [
+      ev("message.start", assistant("a1", [text("p1", "我来问一下")])),
+      tool("ask_1", "ask", { args: { questions: QUESTIONS } }),
+      ev("question.requested", { requestId: "q1", sessionId: SESSION, kind: "ask", toolCallId: "ask_1", title: "询问", questions: QUESTIONS }),
+      ev("question.requested", { requestId: "q2", sessionId: SESSION, kind: "ask", toolCallId: "ask_1", title: "再问", questions: QUESTIONS }),
+    ]);
+    const shown = ids(rowsOf(store)).filter((id) => id.startsWith("c_") || id.startsWith("m_"));
+    expect(shown).toEqual(["c_ask_1", "m_mq_q1"]);
+    const group = rowsOf(store).find((row) => row.id === "m_mq_q1") as { markerIds?: string[] };
+    expect(group.markerIds).toEqual(["mq_q1", "mq_q2"]);
+  });
+
   it("keeps one todo row for two identical updates and gives changed lists their delta", () => {
     const { store } = expandedStore();
     const items = [{ content: "a", status: "pending" }, { content: "b", status: "pending" }, { content: "c", status: "pending" }];
