@@ -2,7 +2,7 @@
 // engine has it and says so in an error toast, instead of showing a change that was not kept.
 import { translate } from "../../foundation/i18n/translate";
 import { putSetting } from "../../foundation/settings/store";
-import { showToast } from "../../foundation/ui";
+import { showToast } from "../../foundation/ui/toast";
 
 /** `onRefused` runs before the toast, so a control it puts back (the language) is what the toast speaks. */
 export async function saveSetting(path: string, value: unknown, onRefused?: () => void): Promise<boolean> {
