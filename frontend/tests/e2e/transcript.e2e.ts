@@ -88,9 +88,7 @@ describe("message list", () => {
     await page.close();
   });
 
-  // In WebKitGTK (zoomed as in the app) this case does not finish yet (open: the list under the
-  // font-size zoom after a 100 px scroll up); Chromium only until it is mended.
-  it.skipIf(IN_WEBKIT)("stops following when scrolled up 100 px: streaming leaves the view alone and offers the way back", async () => {
+  it("stops following when scrolled up 100 px: streaming leaves the view alone and offers the way back", async () => {
     const { page, sessionId } = await openTranscript({ history: conversation(60) });
     await loadAll(page);
     await page.locator('[data-row-id="t_m59_m59_p"]').waitFor();
@@ -173,10 +171,7 @@ describe("message list", () => {
     await page.close();
   });
 
-  // In WebKitGTK (zoomed as in the app) a remounted list lands thousands of pixels from the
-  // offset it kept (open fault, the one that leaves the session page at its top after a send);
-  // Chromium only until it is mended.
-  it.skipIf(IN_WEBKIT)("restores the reading position when the list is mounted again", async () => {
+  it("restores the reading position when the list is mounted again", async () => {
     const { page } = await openTranscript({ history: conversation(200) });
     await loadAll(page);
     await page.locator('[data-row-id="u_m198"]').waitFor();
@@ -185,18 +180,21 @@ describe("message list", () => {
       scroller.scrollTop = scroller.scrollHeight / 2;
     });
     await expect.poll(async () => (await metrics(page)).following).toBe(false);
+    // Rows drawn for the first time there are measured and the list keeps what is on screen in
+    // place, which moves the offset by a few pixels: the reader's position is the settled one.
+    await page.evaluate(() => window.__harness.transcript.frames(3));
     const before = (await metrics(page)).scrollTop;
+    const row = await page.evaluate(() => window.__harness.transcript.firstVisibleRow());
     await page.evaluate(() => window.__harness.transcript.setShown(false));
     await page.locator("[data-message-scroller]").waitFor({ state: "detached" });
     await page.evaluate(() => window.__harness.transcript.setShown(true));
     await expect.poll(async () => Math.abs((await metrics(page)).scrollTop - before)).toBeLessThan(1);
+    expect(await page.evaluate(() => window.__harness.transcript.firstVisibleRow())).toEqual(row);
     expect((await metrics(page)).following).toBe(false);
     await page.close();
   });
 
-  // In WebKitGTK (zoomed as in the app) the jump does not land at the top yet (open); Chromium
-  // only until it is mended.
-  it.skipIf(IN_WEBKIT)("jumps to a message, and returns to it after a spell hidden", async () => {
+  it("jumps to a message, and returns to it after a spell hidden", async () => {
     const { page } = await openTranscript({ history: conversation(200) });
     await loadAll(page);
     await page.locator('[data-row-id="u_m198"]').waitFor();

@@ -16,6 +16,22 @@ const DRIVER = process.env.ZUVI_WEBKIT_DRIVER ?? "/usr/bin/WebKitWebDriver";
 const MINI_BROWSER = process.env.ZUVI_MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
 const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 const DEFAULT_TIMEOUT = 30_000;
+/** WebKit answers an element's rectangle in the units of its CSS zoom; pointer positions are the
+ * window's, as Playwright's boxes are. Sets `zoom` to the product of the element's ancestors'. */
+const ZOOM_OF_ELEMENT = `let zoom = 1;
+  for (let node = element; node instanceof Element; node = node.parentElement) zoom *= Number(getComputedStyle(node).zoom) || 1;`;
+const ZOOMED_SCRIPT = `${ZOOM_OF_ELEMENT} return zoom !== 1;`;
+/** Brings the element into view as a click would, and says where its centre is drawn and whether
+ * the element is what a pointer there would hit. */
+const ZOOMED_CLICK_POINT_SCRIPT = `${ZOOM_OF_ELEMENT}
+  let b = element.getBoundingClientRect();
+  if (b.bottom <= 0 || b.top * zoom >= innerHeight || b.right <= 0 || b.left * zoom >= innerWidth) {
+    element.scrollIntoView({ block: "center", inline: "nearest" });
+    b = element.getBoundingClientRect();
+  }
+  const x = (b.left + b.width / 2) * zoom, y = (b.top + b.height / 2) * zoom;
+  const under = document.elementFromPoint(x, y);
+  return { x, y, hit: Boolean(under) && (element === under || element.contains(under)) };`;
 /** The query parameter that names a page's init scripts to the page server. */
 export const INIT_PARAM = "__zuvi_init";
 
@@ -251,6 +267,16 @@ class WebKitLocator {
     const deadline = Date.now() + DEFAULT_TIMEOUT;
     for (;;) {
       const id = await this.elementId();
+      // WebKit's driver aims its own click at the element's unzoomed rectangle, which under a CSS
+      // zoom (the app's font-size zoom) is somewhere else, so every try is "intercepted". There the
+      // click goes where the element is drawn, once it is the one under the pointer.
+      if (await this.run<boolean>(ZOOMED_SCRIPT)) {
+        const point = await this.run<{ x: number; y: number; hit: boolean }>(ZOOMED_CLICK_POINT_SCRIPT);
+        if (point.hit) return this.owner.mouse.click(point.x, point.y);
+        if (Date.now() > deadline) throw new Error(`locator ${JSON.stringify(this.steps)} stays covered`);
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        continue;
+      }
       try {
         await this.owner.call("POST", `/element/${id}/click`, {});
         return;
@@ -309,11 +335,8 @@ class WebKitLocator {
   }
   async boundingBox(): Promise<{ x: number; y: number; width: number; height: number } | null> {
     await this.waitFor({ state: "attached" });
-    // WebKit answers an element's rectangle in the units of its CSS zoom; pointer positions are
-    // the window's, as Playwright's boxes are.
     return this.run(`if (!element) return null;
-      let zoom = 1;
-      for (let node = element; node instanceof Element; node = node.parentElement) zoom *= Number(getComputedStyle(node).zoom) || 1;
+      ${ZOOM_OF_ELEMENT}
       const b = element.getBoundingClientRect();
       return { x: b.x * zoom, y: b.y * zoom, width: b.width * zoom, height: b.height * zoom };`);
   }
