@@ -7,8 +7,6 @@ import { announceServices, skipStartupSplash, useTestBed } from "./support/brows
 const AWAITING_OWNER: Record<string, string> = {
   AppHost: "#65 Mini-apps II",
   appMobilePreviews: "#65 Mini-apps II",
-  FriendsPane: "#79 Friends IV",
-  appTabMarks: "#70 Marketplace II",
   FriendPickerDialog: "#84 Account panels",
   FavoriteAppsPanel: "#73 App catalogue",
   FavoritesButton: "#73 App catalogue",
@@ -16,11 +14,9 @@ const AWAITING_OWNER: Record<string, string> = {
   appCatalogue: "#73 App catalogue",
   appMentionCatalog: "#73 App catalogue",
   AppsPage: "#74 Apps page",
-  TimersPage: "#76 Timers II",
-  TimersCatchUpDialog: "#76 Timers II",
-  friendDirectory: "#79 Friends IV",
-  // Who owns a reception record is the friends workspace's to tell (the signed-in account).
-  "reception.isOwnReception": "#79 Friends IV",
+  // Whose reception a session runs: the engine's reception record names no owner field yet, so a
+  // session with one is treated as a friend's until the friends workspace view can tell.
+  "reception.isOwnReception": "#85 Friends X",
   AccountRow: "#84 Account panels",
   ProfilePage: "#84 Account panels",
   MessagesPage: "#84 Account panels",
