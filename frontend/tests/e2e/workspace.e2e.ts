@@ -91,7 +91,8 @@ describe("workspace frame in Chromium", () => {
         return details;
       });
       expect(seen).toEqual([{ action: "friends" }, { action: "friends", peerId: "123" }, { action: "friends" }]);
-      expect(await outerPath(page)).toBe("/agent/settings/display");
+      // The friends pane opens in the app pane, which is revealed: the standalone page gives way.
+      await expect.poll(() => outerPath(page)).toBe("/agent");
       await page.close();
     });
   });
@@ -118,10 +119,12 @@ describe("workspace frame in Chromium", () => {
     });
 
     // The page's clock moves a step at a time: one retry delay, or a probe's time limit and the delay.
+    // Quick refusals end after 120 attempts; probes that hang until their time limit end at the
+    // series' overall deadline of about two minutes (20 attempts of 5 s plus 1 s).
     it.each([
-      ["503 answers", { status: 503, body: { error: { code: "engine_starting", message: "starting" } } }, 1000],
-      ["hung probes", { hang: true }, 6000],
-    ] as const)("gives up after 120 attempts of %s and probes again at once on retry", async (_name, answer, stepMs) => {
+      ["503 answers", { status: 503, body: { error: { code: "engine_starting", message: "starting" } } }, 1000, 120],
+      ["hung probes", { hang: true }, 6000, 20],
+    ] as const)("gives up after its attempts of %s and probes again at once on retry", async (_name, answer, stepMs, attempts) => {
       await bed.fakes.control("engine", "script", { method: "GET", path: "/agent/health", times: 121, ...answer });
       const page = await plainPage();
       let probes = 0;
@@ -135,9 +138,9 @@ describe("workspace frame in Chromium", () => {
         await page.clock.runFor(stepMs);
       }
       await page.getByText(GATE_UNREACHABLE).waitFor();
-      expect(probes).toBe(120);
+      expect(probes).toBe(attempts);
       await page.getByRole("button", { name: "重试" }).click();
-      await expect.poll(() => probes).toBe(121);
+      await expect.poll(() => probes).toBe(attempts + 1);
       await page.close();
     });
   });

@@ -41,8 +41,10 @@ export async function saveScreenshot(page: Page, name: string): Promise<string> 
   return path;
 }
 
-/** The workspace frame, shown once both the sign-in gate and the kernel gate let the user in. */
-export const WORKSPACE_FRAME = ".tovu-agent";
+/** The workspace frame, shown once both the sign-in gate and the kernel gate let the user in. Other
+ * elements carry its theme class too (dialogs portalled to the body, the friends pane), so it is
+ * the one holding the workspace's body. */
+export const WORKSPACE_FRAME = ".tovu-agent:has(> .tovu-agent-body)";
 
 export interface TestBrowser {
   /** Chromium's context (Chromium only: the WebKitGTK run has none). */
