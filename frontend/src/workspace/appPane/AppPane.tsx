@@ -6,12 +6,9 @@ import {
   getPlugin,
   hidePluginToBackground,
   listPluginsOrThrow,
-  recordAppUsage,
-  reopenCandidates,
   searchMarket,
   showPluginInForeground,
   stopPlugin,
-  syncFavorites,
   type InstalledApp,
   type MarketItem,
 } from "../../apps";
@@ -28,6 +25,14 @@ import { appPaneHooks } from "./paneHooks";
 import { tabTitle, type PaneTab } from "./paneTabs";
 import { TabStrip } from "./TabStrip";
 import "./appPane.css";
+
+/** The apps the user can reopen: installed, with a UI, resting in the background or asleep. */
+export function reopenCandidates(apps: InstalledApp[]): InstalledApp[] {
+  return apps
+    .filter((app) => hasUi(app) && (app.status === "background" || app.status === "stopped"))
+    .slice()
+    .sort((a, b) => (a.manifest.name || a.manifest.id).localeCompare(b.manifest.name || b.manifest.id));
+}
 
 export function AppPane(): JSX.Element {
   let root: HTMLDivElement | undefined;
@@ -83,7 +88,6 @@ export function AppPane(): JSX.Element {
       showToast(error instanceof Error ? error.message : String(error), "error");
       return;
     }
-    recordAppUsage(appId);
     await controller.reloadApps();
     controller.openAppTab(appId);
   }
@@ -95,8 +99,6 @@ export function AppPane(): JSX.Element {
   }
 
   onMount(() => {
-    // The favourites lead the apps to reopen: bring this window's copy up to date with the account's.
-    void syncFavorites().catch(() => {});
     const onFocus = (event: Event) => {
       const pluginId = (event as CustomEvent).detail?.pluginId;
       if (isValidPluginId(pluginId)) controller.focusApp(pluginId);
