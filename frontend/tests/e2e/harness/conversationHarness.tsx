@@ -131,7 +131,8 @@ export const conversation = {
 conversation.registerView("seams", () => (
   <div class="flex min-h-screen flex-col items-start gap-2 bg-canvas p-4 text-fg" data-testid="seam-gallery">
     {[...allSeams().values()]
-      .filter((seam) => seam.kind === "component")
+      // A seam whose face is nothing until its owner lands (the account row) draws nothing here.
+      .filter((seam) => seam.kind === "component" && typeof seam.get() === "function")
       .map((seam) => {
         const Face = seam.get() as View;
         return <Face />;
