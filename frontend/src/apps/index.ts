@@ -9,3 +9,4 @@ export * from "./tip";
 export { fetchUiOpenDeliveries, normaliseDeliveries } from "./cloud/deliveries";
 export { frameTargetOrigin, postToFrame, isFromFrame } from "./cloud/frameTarget";
 export * from "./favorites";
+export { PluginIcon, pluginIconUrl, type PluginIconProps } from "./icons/PluginIcon";
