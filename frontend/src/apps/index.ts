@@ -10,3 +10,4 @@ export { fetchUiOpenDeliveries, normaliseDeliveries } from "./cloud/deliveries";
 export { frameTargetOrigin, postToFrame, isFromFrame } from "./cloud/frameTarget";
 export * from "./favorites";
 export { PluginIcon, pluginIconUrl, type PluginIconProps } from "./icons/PluginIcon";
+export * from "./marketImages";

@@ -1,6 +1,7 @@
 // Where later pieces of the workspace plug in. Each seam shows (or does) something neutral that
 // says what will come, until the owner's module fills it.
 import type { JSX } from "solid-js";
+import type { InstalledApp } from "../apps";
 import { createSeam, SeamPlaceholder, type Seam } from "../foundation/seams/seam";
 
 type Page = (props: { path: string }) => JSX.Element;
@@ -84,6 +85,17 @@ export const appTabMarksSeam = createSeam<AppTabMarks>("appTabMarks", "functions
   hasUpdate: () => false,
   isPrivate: () => false,
 });
+
+/** What the icon of an app tile is given: the installed app's record when there is one, the
+ * market's icon address, and whether the app is installed (known not to be: drawn dimmed). */
+export interface AppTileIconProps {
+  plugin?: InstalledApp | null;
+  iconUrl?: string | null;
+  installed?: boolean;
+}
+/** The apps' tile icon (installed icon, market icon through the image cache, generic glyph); draws
+ * nothing until its owner lands. */
+export const appTileIconSeam = createSeam<(props: AppTileIconProps) => JSX.Element>("AppTileIcon", "component", "the apps' tile icons", () => null);
 
 /** What every global overlay is told: the sketchpad closes itself when a standalone page shows. */
 export interface GlobalOverlayProps {

@@ -1,7 +1,9 @@
 // The mini-apps' client behind the conversation pages' seams: app links for the Markdown
 // renderer and the mention field, the daemon's external opener, the marketplace's who-am-I and
-// the marketplace's app updates for the home page's attention items and the app tabs' marks.
+// the marketplace's app updates for the home page's attention items and the app tabs' marks, and
+// the app tiles' icons of the app home.
 import {
+  AppTileIcon,
   fetchWhoami,
   isPrivateApp,
   marketplaceAppUpdateById,
@@ -12,7 +14,7 @@ import {
 } from "../../apps";
 import { appUpdatesSeam, whoamiSeam } from "../../conversation/home/seams";
 import { appLinksSeam, openExternalTargetSeam } from "../../conversation/seams/appSeams";
-import { appTabMarksSeam } from "../../workspace/seams";
+import { appTabMarksSeam, appTileIconSeam } from "../../workspace/seams";
 
 appLinksSeam.fill({ parseAppLink });
 openExternalTargetSeam.fill(openExternalTarget);
@@ -29,3 +31,5 @@ appTabMarksSeam.fill({
   hasUpdate: (pluginId) => marketplaceAppUpdateById(pluginId) !== undefined,
   isPrivate: isPrivateApp,
 });
+
+appTileIconSeam.fill(AppTileIcon);

@@ -1,8 +1,10 @@
 // What the app pane shows with no active tab: the market's most downloaded apps and the user's
 // own apps to reopen.
 import { createSignal, For, Show, type JSX } from "solid-js";
+import { Dynamic } from "solid-js/web";
 import type { InstalledApp, MarketItem } from "../../apps";
 import { translate } from "../../foundation/i18n";
+import { appTileIconSeam } from "../seams";
 
 export const HOME_RECENT_LIMIT = 10;
 
@@ -10,6 +12,8 @@ export interface AppHomeProps {
   marketTop: MarketItem[];
   /** The apps to reopen (the blank menu's list). */
   candidates: InstalledApp[];
+  /** The installed record of a market app, for its tile's icon. */
+  installedApp(appId: string): InstalledApp | undefined;
   onOpenMarketItem(item: MarketItem): void;
   onReopen(appId: string): void;
 }
@@ -34,7 +38,7 @@ export function AppHome(props: AppHomeProps): JSX.Element {
               {(item) => (
                 <button type="button" class="zuvi-app-home-card" onClick={() => props.onOpenMarketItem(item)}>
                   <span class="zuvi-app-home-card-icon" aria-hidden="true">
-                    {item.iconUrl ? <img src={item.iconUrl} alt="" /> : [...(item.name || "?")][0]}
+                    <Dynamic component={appTileIconSeam.get()} plugin={props.installedApp(item.id)} iconUrl={item.iconUrl} />
                   </span>
                   <span class="zuvi-app-home-card-name">{item.name}</span>
                   <Show when={item.description}>

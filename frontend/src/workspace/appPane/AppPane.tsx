@@ -166,6 +166,7 @@ export function AppPane(): JSX.Element {
           <Match when={!active()}>
             <AppHome
               marketTop={controller.marketTop()}
+              installedApp={controller.appNamed}
               candidates={reopenCandidates(controller.apps())}
               onOpenMarketItem={openMarketItem}
               onReopen={(id) => void reopen(id)}

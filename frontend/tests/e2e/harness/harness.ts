@@ -11,6 +11,7 @@ import { conversation } from "./conversationHarness";
 import "./linksHarness";
 import "./friendsHarness";
 import "./appPaneHarness";
+import { marketImages } from "./marketImagesHarness";
 import { composerLog } from "./composerHarness";
 import { mentionLog } from "./mentionFieldHarness";
 import { attachments } from "./attachmentsHarness";
@@ -64,6 +65,7 @@ declare global {
       sessionPage: typeof sessionPage;
       promptComposers: typeof promptComposers;
       apps: { attachCloudConfigInjector: typeof attachCloudConfigInjector; pluginUiUrl: typeof pluginUiUrl; favorites: typeof favorites };
+      marketImages: typeof marketImages;
     };
   }
 }
@@ -89,4 +91,5 @@ window.__harness = {
   sessionPage,
   promptComposers,
   apps: { attachCloudConfigInjector, pluginUiUrl, favorites },
+  marketImages,
 };
