@@ -43,15 +43,7 @@ describe("the app home's market tiles", () => {
       localStorage.setItem("zuvi:agent-sidebar-docked", "true");
       localStorage.removeItem("zuvi_agent_split_pane_groups");
     }, theme);
-    await presetFakeShell(page, {
-      ...bed.serviceShellAnswers(),
-      get_pending_auth_deep_link: null,
-      get_pending_deep_link: null,
-      "plugin:window|is_fullscreen": false,
-      "plugin:window|is_maximized": false,
-      desktop_update_status: { status: "idle", version: null, downloaded: null, total: null, message: null, pending: false },
-      desktop_check_update: { status: "upToDate", currentVersion: "1.0.0", update: null, message: null },
-    });
+    await presetFakeShell(page, bed.serviceShellAnswers());
     await page.goto(`${bed.server.url}/agent`);
     await page.locator(WORKSPACE_FRAME).waitFor();
     return page;
