@@ -3,7 +3,9 @@ import { beforeEach, describe, expect, it } from "vitest";
 import { announceServices, saveScreenshot, skipStartupSplash, useTestBed } from "./support/browser";
 
 // The conversation as the app wires it, nothing stubbed: a picture in a reply opens the window's
-// image viewer, and a session deleted from the list leaves nothing of it in storage.
+// image viewer, a session deleted from the list leaves nothing of it in storage, opening a
+// finished session marks its reply read for the home page, and a read-aloud stream that fails
+// once the audio started still says so.
 describe("conversation wiring in Chromium", () => {
   const bed = useTestBed({ serve: "app", services: ["engine", "daemon"], signedIn: true });
   const WORKSPACE = "/work/登录页";
@@ -12,6 +14,21 @@ describe("conversation wiring in Chromium", () => {
     await bed.fakes.control("engine", "reset", {});
     await bed.fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
   });
+
+  const LEDGER_PREFIX = "zuvi:home-activity:v1:";
+  /** The read marks of the home page's activity ledger (one signed-in account). */
+  const readMarks = (page: Page) =>
+    page.evaluate((prefix) => {
+      const key = Object.keys(localStorage).find((name) => name.startsWith(prefix) && !name.slice(prefix.length).includes(":"));
+      return key ? ((JSON.parse(localStorage.getItem(key) ?? "{}") as { readSessions?: Record<string, number> }).readSessions ?? {}) : {};
+    }, LEDGER_PREFIX);
+
+  /** The engine's record of a session once its scripted turn has ended. */
+  async function finishedSession(id: string): Promise<{ updatedAt: number; lastTerminal: { reason: string; at: number } }> {
+    const read = async () => (await (await fetch(`${bed.serviceUrls().engineUrl}/agent/sessions/${encodeURIComponent(id)}`)).json()) as Record<string, unknown>;
+    await expect.poll(async () => ((await read()).lastTerminal as { reason?: string } | undefined)?.reason, { timeout: 10_000 }).toBe("completed");
+    return (await read()) as never;
+  }
 
   async function openApp(path: string, theme: "dark" | "light" = "dark"): Promise<Page> {
     const page = await bed.newPage();
@@ -68,4 +85,52 @@ describe("conversation wiring in Chromium", () => {
     await expect.poll(() => page.evaluate((id) => Object.keys(localStorage).filter((key) => key.includes(id)), gone.id)).toEqual([]);
     await page.close();
   });
+
+  it("opening a finished session marks its reply read, so the home page no longer counts it unread", async () => {
+    const session = (await bed.fakes.control("engine", "sessions", { workspace: WORKSPACE, title: "已完成" })) as { id: string };
+    await bed.fakes.control("engine", "run", { sessionId: session.id, script: "reply-image", prompt: { text: "给我看看登录页" } });
+    const record = await finishedSession(session.id);
+    const page = await openApp("/");
+    await page.locator(".tovu-home[data-phase]").waitFor();
+    expect((await readMarks(page))[session.id]).toBeUndefined();
+
+    await page.locator(`.tovu-session-row[data-session-id="${session.id}"] a`).click();
+    await page.locator("[data-image-row] img").waitFor();
+    // The home page lists an unread reply while its completion is newer than the read mark.
+    await expect.poll(async () => (await readMarks(page))[session.id]).toBeGreaterThanOrEqual(record.lastTerminal.at);
+    await page.close();
+  });
+
+  it("a read-aloud stream that fails after its audio started shows the error", async () => {
+    const session = (await bed.fakes.control("engine", "sessions", { workspace: WORKSPACE, title: "朗读" })) as { id: string };
+    await bed.fakes.control("engine", "run", { sessionId: session.id, script: "reply-image", prompt: { text: "给我看看登录页" } });
+    await finishedSession(session.id);
+    // Two chunks of a tenth of a second of silence; the stream breaks between them.
+    await bed.fakes.control("engine", "composer", { tts: { chunks: [silentWav(0.1), silentWav(0.1)], errorAfter: 1, error: "语音合成服务中断", gapMs: 30 } });
+    const page = await openApp(`/agent/session/${encodeURIComponent(session.id)}`);
+    const footer = page.locator("[data-reply-footer]").last();
+    await footer.getByRole("button", { name: "朗读", exact: true }).click();
+    await page.locator(".zuvi-toast", { hasText: "语音合成服务中断" }).waitFor();
+    await footer.getByRole("button", { name: "朗读", exact: true }).waitFor();
+    await page.close();
+  });
 });
+
+/** A mono 16-bit PCM WAV of silence, base64-encoded, as the engine's speech chunks carry them. */
+function silentWav(seconds: number, rate = 16_000): string {
+  const samples = Math.round(seconds * rate);
+  const wav = Buffer.alloc(44 + samples * 2);
+  wav.write("RIFF", 0, "ascii");
+  wav.writeUInt32LE(36 + samples * 2, 4);
+  wav.write("WAVEfmt ", 8, "ascii");
+  wav.writeUInt32LE(16, 16);
+  wav.writeUInt16LE(1, 20);
+  wav.writeUInt16LE(1, 22);
+  wav.writeUInt32LE(rate, 24);
+  wav.writeUInt32LE(rate * 2, 28);
+  wav.writeUInt16LE(2, 32);
+  wav.writeUInt16LE(16, 34);
+  wav.write("data", 36, "ascii");
+  wav.writeUInt32LE(samples * 2, 40);
+  return wav.toString("base64");
+}

@@ -15,6 +15,7 @@ import { answerThroughEngine, checkedScreenshot as takeScreenshot, endRun, priva
 import { waitFor as waitForState } from "./processes.mjs";
 import { Session } from "./webdriver.mjs";
 import { checkRemoteImages } from "./remote_images.mjs";
+import { checkReplyImage } from "./reply_image.mjs";
 
 const AUTOMATION_SWITCH = "--zuvi-desktop-automation";
 const WAIT_MS = Number(process.env.ZUVI_E2E_WAIT_MS ?? 30_000);
@@ -439,6 +440,15 @@ async function run({ app, driver: driverPath, out }) {
     facts.steps.push({
       step: "remote images",
       ...(await checkRemoteImages({
+        session, engineUrl: engine.url, sessionId: chosen.id, fixtureControl, waitFor, log,
+        screenshot: (name) => checkedScreenshot(session, out, name),
+      })),
+    });
+
+    // 9c. A reply's picture opens in the image viewer.
+    facts.steps.push({
+      step: "reply image",
+      ...(await checkReplyImage({
         session, engineUrl: engine.url, sessionId: chosen.id, fixtureControl, waitFor, log,
         screenshot: (name) => checkedScreenshot(session, out, name),
       })),
