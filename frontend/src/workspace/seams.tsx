@@ -3,6 +3,7 @@
 import type { JSX } from "solid-js";
 import type { InstalledApp } from "../apps";
 import { createSeam, SeamPlaceholder, type Seam } from "../foundation/seams/seam";
+import { hasUi } from "./appPane/appPaneController";
 
 type Page = (props: { path: string }) => JSX.Element;
 
@@ -96,6 +97,24 @@ export interface AppTileIconProps {
 /** The apps' tile icon (installed icon, market icon through the image cache, generic glyph); draws
  * nothing until its owner lands. */
 export const appTileIconSeam = createSeam<(props: AppTileIconProps) => JSX.Element>("AppTileIcon", "component", "the apps' tile icons", () => null);
+
+/** The order in which the app home (and the blank menu) offers closed apps for reopening, with
+ * what feeds it: this device's open counts and the account's favourite apps. */
+export interface AppReopenOrder {
+  /** The installed apps with a window that rest in the background or sleep, in the order offered;
+   * read inside reactive scopes, so synced favourites reorder the list. */
+  order(apps: InstalledApp[]): InstalledApp[];
+  /** Counts one open of the app. */
+  recordUse(appId: string): void;
+  /** Brings the favourites that lead the order up to date with the account's. */
+  sync(): Promise<void>;
+}
+const isClosedWithWindow = (app: InstalledApp) => hasUi(app) && (app.status === "background" || app.status === "stopped");
+export const appReopenOrderSeam = createSeam<AppReopenOrder>("appReopenOrder", "functions", "the apps' favourites-and-use order", {
+  order: (apps) => apps.filter(isClosedWithWindow).sort((a, b) => (a.manifest.name || a.manifest.id).localeCompare(b.manifest.name || b.manifest.id)),
+  recordUse: () => {},
+  sync: async () => {},
+});
 
 /** What every global overlay is told: the sketchpad closes itself when a standalone page shows. */
 export interface GlobalOverlayProps {

@@ -142,6 +142,40 @@ describe("app pane in the workspace", () => {
     await page.locator('[data-builtin-pane="friends"]:not([hidden])').waitFor();
     await page.close();
   });
+
+  it("lists the apps to reopen: favourites by use, then the newest installed, then the rest by use and name; a reopen counts", async () => {
+    const closed = (id: string, name: string, installedAt: string, status = "stopped") => ({ ...app(id, name, status), installedAt });
+    await bed.fakes.control("daemon", "storage", {
+      apps: [
+        closed("fav.low", "Fav Low", "2026-01-01T00:00:00Z"),
+        closed("fav.high", "Fav High", "2026-01-02T00:00:00Z", "background"),
+        closed("new1", "New One", "2026-06-01T00:00:00Z"),
+        closed("new2", "New Two", "2026-05-01T00:00:00Z"),
+        closed("new3", "New Three", "2026-04-01T00:00:00Z"),
+        closed("old.b", "éclair", "2026-02-01T00:00:00Z"),
+        closed("old.c", "Apple", "2026-02-01T00:00:00Z"),
+      ],
+    });
+    // The two favourites live at the marketplace, not on this device: the pane syncs them.
+    await bed.fakes.control("daemon", "market", {
+      whoami: { loggedIn: true, marketplaceUserId: "u-reopen" },
+      favorites: { "u-reopen": { entries: { "fav.low": true, "fav.high": true }, order: ["fav.low", "fav.high"], category: "全部", clients: {} } },
+    });
+    const home = await openWorkspace(undefined, true);
+    // This device's open counts, read when the home lists the apps.
+    await home.evaluate(() => localStorage.setItem("zuvi_app_usage_count", JSON.stringify({ "fav.low": 1, "fav.high": 9, "old.b": 2, new3: 50 })));
+    await home.reload();
+    await home.locator(WORKSPACE_FRAME).waitFor();
+    const recent = home.locator('[data-testid="app-home"] .zuvi-app-home-section').nth(1);
+    const reopenIds = () => recent.locator(".zuvi-app-home-card").evaluateAll((cards) => cards.map((card) => card.getAttribute("title")));
+    await expect.poll(reopenIds).toEqual(["fav.high", "fav.low", "new1", "new2", "new3", "old.b", "old.c"]);
+    await saveScreenshot(home, "app-pane-home-reopen-order");
+
+    await recent.locator('.zuvi-app-home-card[title="old.c"]').click();
+    await expect.poll(daemonLog).toContain("POST /ext/old.c/foreground");
+    expect(JSON.parse((await home.evaluate(() => localStorage.getItem("zuvi_app_usage_count")))!)["old.c"]).toBe(1);
+    await home.close();
+  });
 });
 
 describe("app pane views", () => {

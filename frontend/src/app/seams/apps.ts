@@ -10,11 +10,14 @@ import {
   marketplaceAppUpdatesKnown,
   openExternalTarget,
   parseAppLink,
+  recordAppUsage,
   refreshMarketplaceAppUpdates,
+  reopenCandidates,
+  syncFavorites,
 } from "../../apps";
 import { appUpdatesSeam, whoamiSeam } from "../../conversation/home/seams";
 import { appLinksSeam, openExternalTargetSeam } from "../../conversation/seams/appSeams";
-import { appTabMarksSeam, appTileIconSeam } from "../../workspace/seams";
+import { appReopenOrderSeam, appTabMarksSeam, appTileIconSeam } from "../../workspace/seams";
 
 appLinksSeam.fill({ parseAppLink });
 openExternalTargetSeam.fill(openExternalTarget);
@@ -33,3 +36,6 @@ appTabMarksSeam.fill({
 });
 
 appTileIconSeam.fill(AppTileIcon);
+
+// The app home's apps to reopen: favourites first, then the newest installs, then by use.
+appReopenOrderSeam.fill({ order: reopenCandidates, recordUse: recordAppUsage, sync: syncFavorites });

@@ -9,7 +9,6 @@ import {
   searchMarket,
   showPluginInForeground,
   stopPlugin,
-  type InstalledApp,
   type MarketItem,
 } from "../../apps";
 import { readStoredString, writeStoredString } from "../../foundation/bridge";
@@ -17,7 +16,7 @@ import { extensionChangeCounter, isValidPluginId, subscribeDaemonEvents } from "
 import { onAccessTokenChange, ownerGeneration } from "../../foundation/engine";
 import { currentLanguage, translate } from "../../foundation/i18n";
 import { showToast } from "../../foundation/ui";
-import { appHostSeam, appMobilePreviewsSeam, friendsPaneSeam } from "../seams";
+import { appHostSeam, appMobilePreviewsSeam, appReopenOrderSeam, friendsPaneSeam } from "../seams";
 import { splitControls } from "../split/splitControls";
 import { AppHome } from "./AppHome";
 import { createAppPaneController, hasUi } from "./appPaneController";
@@ -25,14 +24,6 @@ import { appPaneHooks } from "./paneHooks";
 import { tabTitle, type PaneTab } from "./paneTabs";
 import { TabStrip } from "./TabStrip";
 import "./appPane.css";
-
-/** The apps the user can reopen: installed, with a UI, resting in the background or asleep. */
-export function reopenCandidates(apps: InstalledApp[]): InstalledApp[] {
-  return apps
-    .filter((app) => hasUi(app) && (app.status === "background" || app.status === "stopped"))
-    .slice()
-    .sort((a, b) => (a.manifest.name || a.manifest.id).localeCompare(b.manifest.name || b.manifest.id));
-}
 
 export function AppPane(): JSX.Element {
   let root: HTMLDivElement | undefined;
@@ -88,6 +79,7 @@ export function AppPane(): JSX.Element {
       showToast(error instanceof Error ? error.message : String(error), "error");
       return;
     }
+    appReopenOrderSeam.get().recordUse(appId);
     await controller.reloadApps();
     controller.openAppTab(appId);
   }
@@ -99,6 +91,9 @@ export function AppPane(): JSX.Element {
   }
 
   onMount(() => {
+    // The favourites lead the apps to reopen: bring this window's copy up to date with the
+    // account's (a failure leaves the order as this window knows it).
+    void appReopenOrderSeam.get().sync().catch(() => {});
     const onFocus = (event: Event) => {
       const pluginId = (event as CustomEvent).detail?.pluginId;
       if (isValidPluginId(pluginId)) controller.focusApp(pluginId);
@@ -167,7 +162,7 @@ export function AppPane(): JSX.Element {
             <AppHome
               marketTop={controller.marketTop()}
               installedApp={controller.appNamed}
-              candidates={reopenCandidates(controller.apps())}
+              candidates={appReopenOrderSeam.get().order(controller.apps())}
               onOpenMarketItem={openMarketItem}
               onReopen={(id) => void reopen(id)}
             />
