@@ -11,3 +11,10 @@ export { frameTargetOrigin, postToFrame, isFromFrame } from "./cloud/frameTarget
 export * from "./favorites";
 export { PluginIcon, pluginIconUrl, type PluginIconProps } from "./icons/PluginIcon";
 export * from "./marketImages";
+export { latestAppList } from "./api/appListFeed";
+export { AppHost, type AppHostProps } from "./stage/AppHost";
+export { AppStage, type AppStageProps } from "./stage/AppStage";
+export { AppFramePool } from "./stage/AppFramePool";
+export { mobilePreviews } from "./stage/mobilePreviews";
+export { ProviderPanel } from "./providers/ProviderPanel";
+export { framePool, isFrameLoaded, mobilePreviewUrl } from "./frames/framePool";

@@ -15,3 +15,4 @@ import "./timers";
 import "./apps";
 import "./sketchpad";
 import "./appPane";
+import "./appHost";

@@ -1,6 +1,7 @@
 // Installed apps and their lifecycle, the app's source folder, the daemon's external opener and
 // the cloud-app test of a manifest. An id that is not a valid app id never reaches the daemon:
 // each call then fails the way it fails for a refusal.
+import { beginAppListLoad } from "./appListFeed";
 import { appsFetch, checkedId, errorMessage, INVALID_APP_ID, isObject, readAnswer, readObject, textOr, type Json } from "./request";
 
 export type AppStatus = "foreground" | "background" | "stopped" | "disabled";
@@ -32,17 +33,23 @@ export interface InstalledApp {
 }
 
 export async function listPlugins(): Promise<InstalledApp[]> {
+  const publish = beginAppListLoad();
   const response = await appsFetch("/ext/list");
   if (!response.ok) return [];
   const answer = await readAnswer(response);
-  return Array.isArray(answer) ? (answer as InstalledApp[]) : [];
+  const apps = Array.isArray(answer) ? (answer as InstalledApp[]) : [];
+  publish(apps);
+  return apps;
 }
 
 export async function listPluginsOrThrow(): Promise<InstalledApp[]> {
+  const publish = beginAppListLoad();
   const response = await appsFetch("/ext/list");
   if (!response.ok) throw new Error(`Failed to load plugins: HTTP ${response.status}`);
   const answer = await readAnswer(response);
-  return Array.isArray(answer) ? (answer as InstalledApp[]) : [];
+  const apps = Array.isArray(answer) ? (answer as InstalledApp[]) : [];
+  publish(apps);
+  return apps;
 }
 
 export async function getPlugin(id: string): Promise<InstalledApp | null> {

@@ -1,0 +1,7 @@
+// The mini-app host behind the workspace's app pane and pop-out windows, and the phone previews
+// the app pane rules.
+import { AppHost, mobilePreviews } from "../../apps";
+import { appHostSeam, appMobilePreviewsSeam } from "../../workspace/seams";
+
+appHostSeam.fill((props) => <AppHost pluginId={props.pluginId} onRefresh={props.onRefresh} />);
+appMobilePreviewsSeam.fill({ keepOnly: mobilePreviews.keepOnly, show: mobilePreviews.show });

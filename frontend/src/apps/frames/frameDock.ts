@@ -1,0 +1,105 @@
+// Where a pooled app frame sits: all frames live in one fixed layer over the window, placed over
+// the element that shows the app (docked) or parked off screen, where the page keeps running.
+export const KEEPALIVE_ROOT_ID = "zuvi-plugin-iframe-keepalive-root";
+/** The size a parked frame keeps when it should keep its layout and no docked size is known. */
+export const PARK_DEFAULT_SIZE = { width: 1280, height: 800 } as const;
+const MIN_REMEMBERED_SIZE = 100;
+
+/** The layer all app frames live in, appended to the body on first use. */
+export function keepAliveRoot(doc: Document = document): HTMLDivElement {
+  const existing = doc.getElementById(KEEPALIVE_ROOT_ID);
+  if (existing instanceof HTMLDivElement) return existing;
+  const root = doc.createElement("div");
+  root.id = KEEPALIVE_ROOT_ID;
+  Object.assign(root.style, {
+    position: "fixed",
+    inset: "0",
+    width: "auto",
+    height: "auto",
+    overflow: "visible",
+    opacity: "1",
+    pointerEvents: "none",
+  });
+  root.style.setProperty("z-index", "var(--zuvi-plugin-iframe-root-z-index, 30)");
+  doc.body.append(root);
+  return root;
+}
+
+/** Places the frame over the host's current rectangle and remembers the docked size. */
+export function placeOverHost(frame: HTMLIFrameElement, host: Element): void {
+  const rect = host.getBoundingClientRect();
+  const left = Math.max(0, rect.left);
+  const top = Math.max(0, rect.top);
+  const width = Math.max(0, rect.width);
+  const height = Math.max(0, rect.height);
+  Object.assign(frame.style, {
+    position: "fixed",
+    left: `${left}px`,
+    top: `${top}px`,
+    width: `${width}px`,
+    height: `${height}px`,
+    opacity: "1",
+    pointerEvents: "auto",
+    zIndex: "1",
+    visibility: "visible",
+  });
+  frame.dataset.dockW = String(width);
+  frame.dataset.dockH = String(height);
+  frame.removeAttribute("aria-hidden");
+}
+
+/**
+ * Docks the frame over the host and keeps it there while the host resizes, the window resizes or
+ * anything scrolls. Answers the clean-up that stops following the host.
+ */
+export function followHost(frame: HTMLIFrameElement, host: Element, place = placeOverHost): () => void {
+  const win = host.ownerDocument.defaultView ?? window;
+  let active = true;
+  const apply = () => {
+    if (active) place(frame, host);
+  };
+  apply();
+  // The host's layout may settle only after the current task: place again once it has.
+  queueMicrotask(apply);
+  const timer = win.setTimeout(apply, 0);
+  const observer = typeof win.ResizeObserver === "function" ? new win.ResizeObserver(apply) : null;
+  observer?.observe(host);
+  win.addEventListener("resize", apply);
+  win.addEventListener("scroll", apply, true);
+  return () => {
+    active = false;
+    win.clearTimeout(timer);
+    observer?.disconnect();
+    win.removeEventListener("resize", apply);
+    win.removeEventListener("scroll", apply, true);
+  };
+}
+
+function rememberedSize(dock: string | undefined, styled: string): number | null {
+  const value = Number.parseFloat(dock ?? styled);
+  return Number.isFinite(value) && value > MIN_REMEMBERED_SIZE ? value : null;
+}
+
+/**
+ * Moves the frame off screen. With `preserveSize` it keeps the size it was docked at, so the app's
+ * layout does not collapse while it is out of sight; otherwise it shrinks to one pixel.
+ */
+export function parkFrame(frame: HTMLIFrameElement, preserveSize = false): void {
+  let width = 1;
+  let height = 1;
+  if (preserveSize) {
+    width = rememberedSize(frame.dataset.dockW, frame.style.width) ?? PARK_DEFAULT_SIZE.width;
+    height = rememberedSize(frame.dataset.dockH, frame.style.height) ?? PARK_DEFAULT_SIZE.height;
+  }
+  Object.assign(frame.style, {
+    position: "fixed",
+    left: "-10000px",
+    top: "0px",
+    width: `${width}px`,
+    height: `${height}px`,
+    opacity: "0",
+    pointerEvents: "none",
+    zIndex: "-1",
+  });
+  frame.setAttribute("aria-hidden", "true");
+}
