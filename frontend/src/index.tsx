@@ -5,7 +5,7 @@ import { render } from "solid-js/web";
 import { fixMainWindowRoute, routeDaemonNotice, windowKindOf } from "./app";
 import { wireFoundationServices } from "./app/services";
 import { MainWindowTree, PopoutWindowTree } from "./app/WindowTrees";
-import { initializeDesktopRuntime } from "./foundation/bridge";
+import { initializeDesktopRuntime, startPermissionRequests } from "./foundation/bridge";
 import { subscribeDaemonEvents } from "./foundation/daemon";
 import { initLanguage } from "./foundation/i18n";
 import { initAgentTheme, startFontSizeSync, startThemeDaemonSync, startThemeSync } from "./foundation/settings";
@@ -28,6 +28,9 @@ const stops = [
     routeDaemonNotice(event, { toast: (text, level) => showToast(text, level), log: (line) => console.info(line) }),
   ),
 ];
+// The shell asks before the page or an app frame in it may use a microphone, camera or clipboard.
+const stopPermissionRequests = startPermissionRequests();
+stops.push(() => void stopPermissionRequests.then((stop) => stop()));
 window.addEventListener("pagehide", () => {
   for (const stop of stops.splice(0)) stop();
 });

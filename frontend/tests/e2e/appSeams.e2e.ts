@@ -5,8 +5,6 @@ import { announceServices, skipStartupSplash, useTestBed } from "./support/brows
 // stubbed. Each one still listed here waits for the module that fills it; when that module lands
 // it fills the seam in src/app/seams/ and takes its line out of this list, which only shrinks.
 const AWAITING_OWNER: Record<string, string> = {
-  AppHost: "#65 Mini-apps II",
-  appMobilePreviews: "#65 Mini-apps II",
   FriendPickerDialog: "#84 Account panels",
   FavoriteAppsPanel: "#73 App catalogue",
   FavoritesButton: "#73 App catalogue",

@@ -26,7 +26,7 @@ async function mobileContentHash(id: string): Promise<string> {
 }
 
 export function MobilePreview(props: MobilePreviewProps): JSX.Element {
-  let container!: HTMLElement;
+  let fit!: HTMLDivElement;
   let screen!: HTMLDivElement;
   const pool = framePool();
   const [scale, setScale] = createSignal(1);
@@ -75,10 +75,11 @@ export function MobilePreview(props: MobilePreviewProps): JSX.Element {
   );
 
   onMount(() => {
-    const measure = () => setScale(previewScale(container.clientWidth, container.clientHeight));
+    // The phone fits the room inside the preview's padding.
+    const measure = () => setScale(previewScale(fit.clientWidth, fit.clientHeight));
     measure();
     const observer = new ResizeObserver(measure);
-    observer.observe(container);
+    observer.observe(fit);
     const onMessage = (event: MessageEvent) => {
       const frame = docked ? pool.frameOf(docked) : null;
       if (!frame || !isFromFrame(frame, event)) return;
@@ -104,8 +105,8 @@ export function MobilePreview(props: MobilePreviewProps): JSX.Element {
   });
 
   return (
-    <section ref={container} class="zuvi-mobile-preview" data-mobile-preview={props.app.manifest.id} data-scale={scale()}>
-      <div class="zuvi-mobile-preview-fit">
+    <section class="zuvi-mobile-preview" data-mobile-preview={props.app.manifest.id} data-scale={scale()}>
+      <div ref={fit} class="zuvi-mobile-preview-fit">
         <div class="zuvi-mobile-preview-phone" style={{ width: `${PHONE_WIDTH * scale()}px`, height: `${PHONE_HEIGHT * scale()}px` }}>
           <div class="zuvi-mobile-preview-statusbar" style={{ height: `${STATUS_BAR_HEIGHT * scale()}px`, "font-size": `${13 * scale()}px` }}>
             <span class="zuvi-mobile-preview-time">9:41</span>

@@ -2,6 +2,7 @@
 // each segment becomes 16 kHz mono WAV and is transcribed by the engine, strictly in recording
 // order, so the texts reach the composer in the order they were spoken.
 import { createSignal } from "solid-js";
+import { expectOwnMediaRequest } from "../../foundation/bridge";
 import { agentApi } from "../../foundation/engine";
 import { micErrorCode } from "./micErrors";
 import { byteRms, SpeechPauseDetector } from "./pauseDetector";
@@ -32,7 +33,11 @@ export interface VoiceInputDeps {
 
 function browserDeps(): VoiceInputDeps {
   return {
-    getUserMedia: (constraints) => navigator.mediaDevices.getUserMedia(constraints),
+    getUserMedia: (constraints) => {
+      // The shell lets the page's own microphone request through without asking the user.
+      expectOwnMediaRequest("microphone");
+      return navigator.mediaDevices.getUserMedia(constraints);
+    },
     createAudioContext: () => new AudioContext(),
     createRecorder: (stream) => new MediaRecorder(stream),
     requestFrame: (callback) => requestAnimationFrame(callback),

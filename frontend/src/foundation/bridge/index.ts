@@ -18,3 +18,4 @@ export {
 export * from "./shellEvents";
 export * from "./storage";
 export * from "./wrappers";
+export * from "./permissionRequests";
