@@ -315,6 +315,11 @@ export function createFramePool(options: FramePoolOptions = {}) {
     /** The pooled frame of the key, or null. */
     frameOf: (key: string): HTMLIFrameElement | null => entries.get(key)?.frame ?? null,
     keys: (): string[] => [...entries.keys()],
+    /** The names of the apps whose frames are on show. */
+    dockedAppNames(): string[] {
+      const names = [...entries.values()].filter((entry) => entry.dockHost).map((entry) => entry.app.manifest.name || entry.app.manifest.id);
+      return [...new Set(names)];
+    },
     /** Destroys every frame (the pool controller's unmount). */
     clear(): void {
       for (const key of [...entries.keys()]) destroyFrame(key);

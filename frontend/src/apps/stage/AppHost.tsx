@@ -1,10 +1,14 @@
 // The app host of a pane or pop-out window: the stage for one app, with no toolbar and the focus
 // scope owned by its container. The window's frame pool runs for the window's lifetime, from the
-// first host on, fed by the window's latest app list.
-import { createRoot, type JSX } from "solid-js";
+// first host on, fed by the window's latest app list, together with the prompt that asks the user
+// before an app on show uses a device.
+import { createRoot, onCleanup, type JSX } from "solid-js";
+import { insert } from "solid-js/web";
+import { setPermissionAsker } from "../../foundation/bridge";
 import { latestAppList } from "../api/appListFeed";
 import { AppFramePool } from "./AppFramePool";
 import { AppStage } from "./AppStage";
+import { askForDockedApp, PermissionPrompt } from "./PermissionPrompt";
 
 export interface AppHostProps {
   pluginId: string;
@@ -16,13 +20,17 @@ let poolMounted = false;
 function mountWindowFramePool(): void {
   if (poolMounted) return;
   poolMounted = true;
-  createRoot(() =>
+  createRoot(() => {
     AppFramePool({
       get plugins() {
         return latestAppList() ?? [];
       },
-    }),
-  );
+    });
+    onCleanup(setPermissionAsker(askForDockedApp));
+    const prompt = document.body.appendChild(document.createElement("div"));
+    prompt.className = "zuvi-permission-prompt-root";
+    insert(prompt, () => <PermissionPrompt />);
+  });
 }
 
 export function AppHost(props: AppHostProps): JSX.Element {

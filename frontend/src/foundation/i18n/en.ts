@@ -1594,4 +1594,16 @@ export const en: Record<MessageKey, string> = {
   "apps.providers.category.3d3d": "3D to 3D",
   "apps.providers.category.image3d": "Image to 3D",
   "apps.providers.category.embedding": "Embedding",
+  // Device permissions asked for apps on show
+  "apps.permission.title": "Allow use of the {device}?",
+  "apps.permission.message": "\"{app}\" asks to use the {device}.",
+  "apps.permission.unknownRequester": "Content in this page",
+  "apps.permission.allow": "Allow",
+  "apps.permission.deny": "Deny",
+  "apps.permission.microphone": "microphone",
+  "apps.permission.camera": "camera",
+  "apps.permission.cameraMicrophone": "camera and microphone",
+  "apps.permission.display": "screen",
+  "apps.permission.deviceInfo": "device list",
+  "apps.permission.clipboard": "clipboard",
 };

@@ -1593,6 +1593,18 @@ export const zh = {
   "apps.providers.category.3d3d": "3D转3D",
   "apps.providers.category.image3d": "图生3D",
   "apps.providers.category.embedding": "向量嵌入",
+  // Device permissions asked for apps on show
+  "apps.permission.title": "允许使用{device}？",
+  "apps.permission.message": "「{app}」请求使用{device}。",
+  "apps.permission.unknownRequester": "页面中的内容",
+  "apps.permission.allow": "允许",
+  "apps.permission.deny": "拒绝",
+  "apps.permission.microphone": "麦克风",
+  "apps.permission.camera": "摄像头",
+  "apps.permission.cameraMicrophone": "摄像头和麦克风",
+  "apps.permission.display": "屏幕共享",
+  "apps.permission.deviceInfo": "设备列表",
+  "apps.permission.clipboard": "剪贴板",
 } as const;
 
 export type MessageKey = keyof typeof zh;
