@@ -49,6 +49,7 @@ protected:
     options.assets = &assets_;
     options.dev_server_origin = dev_server_origin_;
     options.watch_system_shutdown = false;
+    options.permission_answer_timeout = permission_timeout_;
     options.open_externally = [this](const std::string& url) { opened_.push_back(url); };
     // A download an app page starts would otherwise open the real (modal) save dialog.
     options.choose_download_path = [this](GtkWindow*, const std::string& name,
@@ -117,6 +118,7 @@ protected:
   TempDir dir_;
   MemoryAssets assets_;
   std::optional<std::string> dev_server_origin_;  // set before SetUp: pages come from there
+  std::chrono::milliseconds permission_timeout_{30000};  // set before SetUp
   std::unique_ptr<platform::gtk::GtkBackend> backend_;
   std::unique_ptr<framework::ipc::IpcRouter> router_;
   std::map<std::string, nlohmann::json> reports_;

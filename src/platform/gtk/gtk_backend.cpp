@@ -18,6 +18,7 @@
 #include "platform/gtk/gtk_window_manager.h"
 #include "platform/gtk/logind_session.h"
 #include "platform/gtk/painting_threads.h"
+#include "platform/gtk/permission_broker.h"
 #include "platform/gtk/web_context.h"
 
 namespace zuvi::platform::gtk {
@@ -114,7 +115,16 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options))
     session_ = std::make_unique<NoSystemSession>();
   }
 
-  registry_->on_view_gone = [events = events_.get()](const std::string& label) { events->forget_web_view(label); };
+  permissions_ = std::make_unique<PermissionBroker>(*events_, options_.permission_answer_timeout);
+  registry_->on_view_gone = [events = events_.get(), permissions = permissions_.get()](const std::string& label) {
+    permissions->view_gone(label);
+    events->forget_web_view(label);
+  };
+  registry_->on_permission_request = [permissions = permissions_.get()](const std::string& label,
+                                                                        const std::string& kind,
+                                                                        std::function<void(bool)> decide) {
+    permissions->request(label, kind, std::move(decide));
+  };
   registry_->after_window_event = [events = events_.get()](const std::string& label,
                                                            const framework::WindowEvent& event) {
     framework::forward_window_event_to_page(*events, label, event);
@@ -146,12 +156,14 @@ GtkBackend::~GtkBackend() {
   // Windows go first: their views reference the context and the registry's callbacks.
   windows_.reset();
   registry_->on_view_gone = nullptr;
+  registry_->on_permission_request = nullptr;
   registry_->after_window_event = nullptr;
   registry_->open_externally = nullptr;
   registry_->on_first_load_crash = nullptr;
 }
 
 framework::EventLoop& GtkBackend::loop() { return *loop_; }
+std::size_t GtkBackend::waiting_permission_requests() const { return permissions_->waiting(); }
 framework::WindowManager& GtkBackend::windows() { return *windows_; }
 framework::EventBus& GtkBackend::events() { return *events_; }
 framework::TrayManager& GtkBackend::tray() { return *tray_; }

@@ -22,6 +22,7 @@ class DbusNotifier;
 class GtkClipboardImpl;
 class GtkLauncher;
 class WebContext;
+class PermissionBroker;
 
 struct GtkBackendOptions {
   std::string app_id = "com.tovu.desktop";
@@ -53,6 +54,9 @@ struct GtkBackendOptions {
   std::string renderer_probe_window = "main";
   // Where downloads of app pages go; unset: the system's save dialog (tests script it here).
   DownloadPathChooser choose_download_path;
+  // How long a page may take to answer a device or clipboard permission request before it is
+  // denied.
+  std::chrono::milliseconds permission_answer_timeout{30000};
 };
 
 // The GTK3 + WebKitGTK backend. Create and use it on the thread that will run the loop.
@@ -75,6 +79,8 @@ public:
   GtkEventLoop& gtk_loop() { return *loop_; }
   GtkWindowManager& gtk_windows() { return *windows_; }
   WebContext& web_context() { return *web_context_; }
+  // Device and clipboard requests still waiting for their page's answer.
+  std::size_t waiting_permission_requests() const;
 
 private:
   explicit GtkBackend(GtkBackendOptions options);
@@ -87,6 +93,7 @@ private:
   std::unique_ptr<AppDownloads> downloads_;
   std::unique_ptr<GtkWindowManager> windows_;
   std::unique_ptr<framework::EventBus> events_;
+  std::unique_ptr<PermissionBroker> permissions_;  // after the bus it listens on
   std::unique_ptr<GtkTrayManager> tray_;
   std::unique_ptr<DbusNotifier> notifier_;
   std::unique_ptr<GtkClipboardImpl> clipboard_;

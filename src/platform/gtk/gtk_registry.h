@@ -37,6 +37,11 @@ struct GtkRegistry {
   // A second web-process death of one window within this time shows the error page instead of
   // reloading once more.
   std::chrono::milliseconds crash_reload_window{10000};
+  // A page of the app's origin, or a frame inside it, asks for a device or the clipboard; `kind`
+  // is "microphone", "camera", "camera-microphone", "display", "device-info" or "clipboard".
+  // `decide` must run exactly once, on the main thread.
+  std::function<void(const std::string& label, const std::string& kind, std::function<void(bool)> decide)>
+      on_permission_request;
   // A window's web process died before its first page finished loading.
   std::function<void(const std::string& label)> on_first_load_crash;
 };

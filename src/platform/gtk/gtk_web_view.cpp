@@ -26,7 +26,10 @@ GtkWebViewImpl::GtkWebViewImpl(std::string label, std::weak_ptr<GtkRegistry> reg
   webkit_settings_set_enable_media_stream(settings, TRUE);
   webkit_settings_set_enable_mediasource(settings, TRUE);
   webkit_settings_set_enable_webrtc(settings, TRUE);
-  webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+  // Script reads of the clipboard then go through the permission request (and so through the
+  // page), never silently from any frame; the app copies through the shell's own command, and
+  // typing or pasting by hand needs no setting.
+  webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, !switches.autoplay_without_gesture);
 #ifndef NDEBUG
@@ -187,17 +190,44 @@ void GtkWebViewImpl::hand_off(const std::string& uri) const {
   if (registry && registry->open_externally) registry->open_externally(uri);
 }
 
+namespace {
+
+// What a permission request asks for, in the words the page hears; null for anything else.
+const char* permission_kind(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    if (webkit_user_media_permission_is_for_display_device(media)) return "display";
+    const bool audio = webkit_user_media_permission_is_for_audio_device(media);
+    const bool video = webkit_user_media_permission_is_for_video_device(media);
+    if (audio && video) return "camera-microphone";
+    return video ? "camera" : "microphone";
+  }
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) return "device-info";
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) return "clipboard";
+  return nullptr;
+}
+
+}  // namespace
+
 gboolean GtkWebViewImpl::on_permission(WebKitWebView*, WebKitPermissionRequest* request, gpointer self_ptr) {
   auto* self = static_cast<GtkWebViewImpl*>(self_ptr);
-  const bool media = WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) ||
-                     WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request);
-  const bool clipboard = WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request);
-  // Microphone, camera and clipboard only for the app's own pages.
-  if ((media || clipboard) && self->on_app_origin(self->url())) {
-    webkit_permission_request_allow(request);
-  } else {
+  const char* kind = permission_kind(request);
+  auto registry = self->registry_.lock();
+  // Devices and the clipboard only ever for the app's own pages, and then only as their page
+  // decides: WebKit does not say whether the page or a frame inside it asks.
+  if (!kind || !self->on_app_origin(self->url()) || !registry || !registry->on_permission_request) {
     webkit_permission_request_deny(request);
+    return TRUE;
   }
+  g_object_ref(request);
+  registry->on_permission_request(self->label_, kind, [request](bool granted) {
+    if (granted) {
+      webkit_permission_request_allow(request);
+    } else {
+      webkit_permission_request_deny(request);
+    }
+    g_object_unref(request);
+  });
   return TRUE;
 }
 
