@@ -25,27 +25,29 @@ export function keepAliveRoot(doc: Document = document): HTMLDivElement {
   return root;
 }
 
-/** Places the frame over the host's current rectangle and remembers the docked size. */
-export function placeOverHost(frame: HTMLIFrameElement, host: Element): void {
-  const rect = host.getBoundingClientRect();
-  const left = Math.max(0, rect.left);
-  const top = Math.max(0, rect.top);
-  const width = Math.max(0, rect.width);
-  const height = Math.max(0, rect.height);
+/** Shows the frame at a fixed box over the window and remembers the box's size as its docked size. */
+export function showFrameAt(frame: HTMLIFrameElement, box: { left: number; top: number; width: number; height: number }, extra: Partial<CSSStyleDeclaration> = {}): void {
   Object.assign(frame.style, {
     position: "fixed",
-    left: `${left}px`,
-    top: `${top}px`,
-    width: `${width}px`,
-    height: `${height}px`,
+    left: `${Math.max(0, box.left)}px`,
+    top: `${Math.max(0, box.top)}px`,
+    width: `${Math.max(0, box.width)}px`,
+    height: `${Math.max(0, box.height)}px`,
     opacity: "1",
     pointerEvents: "auto",
     zIndex: "1",
     visibility: "visible",
+    ...extra,
   });
-  frame.dataset.dockW = String(width);
-  frame.dataset.dockH = String(height);
+  frame.dataset.dockW = String(Math.max(0, box.width));
+  frame.dataset.dockH = String(Math.max(0, box.height));
   frame.removeAttribute("aria-hidden");
+}
+
+/** Places the frame over the host's current rectangle. */
+export function placeOverHost(frame: HTMLIFrameElement, host: Element): void {
+  const rect = host.getBoundingClientRect();
+  showFrameAt(frame, rect);
 }
 
 /**
