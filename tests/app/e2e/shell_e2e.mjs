@@ -473,6 +473,37 @@ async function run({ app, driver: driverPath, out }) {
       (probe) => probe.path === `/agent/session/${chosen.id}` && !probe.settings,
     );
     facts.steps.push({ step: "back to the session", probe: back });
+
+    // 11. A mini-app opened by the daemon shows in the app pane: its frame, on the app's own
+    //     `notes.localhost` origin inside the secure app page, loads (no mixed-content block)
+    //     and runs its script, which reports a message posted to it.
+    await fixtureControl(daemon.url, "storage", {
+      apps: [{ manifest: { id: "notes", name: "笔记", version: "1.0.0", ui: { entry: "index.html" } }, status: "stopped" }],
+    });
+    await fixtureControl(daemon.url, "push", { data: { type: "ext.ui.focus", pluginId: "notes" } });
+    const frameProbe = `
+      const frame = document.querySelector('#zuvi-plugin-iframe-keepalive-root iframe[data-plugin-id="notes"]');
+      if (!frame) return { frame: false };
+      const box = frame.getBoundingClientRect();
+      return { frame: true, src: frame.src, loaded: frame.dataset.zuviLoaded ?? null, width: box.width, left: box.left,
+        note: Boolean(document.querySelector(".zuvi-ext-window-loading")) };
+    `;
+    const docked = await waitFor(
+      "the mini-app's frame loaded in the app pane",
+      () => session.execute(frameProbe),
+      (probe) => probe.frame && probe.loaded === "true" && !probe.note && probe.width > 100 && probe.left >= 0,
+    );
+    assert.equal(new URL(docked.src).hostname, "notes.localhost");
+    await session.execute(`
+      const frame = document.querySelector('#zuvi-plugin-iframe-keepalive-root iframe[data-plugin-id="notes"]');
+      frame.contentWindow.postMessage({ type: "shell-e2e-probe" }, new URL(frame.src).origin);
+    `);
+    await waitFor(
+      "the mini-app's script answering",
+      async () => ((await fixtureRequests(daemon.url)) ?? []).filter((entry) => entry.method === "POST" && entry.path === "/ext/notes/ui/__messages"),
+      (posts) => posts.some((entry) => entry.body?.data?.type === "shell-e2e-probe" && entry.body?.origin === "zuvi-desktop://localhost"),
+    );
+    facts.steps.push({ step: "mini-app", probe: docked, screenshot: await checkedScreenshot(session, out, "08-mini-app") });
   } catch (error) {
     if (session) {
       try {
