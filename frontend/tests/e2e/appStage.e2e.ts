@@ -80,6 +80,21 @@ describe("the app stage in the app pane", () => {
     const host = (await page.locator(".zuvi-ext-window-frame-host").boundingBox())!;
     const docked = (await page.locator(FRAME("alpha")).boundingBox())!;
     expect(Math.abs(docked.x - host.x) + Math.abs(docked.y - host.y) + Math.abs(docked.width - host.width)).toBeLessThan(2);
+    // So it does under the workspace's font-size zoom.
+    const classes = await page.evaluate(() => document.documentElement.className);
+    await page.evaluate(() => {
+      const root = document.documentElement;
+      for (const name of [...root.classList]) if (name.startsWith("tovu-fontsize-")) root.classList.remove(name);
+      root.classList.add("tovu-fontsize-xl");
+    });
+    await expect
+      .poll(async () => {
+        const [a, b] = [(await page.locator(".zuvi-ext-window-frame-host").boundingBox())!, (await page.locator(FRAME("alpha")).boundingBox())!];
+        return Math.abs(a.x - b.x) + Math.abs(a.y - b.y) + Math.abs(a.width - b.width) + Math.abs(a.height - b.height);
+      })
+      .toBeLessThan(2);
+    await page.evaluate((text) => (document.documentElement.className = text), classes);
+    await expect.poll(async () => Math.abs((await page.locator(FRAME("alpha")).boundingBox())!.width - docked.width)).toBeLessThan(1);
     expect(await page.locator(FRAME("alpha")).getAttribute("sandbox")).toBe(
       "allow-scripts allow-same-origin allow-forms allow-popups allow-downloads allow-modals allow-pointer-lock",
     );

@@ -485,13 +485,20 @@ async function run({ app, driver: driverPath, out }) {
       const frame = document.querySelector('#zuvi-plugin-iframe-keepalive-root iframe[data-plugin-id="notes"]');
       if (!frame) return { frame: false };
       const box = frame.getBoundingClientRect();
+      // What lies under the frame's corners and just outside them (the frame itself let through):
+      // the app window's frame host exactly, whatever the workspace's font-size zoom.
+      frame.style.pointerEvents = "none";
+      const inHost = (x, y) => Boolean(document.elementFromPoint(x, y)?.closest(".zuvi-ext-window-frame-host"));
+      const covers = [[box.left + 3, box.top + 3], [box.right - 3, box.bottom - 3]].every(([x, y]) => inHost(x, y));
+      const beyond = [[box.left - 4, box.top + 20], [box.left + 20, box.top - 4]].some(([x, y]) => inHost(x, y));
+      frame.style.pointerEvents = "auto";
       return { frame: true, src: frame.src, loaded: frame.dataset.zuviLoaded ?? null, width: box.width, left: box.left,
-        note: Boolean(document.querySelector(".zuvi-ext-window-loading")) };
+        covers, beyond, note: Boolean(document.querySelector(".zuvi-ext-window-loading")) };
     `;
     const docked = await waitFor(
       "the mini-app's frame loaded in the app pane",
       () => session.execute(frameProbe),
-      (probe) => probe.frame && probe.loaded === "true" && !probe.note && probe.width > 100 && probe.left >= 0,
+      (probe) => probe.frame && probe.loaded === "true" && !probe.note && probe.width > 100 && probe.covers && !probe.beyond,
     );
     assert.equal(new URL(docked.src).hostname, "notes.localhost");
     await session.execute(`

@@ -44,10 +44,33 @@ export function showFrameAt(frame: HTMLIFrameElement, box: { left: number; top: 
   frame.removeAttribute("aria-hidden");
 }
 
+/** The product of the CSS zoom of the element and its ancestors (the workspace's font size). */
+function zoomAbove(element: Element): number {
+  let zoom = 1;
+  for (let node: Element | null = element; node; node = node.parentElement) {
+    const own = Number.parseFloat(getComputedStyle(node).zoom);
+    if (Number.isFinite(own) && own > 0) zoom *= own;
+  }
+  return zoom;
+}
+
+/**
+ * The element's rectangle in window pixels, where the keep-alive layer (outside any zoom) places
+ * frames. Under a CSS zoom some engines answer rectangles in window pixels, others in the zoomed
+ * element's own pixels; the element's layout width tells which one this engine did.
+ */
+export function windowRect(element: Element): { left: number; top: number; width: number; height: number } {
+  const rect = element.getBoundingClientRect();
+  const zoom = zoomAbove(element);
+  const layoutWidth = element instanceof HTMLElement ? element.offsetWidth : 0;
+  const unzoomed = zoom !== 1 && layoutWidth > 0 && Math.abs(rect.width - layoutWidth) < Math.abs(rect.width - layoutWidth * zoom);
+  const scale = unzoomed ? zoom : 1;
+  return { left: rect.left * scale, top: rect.top * scale, width: rect.width * scale, height: rect.height * scale };
+}
+
 /** Places the frame over the host's current rectangle. */
 export function placeOverHost(frame: HTMLIFrameElement, host: Element): void {
-  const rect = host.getBoundingClientRect();
-  showFrameAt(frame, rect);
+  showFrameAt(frame, windowRect(host));
 }
 
 /**

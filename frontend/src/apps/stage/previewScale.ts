@@ -1,6 +1,6 @@
 // The phone preview's geometry: a 390 × 844 phone with a 36 px status bar, scaled down (never up)
 // to fit its container.
-import { showFrameAt } from "../frames/frameDock";
+import { showFrameAt, windowRect } from "../frames/frameDock";
 
 export const PHONE_WIDTH = 390;
 export const PHONE_HEIGHT = 844;
@@ -15,7 +15,7 @@ export function previewScale(containerWidth: number, containerHeight: number): n
 
 /** Places a preview frame over the phone's screen: full phone size, scaled to the screen's width. */
 export function placeOnPhoneScreen(frame: HTMLIFrameElement, screen: Element): void {
-  const rect = screen.getBoundingClientRect();
+  const rect = windowRect(screen);
   const scale = rect.width > 0 ? rect.width / PHONE_WIDTH : 1;
   showFrameAt(frame, { left: rect.left, top: rect.top, width: PHONE_WIDTH, height: SCREEN_HEIGHT }, {
     transform: `scale(${scale})`,
