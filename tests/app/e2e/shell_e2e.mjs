@@ -510,7 +510,7 @@ async function run({ app, driver: driverPath, out }) {
       async () => ((await fixtureRequests(daemon.url)) ?? []).filter((entry) => entry.method === "POST" && entry.path === "/ext/notes/ui/__messages"),
       (posts) => posts.some((entry) => entry.body?.data?.type === "shell-e2e-probe" && entry.body?.origin === "zuvi-desktop://localhost"),
     );
-    facts.steps.push({ step: "mini-app", probe: docked, screenshot: await checkedScreenshot(session, out, "08-mini-app") });
+    facts.steps.push({ step: "mini-app", probe: docked, screenshot: await checkedScreenshot(session, out, "10-mini-app") });
   } catch (error) {
     if (session) {
       try {
