@@ -25,6 +25,8 @@ describe("app pane in the workspace", () => {
     // The browser's storage outlives each test: every test starts from its own pane state.
     await page.addInitScript(
       ([open, text]) => {
+        // Init scripts also run in the app frames' first documents, which share this origin.
+        if (window !== window.top) return;
         localStorage.setItem("zuvi_ext_right_pane_open", String(open));
         localStorage.setItem("zuvi:agent-sidebar-docked", "true");
         if (text) localStorage.setItem("zuvi_agent_split_pane_groups", text);
