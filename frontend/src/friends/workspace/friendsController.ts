@@ -17,6 +17,10 @@ import { setFriendUnreadCount } from "../unread/unreadCounter";
 import { diagnosticsReport } from "./diagnostics";
 import { friendUiScope, readPreferences, writePreferences } from "./preferences";
 import * as show from "./presentation";
+import { friendMessageAnchor } from "./readingPosition";
+import { friendReadingStore } from "./readingStore";
+import { createFriendSender, defaultSendExecution, type SendExecution } from "./sender";
+import { createFriendThread, pageVisible } from "./thread";
 import {
   conversationPeer,
   itemsOf,
@@ -49,8 +53,10 @@ export type HumanCheck = (purpose: string, target: string) => Promise<string | n
 export interface FriendsControllerOptions {
   /** The human check before a phone invitation; until the sharing flows land callers inject it. */
   requestHumanProof?: HumanCheck;
-  /** Whether the workspace frame is on screen (connections open only then). */
+  /** Whether the workspace frame is on screen (connections open and read marks go only then). */
   onScreen?: () => boolean;
+  /** The execution controls' target and selection for sends to agent devices (until they land here). */
+  execution?: SendExecution;
 }
 
 interface LastView {
@@ -69,8 +75,6 @@ export function forgetFriendsLastView(): void {
   lastView = null;
 }
 
-const pageVisible = () => typeof document === "undefined" || document.visibilityState !== "hidden";
-
 export function createFriendsController(options: FriendsControllerOptions = {}) {
   const onScreen = options.onScreen ?? (() => true);
   const t = (key: FriendTextKey) => friendText(currentLanguage(), key);
@@ -83,7 +87,6 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
   const [conversationsBefore, setConversationsBefore] = createSignal<number | null>(null);
   const [through, setThrough] = createSignal<number | null>(null);
   const [notificationThrough, setNotificationThrough] = createSignal<string | null>(null);
-  const [messages, setMessages] = createSignal<FriendMessage[]>([]);
   const [devices, setDevices] = createSignal<Record<string, FriendDevice[]>>({});
   const [ownDevices, setOwnDevices] = createSignal<FriendDevice[]>([]);
   const [names, setNames] = createSignal<Record<string, string>>({});
@@ -92,6 +95,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
   const [ready, setReady] = createSignal(false);
   const [loading, setLoading] = createSignal(false);
   const [actionBusy, setActionBusy] = createSignal(false);
+  let allReadRun: Promise<void> | null = null;
   const [notice, setNotice] = createSignal<FriendTextKey | null>(null);
   const [error, setErrorKey] = createSignal<FriendTextKey | null>(null);
   const [errorCode, setErrorCode] = createSignal("");
@@ -111,6 +115,23 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
   let ownerAtMount = ownerSubjectKey();
 
   const alive = (at: number) => at === epoch && !disposed;
+
+  const thread = createFriendThread({
+    epoch: () => epoch,
+    alive,
+    scope: friendUiScope,
+    onScreen,
+    reportError: (failure) => reportError(failure),
+    takeConnection: (conversation, answer) => {
+      const device = parseDeviceConversation(conversation);
+      if (device && typeof answer.mode === "string") {
+        setConnection((all) => ({ ...(all ?? {}), [`${device.owner}/${device.deviceId}`]: { mode: answer.mode as string } }));
+      }
+    },
+    conversationRead: (conversation) =>
+      setConversations((all) => all.map((item) => (item.conversation === conversation && item.unread !== 0 ? { ...item, unread: 0 } : item))),
+  });
+  const messages = thread.messages;
 
   // ---- notices and errors ----
   function showNotice(key: FriendTextKey): void {
@@ -170,7 +191,25 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
   const isPendingRequestConversation = (conversation: string) => incomingRequest(conversation) !== null;
   const pendingMessages = () => localFriendSends().filter((row) => row.conversation === friendsUi.selected);
   const canSend = () => show.canSend(view(), friendsUi.selected, messages());
-  const draft = () => (friendsUi.selected ? (friendsUi.drafts[friendsUi.selected] ?? "") : "");
+  const sendBlocker = () => show.sendBlocker(view(), friendsUi.selected, messages(), isPendingRequestConversation);
+  const sender = createFriendSender({
+    epoch: () => epoch,
+    alive,
+    account,
+    canSend,
+    attachmentsEnabled,
+    messages,
+    ownDevices,
+    devices,
+    execution: () => options.execution ?? defaultSendExecution,
+    setError: (key) => setError(key),
+    reportError,
+    stickToBottom: thread.stickToBottom,
+    afterAttempt: () => {
+      void thread.loadHistory("latest");
+      void refreshLocal();
+    },
+  });
 
   function deviceConnection(owner: string, deviceId: string): ConnectionMode {
     if (owner === account() && ownDevices().some((d) => d.local && d.deviceId === deviceId)) return "local";
@@ -332,6 +371,8 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
       if (!alive(at)) return;
       await loadDevices(selectedPeer(), true);
       if (!alive(at)) return;
+      await thread.loadHistory("refresh");
+      if (!alive(at)) return;
       appliedRevision = applyingRevision;
     } catch (failure) {
       if (!alive(at)) return;
@@ -339,7 +380,9 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
       if (!(friendsUi.me && prepared)) reportError(failure, "offline");
       try {
         const list = await friendCommand("conversations.list", { limit: PAGE });
-        if (alive(at)) takeConversationPage(list);
+        if (!alive(at)) return;
+        takeConversationPage(list);
+        void thread.loadHistory("refresh");
       } catch {
         if (alive(at)) setConnection(null);
       }
@@ -393,6 +436,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
       if (revision !== null && appliedRevision !== null && revision > appliedRevision && !(running && revision === applyingRevision)) {
         void refresh();
       }
+      await thread.loadHistory("refresh");
     } catch {
       if (alive(at)) setConnection(null);
     }
@@ -475,19 +519,48 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
   }
 
   function select(conversation: string | null): void {
+    thread.reading.save();
     batch(() => {
       setFriendsUi({ selected: conversation, me: false });
-      setMessages([]);
+      thread.reset();
     });
-    if (!conversation) return;
+    if (!conversation) {
+      friendReadingStore.select(friendUiScope(), null);
+      return;
+    }
+    thread.activate(conversation);
+    void thread.loadHistory("refresh");
     void loadDevices(peer(conversation));
     openConnection();
   }
 
   function openMe(): void {
-    setFriendsUi({ me: true });
+    thread.reading.save();
+    batch(() => {
+      setFriendsUi({ me: true });
+      thread.reset();
+    });
     setError(null);
     void refresh(false, true);
+  }
+
+  /** Marks everything read through the list's `through` and the notification cursor, then refreshes. */
+  function allRead(): Promise<void> {
+    if (allReadRun) return allReadRun;
+    const cursor = notificationThrough();
+    if (!cursor) return Promise.resolve();
+    const run: Promise<void> = busy(async (at) => {
+      const answer = await friendCommand("messages.read-all", { throughSeq: through() ?? 0, through: cursor });
+      if (!alive(at)) return;
+      setFriendUnreadCount(isPlainRecord(answer) ? answer.unreadCount : undefined);
+      await refresh();
+    })
+      .then(() => undefined)
+      .finally(() => {
+        if (allReadRun === run) allReadRun = null;
+      });
+    allReadRun = run;
+    return run;
   }
 
   function inviteFriend(input: string): Promise<boolean> {
@@ -579,6 +652,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     newestSeenRevision = null;
     refreshRun = null;
     localRun = null;
+    allReadRun = null;
     deviceLoads.clear();
     const owner = ownerSubjectKey();
     const snapshot = owner && lastView?.owner === owner ? lastView : null;
@@ -593,7 +667,8 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
       setConversationsBefore(null);
       setThrough(null);
       setNotificationThrough(null);
-      setMessages([]);
+      thread.reset();
+      sender.reset();
       setRequests([]);
       setNotice(null);
       setError(null);
@@ -614,6 +689,10 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
       rightPanelMode: preferences.rightPanelMode,
     });
     const at = epoch;
+    if (!friendsUi.selected) {
+      const remembered = friendReadingStore.selected(friendUiScope());
+      if (remembered) select(remembered);
+    }
     void authClient
       .getProfile()
       .then((answer) => {
@@ -647,13 +726,19 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     if (!pageVisible()) return;
     if (error()) applyingRevision = null;
     openConnection();
+    thread.markRead();
     void refreshLocal();
   };
   const onVisibility = () => {
-    if (pageVisible()) openConnection();
+    if (pageVisible()) {
+      openConnection();
+      thread.markRead();
+    } else thread.reading.save();
   };
+  const onPageHide = () => thread.reading.save();
   if (typeof window !== "undefined" && typeof window.addEventListener === "function") {
     window.addEventListener("focus", onFocus);
+    window.addEventListener("pagehide", onPageHide);
     globalThis.document?.addEventListener?.("visibilitychange", onVisibility);
   }
 
@@ -662,6 +747,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     if (owner && ownerAtMount === owner) {
       lastView = { owner, friends: friends(), devices: devices(), ownDevices: ownDevices(), names: names(), profile: profile() };
     }
+    thread.dispose();
     disposed = true;
     epoch += 1;
     clearTimeout(noticeTimer);
@@ -669,6 +755,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     stopFeed();
     if (typeof window !== "undefined" && typeof window.removeEventListener === "function") {
       window.removeEventListener("focus", onFocus);
+      window.removeEventListener("pagehide", onPageHide);
       globalThis.document?.removeEventListener?.("visibilitychange", onVisibility);
     }
   });
@@ -678,7 +765,10 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     friends,
     conversations,
     messages,
+    // The session filter of agent devices narrows this once the execution controls land.
     visibleMessages: messages,
+    history: thread.history,
+    awayFromLatest: thread.awayFromLatest,
     devices,
     ownDevices,
     profile,
@@ -707,7 +797,8 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     preview: (message: FriendMessage) => show.preview(message, t, notification),
     messageDelivery: show.messageDelivery,
     canSend,
-    draft,
+    sendBlocker,
+    draft: sender.draft,
     incomingRequest,
     pendingRequestCount,
     isPendingRequestConversation,
@@ -718,9 +809,25 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     openMe,
     setViewAs: (viewAs: "me" | "device") => setFriendsUi({ viewAs }),
     setSearch: (search: string) => setFriendsUi({ search }),
-    writeDraft: (text: string) => {
-      const selected = friendsUi.selected;
-      if (selected) setFriendsUi("drafts", selected, text);
+    writeDraft: sender.writeDraft,
+    send: sender.send,
+    retrySubmission: sender.retrySubmission,
+    discardSubmission: sender.discardSubmission,
+    quoteReply: sender.quoteReply,
+    clearReply: sender.clearReply,
+    loadHistory: thread.loadHistory,
+    allRead,
+    reading: thread.reading,
+    friendMessageAnchor,
+    /** Asks the daemon where a pending outgoing message stands, then refreshes the list. */
+    requestStatus: (message: FriendMessage) => {
+      if (!message.requestId) return Promise.resolve();
+      const at = epoch;
+      return friendCommand("status", { request: message.requestId })
+        .then(() => (alive(at) ? refreshLocal() : undefined))
+        .catch((failure: unknown) => {
+          if (alive(at)) reportError(failure);
+        });
     },
     refresh,
     refreshLocal,

@@ -212,3 +212,26 @@ export function conversationRows(input: ListInput): ListRow[] {
   const rank = (row: ListRow) => (row.conversation.pendingRequest ? 0 : row.pinned ? 1 : 2);
   return rows.sort((a, b) => rank(a) - rank(b) || b.time - a.time);
 }
+
+/**
+ * Why the composer cannot send to `conversation`, or null: a pending friend request, a peer who is
+ * no longer a friend, or a visited own device without a recent incoming message to answer.
+ */
+export function sendBlocker(
+  view: WorkspaceView & { ready: boolean },
+  conversation: string | null,
+  messages: readonly FriendMessage[],
+  pendingRequest: (conversation: string) => boolean,
+  now = Date.now(),
+): FriendTextKey | null {
+  if (!view.ready || !conversation || !view.accountId || canSend(view, conversation, messages, now)) return null;
+  if (pendingRequest(conversation)) return "confirmPendingHint";
+  const peer = conversationPeer(conversation);
+  if (peer && peer !== view.accountId && !view.friends.some((f) => f.userId === peer)) return "noLongerFriend";
+  const device = parseDeviceConversation(conversation);
+  if (device && device.owner === view.accountId && device.person !== view.accountId) {
+    const recent = messages.some((m) => m.direction === "in" && m.kind === "device.text" && now - timeOf(m.createdAt) <= DAY_MS);
+    if (!recent) return "missingReply";
+  }
+  return null;
+}
