@@ -1,10 +1,12 @@
-// The friends workspace as it stands: the conversation list (title, preview, time, unread) and
-// the error line. It owns no data; everything comes from the controller.
+// The friends workspace as it stands: the conversation list (title, preview, time, unread), the
+// error line and the open thread. It owns no data; everything comes from the controller.
 import { For, Show } from "solid-js";
 import { currentLanguage } from "../../foundation/i18n";
 import { friendText, type FriendTextKey } from "../texts";
 import { createFriendsController } from "../workspace/friendsController";
 import type { ListRow } from "../workspace/presentation";
+import { FriendThread } from "./FriendThread";
+import "./friendsWorkspace.css";
 
 function shortTime(at: number, language: string): string {
   if (!at) return "";
@@ -15,8 +17,14 @@ function shortTime(at: number, language: string): string {
     : date.toLocaleDateString(language, { month: "numeric", day: "numeric" });
 }
 
+/** Whether the pane holding `element` is on screen (a hidden tab or a collapsed pane is not). */
+function onScreen(element: HTMLElement | undefined): boolean {
+  return !element || (element.isConnected && element.getClientRects().length > 0);
+}
+
 export default function FriendsWorkspace() {
-  const controller = createFriendsController();
+  let root: HTMLElement | undefined;
+  const controller = createFriendsController({ onScreen: () => onScreen(root) });
   const t = (key: FriendTextKey) => friendText(currentLanguage(), key);
 
   const Row = (props: { row: ListRow }) => (
@@ -49,7 +57,12 @@ export default function FriendsWorkspace() {
   );
 
   return (
-    <section class="fc-workspace flex h-full min-h-0 flex-col text-fg" style={{ "container-type": "inline-size", "container-name": "friends" }}>
+    <section
+      ref={(element) => (root = element)}
+      class="fc-workspace h-full min-h-0 text-fg"
+      data-open={controller.state.selected && !controller.state.me ? "" : undefined}
+    >
+      <div class="fc-sidebar flex min-h-0 flex-col">
       <Show when={controller.error()}>
         {(key) => (
           <p class="fc-error flex items-center gap-2 px-3 py-2 text-sm text-danger" role="alert">
@@ -67,6 +80,10 @@ export default function FriendsWorkspace() {
       <ul class="fc-list min-h-0 flex-1 overflow-y-auto p-1" aria-label={t("messages")}>
         <For each={controller.filteredConversations()}>{(row) => <Row row={row} />}</For>
       </ul>
+      </div>
+      <Show when={!controller.state.me && controller.state.selected} keyed>
+        <FriendThread controller={controller} onBack={() => controller.select(null)} />
+      </Show>
     </section>
   );
 }

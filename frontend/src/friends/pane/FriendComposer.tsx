@@ -1,0 +1,47 @@
+// The plain composer of the open thread: Enter sends (not while an input method is composing),
+// Shift+Enter breaks the line; a reply quote can be dropped; when the thread cannot be written to
+// it says why instead.
+import { Show } from "solid-js";
+import { currentLanguage } from "../../foundation/i18n";
+import { friendText, type FriendTextKey } from "../texts";
+import type { FriendsController } from "../workspace/friendsController";
+
+export function FriendComposer(props: { controller: FriendsController }) {
+  const c = props.controller;
+  const t = (key: FriendTextKey) => friendText(currentLanguage(), key);
+  const quoted = () => (c.state.selected ? c.state.replyRequests[c.state.selected] : undefined);
+
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.key !== "Enter" || event.shiftKey || event.isComposing || event.keyCode === 229) return;
+    event.preventDefault();
+    void c.send();
+  };
+
+  return (
+    <div class="fc-composer">
+      <Show when={c.sendBlocker()}>{(key) => <p class="fc-blocked">{t(key())}</p>}</Show>
+      <Show when={quoted()}>
+        <p class="fc-quote">
+          <span>{t("replyMessage")}</span>
+          <button type="button" class="fc-link" aria-label={t("close")} onClick={() => c.clearReply()}>
+            ×
+          </button>
+        </p>
+      </Show>
+      <div class="fc-composer-row">
+        <textarea
+          class="fc-input"
+          rows={2}
+          value={c.draft()}
+          disabled={!c.canSend()}
+          placeholder={friendText(currentLanguage(), "placeholder", { name: c.currentTitle() })}
+          onInput={(event) => c.writeDraft(event.currentTarget.value)}
+          onKeyDown={onKeyDown}
+        />
+        <button type="button" class="fc-send" disabled={!c.canSend() || c.draft().trim() === ""} onClick={() => void c.send()}>
+          {t("send")}
+        </button>
+      </div>
+    </div>
+  );
+}
