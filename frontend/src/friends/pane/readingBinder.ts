@@ -14,32 +14,44 @@ import {
 } from "../workspace/readingPosition";
 import type { FriendThread } from "../workspace/thread";
 
-const vertical = (element: Element): VerticalRect => {
-  const rect = element.getBoundingClientRect();
-  return { top: rect.top, bottom: rect.bottom };
-};
-
-function anchorRects(content: HTMLElement): AnchorRect[] {
-  return [...content.querySelectorAll<HTMLElement>("[data-anchor-key]")].map((element) => ({
-    key: element.dataset.anchorKey ?? "",
-    seq: Number(element.dataset.seq ?? 0),
-    ...vertical(element),
-  }));
-}
-
-function findAnchor(content: HTMLElement, key: string): HTMLElement | null {
-  for (const element of content.querySelectorAll<HTMLElement>("[data-anchor-key]")) if (element.dataset.anchorKey === key) return element;
-  return null;
-}
-
 /** Call inside the component that owns `scroller` (its content is `content`). */
 export function bindReadingTracker(scroller: HTMLElement, content: HTMLElement, reading: FriendThread["reading"]): void {
   let frame = 0;
+  // The scroll offset a restore just set. Its scroll event arrives a frame later, when the layout
+  // may have moved again (a width change re-wrapping the bubbles above): measuring then would
+  // replace the reader's anchor with whatever happens to be at the top.
+  let restoredTop: number | null = null;
+  // Rectangles come in window pixels, scroll offsets in the list's CSS pixels: the workspace's
+  // font-size zoom lies between the two, so every rectangle is divided by it first.
+  let scale = 1;
+
+  const measureScale = () => {
+    const height = scroller.offsetHeight;
+    const drawn = scroller.getBoundingClientRect().height;
+    scale = height > 0 && drawn > 0 ? drawn / height : 1;
+  };
+  const vertical = (element: Element): VerticalRect => {
+    const rect = element.getBoundingClientRect();
+    return { top: rect.top / scale, bottom: rect.bottom / scale };
+  };
+  const anchors = (): AnchorRect[] =>
+    [...content.querySelectorAll<HTMLElement>("[data-anchor-key]")].map((element) => ({
+      key: element.dataset.anchorKey ?? "",
+      seq: Number(element.dataset.seq ?? 0),
+      ...vertical(element),
+    }));
+  const findAnchor = (key: string): HTMLElement | null => {
+    for (const element of content.querySelectorAll<HTMLElement>("[data-anchor-key]")) if (element.dataset.anchorKey === key) return element;
+    return null;
+  };
 
   const measure = () => {
-    const geometry = { viewport: vertical(scroller), content: vertical(content), anchors: anchorRects(content), newerPending: reading.newerPending() };
+    const restored = restoredTop !== null && Math.abs(scroller.scrollTop - restoredTop) < 1;
+    restoredTop = null;
+    measureScale();
+    const geometry = { viewport: vertical(scroller), content: vertical(content), anchors: anchors(), newerPending: reading.newerPending() };
     reading.report({
-      position: measureReadingPosition(geometry),
+      position: restored ? reading.position() : measureReadingPosition(geometry),
       nearEnd: distanceToEnd(geometry) < PAGE_EDGE_PX,
       nearStart: distanceToStart(geometry) < PAGE_EDGE_PX,
     });
@@ -49,13 +61,15 @@ export function bindReadingTracker(scroller: HTMLElement, content: HTMLElement, 
     cancelAnimationFrame(frame);
     frame = requestAnimationFrame(() => {
       frame = 0;
+      measureScale();
       const position = reading.position();
       if (position.atBottom) {
         scroller.scrollTop = scroller.scrollHeight;
       } else {
-        const anchor = findAnchor(content, position.key);
+        const anchor = findAnchor(position.key);
         if (anchor) scroller.scrollTop += anchorCorrection(position, vertical(scroller), vertical(anchor));
       }
+      restoredTop = scroller.scrollTop;
       // A list that fits without scrolling fires no scroll: measure it, so older pages still load.
       if (scroller.scrollHeight <= scroller.clientHeight + 1) measure();
     });
