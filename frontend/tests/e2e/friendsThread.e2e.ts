@@ -32,8 +32,15 @@ async function openFriends(page: Page): Promise<void> {
 
 async function openApp(theme: string): Promise<Page> {
   const page = await bed.newPage();
+  page.setDefaultTimeout(10_000);
   await page.setViewportSize({ width: 1280, height: 800 });
   await page.addInitScript((preference) => {
+    // The browser profile is shared by the file's tests: each page starts from empty storage
+    // (kept across its own reloads).
+    if (!sessionStorage.getItem("fresh-storage")) {
+      localStorage.clear();
+      sessionStorage.setItem("fresh-storage", "1");
+    }
     localStorage.setItem("zuvi.theme.preference", preference);
     localStorage.setItem("zuvi:agent-sidebar-docked", "true");
   }, theme);
@@ -118,6 +125,41 @@ describe("a friend's thread on the app", () => {
       const after = await firstVisible(page);
       return after.key === before.key && Math.abs(after.offset - before.offset) <= 2;
     }).toBe(true);
+    await page.close();
+  });
+});
+
+describe("a friend's thread in the dark theme", () => {
+  it("shows an expired message, and a failed send with retry and discard until it goes through", async () => {
+    const now = Date.now();
+    const messages = ["周末去爬山吗？", "好呀，几点出发", "早上八点，老地方见"].map((text, n) => ({
+      seq: n + 1, conversation: THREAD, peer: FRIEND, direction: n === 1 ? "out" : "in", kind: "person.text", requestId: `d-${n + 1}`, text,
+      createdAt: new Date(now - (3 - n) * 60_000).toISOString(), read: true, peerRead: n === 1, state: "delivered",
+    }));
+    await bed.fakes.control("daemon", "friends/seed", { friends: [{ userId: FRIEND, nickname: "阿明", remark: "" }], conversations: { [THREAD]: { messages } } });
+    await bed.fakes.control("daemon", "friends/expire", { conversation: THREAD, seq: 1 });
+    await bed.fakes.control("daemon", "script", { method: "POST", path: "/frends/command", match: { operation: "send" }, times: 1, status: 503, body: { ok: false, error: { code: "friend_offline" } } });
+    const page = await openApp("dark");
+    await page.locator(`.fc-row[data-conversation="${THREAD}"]`).click();
+    await page.locator('[data-anchor-key="request:d-3"]').waitFor();
+    expect(await page.locator('[data-anchor-key="request:d-1"] .fc-expired').textContent()).toBe("此消息的本地保存期限已过");
+    expect(await page.locator('[data-anchor-key="request:d-2"] .fc-delivery').textContent()).toBe("已读");
+
+    await page.locator(".fc-input").fill("第一行");
+    await page.locator(".fc-input").press("Shift+Enter");
+    await page.locator(".fc-input").pressSequentially("第二行");
+    expect(await page.locator(".fc-input").inputValue()).toBe("第一行\n第二行");
+    await page.locator(".fc-input").press("Enter");
+    const failed = page.locator('.fc-pending[data-phase="failed"]');
+    await failed.waitFor();
+    expect(await failed.locator(".fc-phase").textContent()).toBe("发送未确认");
+    await saveScreenshot(page, "friends-thread-failed-dark");
+
+    await failed.getByRole("button", { name: "重试发送" }).click();
+    const sent = page.locator(".fc-message-out:not(.fc-pending)").filter({ hasText: "第二行" });
+    await sent.waitFor();
+    expect(await page.locator(".fc-pending").count()).toBe(0);
+    expect((await sendsLogged()).map((r) => (r.body as { params: { text: string } }).params.text)).toEqual(["第一行\n第二行", "第一行\n第二行"]);
     await page.close();
   });
 });

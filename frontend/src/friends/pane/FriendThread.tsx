@@ -17,9 +17,13 @@ const PHASE_TEXT: Partial<Record<PendingRow["phase"], FriendTextKey>> = {
   failed: "localSendFailed",
 };
 
+/** The time of day, with the date in front for messages of another day. */
 function clock(value: FriendMessage["createdAt"], language: string): string {
   const at = timeOf(value);
-  return at ? new Date(at).toLocaleTimeString(language, { hour: "2-digit", minute: "2-digit" }) : "";
+  if (!at) return "";
+  const date = new Date(at);
+  const time = date.toLocaleTimeString(language, { hour: "2-digit", minute: "2-digit" });
+  return date.toDateString() === new Date().toDateString() ? time : `${date.toLocaleDateString(language, { month: "numeric", day: "numeric" })} ${time}`;
 }
 
 const fromAgent = (message: FriendMessage) => {
