@@ -146,6 +146,7 @@ export function createFriendThread(deps: ThreadDeps) {
     const fallBackToLatest = async () => {
       forced = true;
       stickToBottom();
+      save(); // a reload must not look for the lost anchor again
       return fetchPage(conversation, {});
     };
     try {
