@@ -27,11 +27,6 @@ export interface HistoryPage {
 
 export const emptyHistory = (): HeldHistory => ({ messages: [], before: null, after: null, awayFromLatest: false });
 
-/** A message's identity across reloads: sequence, direction, request id and event id. */
-export function messageIdentity(message: FriendMessage): string {
-  return `${message.seq}:${message.direction ?? ""}:${message.requestId ?? ""}:${message.eventId ?? ""}`;
-}
-
 /** The `messages.list` answer as a page held oldest first; items that are not messages are left out. */
 export function readHistoryPage(answer: unknown): HistoryPage {
   const raw = answer !== null && typeof answer === "object" ? (answer as { items?: unknown }).items : undefined;
@@ -56,14 +51,40 @@ export interface JoinContext {
   atBottom: boolean;
 }
 
-function withIdentity(held: ReadonlyMap<string, FriendMessage>, page: readonly FriendMessage[]): FriendMessage[] {
-  return page.map((message) => keepIdentity(held.get(messageIdentity(message)), message));
+/** One message across reloads: same sequence, direction, request id and event id. */
+const sameIdentity = (a: FriendMessage, b: FriendMessage) =>
+  a.seq === b.seq && (a.direction ?? "") === (b.direction ?? "") && (a.requestId ?? "") === (b.requestId ?? "") && (a.eventId ?? "") === (b.eventId ?? "");
+
+/** The held messages by sequence (numbers hash fast; a sequence rarely holds two messages). */
+class HeldIndex {
+  private bySeq = new Map<number, FriendMessage | FriendMessage[]>();
+  constructor(messages: readonly FriendMessage[]) {
+    for (const message of messages) {
+      const held = this.bySeq.get(message.seq);
+      if (held === undefined) this.bySeq.set(message.seq, message);
+      else if (Array.isArray(held)) held.push(message);
+      else this.bySeq.set(message.seq, [held, message]);
+    }
+  }
+  find(message: FriendMessage): FriendMessage | undefined {
+    const held = this.bySeq.get(message.seq);
+    if (held === undefined) return undefined;
+    if (!Array.isArray(held)) return sameIdentity(held, message) ? held : undefined;
+    return held.find((candidate) => sameIdentity(candidate, message));
+  }
+  has(message: FriendMessage): boolean {
+    return this.find(message) !== undefined;
+  }
+}
+
+function withIdentity(held: HeldIndex, page: readonly FriendMessage[]): FriendMessage[] {
+  return page.map((message) => keepIdentity(held.find(message), message));
 }
 
 /** The history after taking `page` loaded in `context.mode`. */
 export function joinHistoryPage(held: HeldHistory, page: HistoryPage, context: JoinContext): HeldHistory {
-  const byIdentity = new Map(held.messages.map((message) => [messageIdentity(message), message]));
-  const overlaps = page.messages.some((message) => byIdentity.has(messageIdentity(message)));
+  const byIdentity = new HeldIndex(held.messages);
+  const overlaps = page.messages.some((message) => byIdentity.has(message));
   const { mode } = context;
 
   if (mode === "refresh" && !context.first && !context.forced && !context.atBottom && !overlaps && held.messages.length) {
@@ -75,11 +96,11 @@ export function joinHistoryPage(held: HeldHistory, page: HistoryPage, context: J
     return { messages: withIdentity(byIdentity, page.messages), before: page.nextBefore, after: page.nextAfter, awayFromLatest: page.nextAfter !== null };
   }
   if (mode === "older") {
-    const fresh = page.messages.filter((message) => !byIdentity.has(messageIdentity(message)));
+    const fresh = page.messages.filter((message) => !byIdentity.has(message));
     return { ...held, messages: [...fresh, ...held.messages], before: page.nextBefore };
   }
   if (mode === "newer") {
-    const fresh = page.messages.filter((message) => !byIdentity.has(messageIdentity(message)));
+    const fresh = page.messages.filter((message) => !byIdentity.has(message));
     return { ...held, messages: [...held.messages, ...fresh], after: page.nextAfter, awayFromLatest: page.nextAfter !== null };
   }
   // A refresh that overlaps: the held tail from the page's first sequence is the page.

@@ -109,37 +109,70 @@ export function mergeConversationPage(loaded: readonly FriendConversation[], pag
   return [...page.map((item) => keepIdentity(byId.get(item.conversation), item)), ...kept];
 }
 
-const MESSAGE_FIELDS = [
-  "seq", "conversation", "peer", "direction", "kind", "requestId", "clientRequestKey", "text", "createdAt", "read", "peerRead",
-  "expiredContent", "eventId", "eventKind", "entityId", "state", "replyTo", "targetSessionId", "unread", "userId", "nickname",
-  "remark", "avatar", "zuviId",
-] as const;
 
-function sameShallow(a: unknown, b: unknown): boolean {
-  return JSON.stringify(a ?? null) === JSON.stringify(b ?? null);
+/** Equal JSON values (absent and null alike), compared in place: refreshing thousands of held
+ * messages must not serialise each of them. */
+function sameValue(a: unknown, b: unknown): boolean {
+  if (a === b || (a == null && b == null)) return true;
+  if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
+  if (Array.isArray(a) !== Array.isArray(b)) return false;
+  if (Array.isArray(a)) {
+    const other = b as unknown[];
+    return a.length === other.length && a.every((item, index) => sameValue(item, other[index]));
+  }
+  const left = a as Record<string, unknown>;
+  const right = b as Record<string, unknown>;
+  let count = 0;
+  for (const key in left) {
+    if (left[key] === undefined) continue;
+    if (!sameValue(left[key], right[key])) return false;
+    count += 1;
+  }
+  for (const key in right) if (right[key] !== undefined) count -= 1;
+  return count === 0;
 }
 
 function sameAttachments(a: FriendMessage["attachments"], b: FriendMessage["attachments"]): boolean {
-  const key = (list: FriendMessage["attachments"]) => (list ?? []).map((x) => [x.id, x.name, x.size, x.digest]);
-  return sameShallow(key(a), key(b));
+  const left = a ?? [];
+  const right = b ?? [];
+  return left.length === right.length && left.every((x, i) => x.id === right[i]!.id && x.name === right[i]!.name && x.size === right[i]!.size && x.digest === right[i]!.digest);
 }
 
 function sameAttachmentStates(a: FriendMessage["attachmentStates"], b: FriendMessage["attachmentStates"]): boolean {
-  const key = (states: FriendMessage["attachmentStates"]) =>
-    Object.entries(states ?? {}).map(([id, s]) => [id, s?.state, s?.receivedBytes, s?.error]);
-  return sameShallow(key(a), key(b));
+  const left = Object.entries(a ?? {});
+  const right = b ?? {};
+  if (left.length !== Object.keys(right).length) return false;
+  return left.every(([id, s]) => {
+    const other = right[id];
+    return other !== undefined && s?.state === other?.state && s?.receivedBytes === other?.receivedBytes && s?.error === other?.error;
+  });
 }
 
 /** The earlier object when nothing the views read has changed, else the new one. */
 export function keepIdentity<T extends object>(earlier: T | undefined, next: T): T {
   if (!earlier) return next;
-  const a = earlier as Record<string, unknown>;
-  const b = next as Record<string, unknown>;
-  for (const field of MESSAGE_FIELDS) if (a[field] !== b[field]) return next;
-  for (const field of ["deliveryStatus", "routing", "agent", "device"]) if (!sameShallow(a[field], b[field])) return next;
-  if (!sameAttachments(a.attachments as never, b.attachments as never)) return next;
-  if (!sameAttachmentStates(a.attachmentStates as never, b.attachmentStates as never)) return next;
-  return earlier;
+  return sameMessage(earlier as ListItem, next as ListItem) && sameListFields(earlier as ListItem, next as ListItem) ? earlier : next;
+}
+
+type ListItem = FriendConversation & Partial<Friend>;
+
+// Field by field with the names written out: a refresh compares thousands of held messages, and
+// property reads by name stay fast where reads through a list of names do not.
+function sameMessage(a: FriendMessage, b: FriendMessage): boolean {
+  return (
+    a.seq === b.seq && a.conversation === b.conversation && a.peer === b.peer && a.direction === b.direction && a.kind === b.kind &&
+    a.requestId === b.requestId && a.clientRequestKey === b.clientRequestKey && a.text === b.text && a.createdAt === b.createdAt &&
+    a.read === b.read && a.peerRead === b.peerRead && a.expiredContent === b.expiredContent && a.eventId === b.eventId &&
+    a.eventKind === b.eventKind && a.entityId === b.entityId && a.state === b.state && a.replyTo === b.replyTo &&
+    a.targetSessionId === b.targetSessionId && sameValue(a.deliveryStatus, b.deliveryStatus) && sameValue(a.routing, b.routing) &&
+    sameValue(a.agent, b.agent) && sameValue(a.device, b.device) && sameAttachments(a.attachments, b.attachments) &&
+    sameAttachmentStates(a.attachmentStates, b.attachmentStates)
+  );
+}
+
+/** The fields of conversation summaries and friends beyond a message's. */
+function sameListFields(a: ListItem, b: ListItem): boolean {
+  return a.unread === b.unread && a.userId === b.userId && a.nickname === b.nickname && a.remark === b.remark && a.avatar === b.avatar && a.zuviId === b.zuviId;
 }
 
 /** The peer's account id of a conversation id ("person:<id>" or "device:<person>:<owner>:<device>"). */
