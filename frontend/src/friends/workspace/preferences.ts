@@ -1,8 +1,9 @@
 // The workspace's remembered choices per account: pins, hidden sessions and the side panel mode,
 // under "zuvi.friends.ui.v1:" + the UI scope. Read defensively: a stored value is outside input.
-import { accountApiBaseUrl, readStoredJson, writeStoredJson } from "../../foundation/bridge";
+import { accountApiBaseUrl, writeStoredJson } from "../../foundation/bridge";
 import { ownerSubjectKey } from "../../foundation/engine/owner";
 import { isPlainRecord } from "../protocol";
+import { readBoundedJson } from "./boundedStorage";
 
 export const PREFERENCES_PREFIX = "zuvi.friends.ui.v1:";
 const MAX_VALUE_CHARS = 65_536;
@@ -49,14 +50,7 @@ export function parsePreferences(value: unknown): FriendPreferences {
 
 export function readPreferences(scope: string | null): FriendPreferences {
   if (!scope) return emptyPreferences();
-  const key = PREFERENCES_PREFIX + scope;
-  try {
-    const raw = globalThis.localStorage?.getItem(key);
-    if (typeof raw !== "string" || raw.length > MAX_VALUE_CHARS) return emptyPreferences();
-  } catch {
-    return emptyPreferences();
-  }
-  return parsePreferences(readStoredJson(key));
+  return parsePreferences(readBoundedJson(PREFERENCES_PREFIX + scope, MAX_VALUE_CHARS));
 }
 
 export function writePreferences(scope: string | null, preferences: FriendPreferences): void {

@@ -2,8 +2,9 @@
 // + the UI scope: the newest 200 positions and the conversation open last (so a reload or a new
 // mount reopens it at the same message). A stored value is outside input: read defensively.
 // Parsed values of the last 8 scopes stay in memory, so scrolling never re-parses the storage.
-import { readStoredJson, writeStoredJson } from "../../foundation/bridge";
+import { writeStoredJson } from "../../foundation/bridge";
 import { isConversationId, isPlainRecord } from "../protocol";
+import { readBoundedJson } from "./boundedStorage";
 
 export const READING_PREFIX = "zuvi.friends.reading.v1:";
 export const READING_MAX_ENTRIES = 200;
@@ -67,16 +68,6 @@ function parseValue(raw: unknown): ReadingValue {
   return { version: 1, selected: isConversationId(raw.selected) ? raw.selected : null, entries };
 }
 
-function readValue(key: string): ReadingValue {
-  try {
-    const text = globalThis.localStorage?.getItem(key);
-    if (typeof text !== "string" || text.length > MAX_VALUE_CHARS) return emptyValue();
-  } catch {
-    return emptyValue();
-  }
-  return parseValue(readStoredJson(key));
-}
-
 const usable = (scope: string | null): scope is string => typeof scope === "string" && scope !== "" && scope.length <= MAX_SCOPE_CHARS;
 
 function createReadingStore() {
@@ -85,7 +76,7 @@ function createReadingStore() {
   function load(scope: string): ReadingValue {
     const held = cache.get(scope);
     if (held) return held;
-    const value = readValue(READING_PREFIX + scope);
+    const value = parseValue(readBoundedJson(READING_PREFIX + scope, MAX_VALUE_CHARS));
     cache.set(scope, value);
     while (cache.size > READING_CACHE_SCOPES) cache.delete(cache.keys().next().value!);
     return value;
