@@ -1,6 +1,6 @@
 // The friends pane in Chromium: the lazily loaded workspace lists the seeded conversations in the
 // workspace's order (a pending friend request first, then pinned, then newest), and a peer handed
-// to the pane selects that friend's thread.
+// to the pane opens that friend's thread.
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { presetFakeShell, saveScreenshot, skipStartupSplash, useTestBed } from "./support/browser";
@@ -29,6 +29,7 @@ async function seedWorld(): Promise<void> {
 
 async function panePage(): Promise<Page> {
   const page = await bed.newPage();
+  page.setDefaultTimeout(8000);
   await presetFakeShell(page, bed.serviceShellAnswers());
   await skipStartupSplash(page);
   await bed.openHarness(page);
@@ -52,7 +53,10 @@ describe("the friends pane in the browser", () => {
     expect(await page.locator(".tovu-agent").count()).toBe(1);
 
     await page.evaluate(() => (window as unknown as { __friendsPanePeer(id: string): void }).__friendsPanePeer("20002"));
-    await page.locator('.fc-row[data-selected][data-conversation="person:20002"]').waitFor();
+    // The thread opens; in a pane this narrow it takes the place of the list.
+    await page.locator('.fc-row[data-selected][data-conversation="person:20002"]').waitFor({ state: "attached" });
+    await expect.poll(() => page.locator(".fc-thread-title").textContent()).toBe("老板");
+    await page.locator('[data-anchor-key="request:r-person:20002-1"]').waitFor();
 
     for (const theme of ["light", "dark"] as const) {
       await page.evaluate((preference) => window.__harness.conversation.applyTheme(preference), theme);

@@ -689,10 +689,9 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
       rightPanelMode: preferences.rightPanelMode,
     });
     const at = epoch;
-    if (!friendsUi.selected) {
-      const remembered = friendReadingStore.selected(friendUiScope());
-      if (remembered) select(remembered);
-    }
+    // The conversation open in this page (another mount's), else the one the account read last.
+    const reopen = friendsUi.me ? null : (friendsUi.selected ?? friendReadingStore.selected(friendUiScope()));
+    if (reopen) select(reopen);
     void authClient
       .getProfile()
       .then((answer) => {

@@ -51,6 +51,9 @@ export function createFriendThread(deps: ThreadDeps) {
   const [loaded, setLoaded] = createSignal(false);
 
   let generation = 0;
+  // The tracker follows the open conversation only once activated with its saved position: until
+  // then its position is a placeholder that must never overwrite a saved one.
+  let activated = false;
   let run: { generation: number; queued: HistoryMode | null; promise: Promise<void> } | null = null;
   let readCandidate = 0;
   let lastMarked = 0;
@@ -65,7 +68,7 @@ export function createFriendThread(deps: ThreadDeps) {
     clearTimeout(saveTimer);
     saveTimer = undefined;
     const conversation = openConversation();
-    if (conversation) friendReadingStore.save(deps.scope(), conversation, position());
+    if (conversation && activated) friendReadingStore.save(deps.scope(), conversation, position());
   }
 
   function stickToBottom(): void {
@@ -210,6 +213,7 @@ export function createFriendThread(deps: ThreadDeps) {
   /** Forgets the held history, paging and read marks (a new selection or account). */
   function reset(): void {
     generation += 1;
+    activated = false;
     run = null;
     readCandidate = 0;
     lastMarked = 0;
@@ -224,7 +228,8 @@ export function createFriendThread(deps: ThreadDeps) {
   function activate(conversation: string): void {
     reset();
     setPosition(friendReadingStore.position(deps.scope(), conversation) ?? { ...BOTTOM });
-    friendReadingStore.save(deps.scope(), conversation, position());
+    activated = true;
+    save();
     requestRestore();
   }
 

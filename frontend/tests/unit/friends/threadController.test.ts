@@ -91,6 +91,18 @@ describe("reopening at a saved position", () => {
     expect(controller.reading.position()).toMatchObject({ key: "request:r-40", offset: -20 });
     expect(controller.awayFromLatest()).toBe(true);
   });
+  it("reopens a conversation still selected in the page at the position read in the last mount", async () => {
+    await seed(100);
+    const first = await openThread();
+    first.reading.report({ position: { atBottom: false, key: "request:r-80", seq: 80, offset: -5 }, nearEnd: false, nearStart: false });
+    roots.pop()!(); // unmount: the position is saved, the selection stays page-wide
+    await bed.fakes.control("daemon", "requests", undefined, "DELETE");
+    const second = mount();
+    expect(second.state.selected).toBe(THREAD);
+    await second.refresh();
+    expect((await commands("messages.list"))[0]).toEqual({ conversation: THREAD, limit: 30, around: 80 });
+    expect(second.reading.position()).toMatchObject({ key: "request:r-80", offset: -5 });
+  });
 });
 
 describe("a reader further up", () => {
