@@ -5,8 +5,7 @@ import { currentLanguage } from "../../foundation/i18n";
 import type { PendingRow } from "../pending";
 import { friendText, type FriendTextKey } from "../texts";
 import type { FriendsController } from "../workspace/friendsController";
-import type { FriendMessage } from "../workspace/records";
-import { timeOf } from "../workspace/records";
+import { timeOf, type FriendMessage } from "../workspace/records";
 import { FriendComposer } from "./FriendComposer";
 import { bindReadingTracker } from "./readingBinder";
 

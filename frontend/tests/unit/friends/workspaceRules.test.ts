@@ -5,7 +5,7 @@ import type { PendingRow } from "../../../src/friends/pending";
 import { friendText, type FriendTextKey } from "../../../src/friends/texts";
 import { diagnosticsReport } from "../../../src/friends/workspace/diagnostics";
 import { parsePreferences } from "../../../src/friends/workspace/preferences";
-import { canSend, conversationRows, messageDelivery, titleFor, type WorkspaceView } from "../../../src/friends/workspace/presentation";
+import { canSend, conversationRows, messageDelivery, sendBlocker, titleFor, type WorkspaceView } from "../../../src/friends/workspace/presentation";
 import { keepIdentity, mergeConversationPage, mergeFriendPage, type FriendConversation } from "../../../src/friends/workspace/records";
 
 const t = (key: FriendTextKey) => friendText("zh-CN", key);
@@ -123,6 +123,18 @@ describe("who may write", () => {
     ["a visited own device without one within 24 h", `device:20001:${ME}:pc`, {}, staleDeviceText, false],
   ])("%s", (_name, conversation, over, messages, allowed) => {
     expect(canSend({ ...view(), ...over }, conversation, messages, NOW)).toBe(allowed);
+  });
+});
+
+describe("why the composer cannot send", () => {
+  it.each([
+    ["a friend's thread can send", "person:20001", () => false, [], null],
+    ["a pending incoming request", "person:30003", () => true, [], "confirmPendingHint"],
+    ["a former friend", "person:30003", () => false, [], "noLongerFriend"],
+    ["a visited own device without a recent incoming text", `device:20001:${ME}:pc`, () => false, [{ seq: 1, conversation: `device:20001:${ME}:pc`, direction: "in" as const, kind: "device.text", createdAt: iso(25 * 60) }], "missingReply"],
+    ["an expired share of a friend's device says nothing", "device:20001:20001:gone", () => false, [], null],
+  ])("%s", (_name, conversation, pending, messages, expected) => {
+    expect(sendBlocker(view(), conversation, messages, pending, NOW)).toBe(expected);
   });
 });
 
