@@ -137,7 +137,7 @@ export function createFriendThread(deps: ThreadDeps) {
     if (mode === "newer" && (first || held.after === null)) return;
     if (mode === "refresh" && !first && held.after !== null) return;
 
-    const saved = first ? position() : null;
+    const saved = first && mode !== "latest" ? position() : null;
     const cursor: Record<string, number> = {};
     if (saved && !saved.atBottom && saved.seq > 0) cursor.around = saved.seq;
     else if (mode === "older") cursor.before = held.before!;
