@@ -88,8 +88,31 @@ export async function readClipboardFilePaths(): Promise<ClipboardFileEntry[]> {
   }
 }
 
-export async function pickSaveFilePath(defaultPath: string): Promise<string | null | undefined> {
-  const pending = invokeDesktop<unknown>(DESKTOP_COMMANDS.desktopFsDialog, { mode: "save-file", defaultPath });
+export async function pickSaveFilePath(defaultPath: string, title?: string): Promise<string | null | undefined> {
+  const pending = invokeDesktop<unknown>(DESKTOP_COMMANDS.desktopFsDialog, { mode: "save-file", defaultPath, ...(title ? { title } : {}) });
+  if (!pending) return undefined;
+  try {
+    const answer = await pending;
+    return typeof answer === "string" ? answer : null;
+  } catch (error) {
+    recordDiagnosticEvent(describeError(error, "desktop_fs_dialog failed"));
+    return null;
+  }
+}
+
+export interface DialogFilter {
+  name: string;
+  /** Extensions without dots. */
+  extensions: string[];
+}
+
+/** The shell's open-file dialog: the chosen path, null when cancelled or failed, undefined outside the shell. */
+export async function pickFilePath(options: { title?: string; filters?: DialogFilter[] } = {}): Promise<string | null | undefined> {
+  const pending = invokeDesktop<unknown>(DESKTOP_COMMANDS.desktopFsDialog, {
+    mode: "pick-file",
+    ...(options.title ? { title: options.title } : {}),
+    ...(options.filters?.length ? { filters: options.filters } : {}),
+  });
   if (!pending) return undefined;
   try {
     const answer = await pending;

@@ -1,8 +1,10 @@
 // The plain composer of the open thread: Enter sends (not while an input method is composing),
 // Shift+Enter breaks the line; a reply quote can be dropped; when the thread cannot be written to
-// it says why instead.
+// it says why instead. Files come through the file, media and voice buttons, paste and drop.
 import { Show } from "solid-js";
 import { currentLanguage } from "../../foundation/i18n";
+import { showToast } from "../../foundation/ui/toast";
+import { ComposerFileButtons, ComposerFileList } from "../files";
 import { friendText, type FriendTextKey } from "../texts";
 import type { FriendsController } from "../workspace/friendsController";
 
@@ -11,6 +13,15 @@ export function FriendComposer(props: { controller: FriendsController }) {
   const t = (key: FriendTextKey) => friendText(currentLanguage(), key);
   const quoted = () => (c.state.selected ? c.state.replyRequests[c.state.selected] : undefined);
 
+  const files = c.fileCompose;
+  const hasContent = () => c.draft().trim() !== "" || files.chosen().length > 0;
+  const takeFiles = (list: FileList | null | undefined, event: Event) => {
+    const picked = [...(list ?? [])];
+    if (!picked.length) return;
+    event.preventDefault();
+    files.add(picked);
+  };
+
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== "Enter" || event.shiftKey || event.isComposing || event.keyCode === 229) return;
     event.preventDefault();
@@ -18,7 +29,13 @@ export function FriendComposer(props: { controller: FriendsController }) {
   };
 
   return (
-    <div class="fc-composer">
+    <div
+      class="fc-composer"
+      onDragOver={(event) => {
+        if (event.dataTransfer?.types.includes("Files")) event.preventDefault();
+      }}
+      onDrop={(event) => takeFiles(event.dataTransfer?.files, event)}
+    >
       <Show when={c.sendBlocker()}>{(key) => <p class="fc-blocked">{t(key())}</p>}</Show>
       <Show when={quoted()}>
         <p class="fc-quote">
@@ -28,7 +45,9 @@ export function FriendComposer(props: { controller: FriendsController }) {
           </button>
         </p>
       </Show>
+      <ComposerFileList files={files} />
       <div class="fc-composer-row">
+        <ComposerFileButtons files={files} disabled={!c.canSend()} notify={(text) => showToast(text, "error")} />
         <textarea
           class="fc-input"
           rows={2}
@@ -37,8 +56,9 @@ export function FriendComposer(props: { controller: FriendsController }) {
           placeholder={friendText(currentLanguage(), "placeholder", { name: c.currentTitle() })}
           onInput={(event) => c.writeDraft(event.currentTarget.value)}
           onKeyDown={onKeyDown}
+          onPaste={(event) => takeFiles(event.clipboardData?.files, event)}
         />
-        <button type="button" class="fc-send" disabled={!c.canSend() || c.draft().trim() === ""} onClick={() => void c.send()}>
+        <button type="button" class="fc-send" disabled={!c.canSend() || !hasContent() || !files.ready()} onClick={() => void c.send()}>
           {t("send")}
         </button>
       </div>

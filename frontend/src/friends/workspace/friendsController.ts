@@ -10,6 +10,7 @@ import { friendOwnerId, onOwnerChange, ownerSubjectKey } from "../../foundation/
 import { currentLanguage } from "../../foundation/i18n";
 import { friendChat, friendCommand, friendReception, normalizeFriendErrorCode } from "../bridge";
 import { subscribeFriendChanges } from "../changes";
+import { createFileCompose } from "../files/fileCompose";
 import { configurePendingStorage, localFriendSends, restoreFriendSends } from "../pending";
 import { isPlainRecord } from "../protocol";
 import { friendErrorTextKey, friendNotificationText, friendText, type FriendTextKey } from "../texts";
@@ -20,6 +21,7 @@ import * as show from "./presentation";
 import { friendMessageAnchor } from "./readingPosition";
 import { friendReadingStore } from "./readingStore";
 import { createFriendSender, defaultSendExecution, type SendExecution } from "./sender";
+import { replyRequestFor } from "./sendPayload";
 import { createFriendThread, pageVisible } from "./thread";
 import {
   conversationPeer,
@@ -209,6 +211,19 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
       void thread.loadHistory("latest");
       void refreshLocal();
     },
+  });
+
+  // The chosen files of the open conversation; a reply (quoted or implied) carries no files.
+  const fileCompose = createFileCompose({
+    conversation: () => (friendsUi.me ? null : friendsUi.selected),
+    limit: attachmentLimit,
+    enabled: attachmentsEnabled,
+    replying: () => {
+      const selected = friendsUi.selected;
+      return Boolean(selected && replyRequestFor(selected, account(), friendsUi.replyRequests[selected], messages()));
+    },
+    shared: canSend,
+    language: currentLanguage,
   });
 
   function deviceConnection(owner: string, deviceId: string): ConnectionMode {
@@ -798,6 +813,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     canSend,
     sendBlocker,
     draft: sender.draft,
+    fileCompose,
     incomingRequest,
     pendingRequestCount,
     isPendingRequestConversation,
