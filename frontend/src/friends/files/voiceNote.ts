@@ -80,6 +80,7 @@ export function createVoiceNote(deps: VoiceNoteDeps) {
   function meter(source: MediaStream): void {
     try {
       audio = new AudioContext();
+      void audio.resume().catch(() => undefined);
       const analyser = audio.createAnalyser();
       analyser.fftSize = LEVEL_SAMPLES;
       audio.createMediaStreamSource(source).connect(analyser);

@@ -1,5 +1,7 @@
 // The file composer's part of the message composer: the chosen files with their progress and a
 // remove button, the refusal or failure text, and the file, media and voice-note buttons.
+import ImageIcon from "lucide-solid/icons/image";
+import Paperclip from "lucide-solid/icons/paperclip";
 import { For, Show } from "solid-js";
 import { currentLanguage } from "../../../foundation/i18n";
 import type { FileCompose } from "../fileCompose";
@@ -42,10 +44,10 @@ export function ComposerFileButtons(props: { files: FileCompose; disabled: boole
   return (
     <span class="fc-tools">
       <button type="button" class="fc-tool fc-tool-file" title={t("file")} aria-label={t("file")} disabled={props.disabled} onClick={() => void props.files.pick(false)}>
-        📎
+        <Paperclip size={16} />
       </button>
       <button type="button" class="fc-tool fc-tool-media" title={t("media")} aria-label={t("media")} disabled={props.disabled} onClick={() => void props.files.pick(true)}>
-        🖼
+        <ImageIcon size={16} />
       </button>
       <VoiceNoteButton
         enabled={!props.disabled && props.files.allowed()}

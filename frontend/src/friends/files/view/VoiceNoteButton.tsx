@@ -1,5 +1,6 @@
 // The composer's voice-note button: idle it starts recording; recording it shows the level, the
 // time and the cancel and done buttons; while the recording is encoded it says so.
+import Mic from "lucide-solid/icons/mic";
 import { Match, Switch } from "solid-js";
 import { createVoiceNote, elapsedText, VOICE_TEXTS } from "../voiceNote";
 
@@ -34,7 +35,7 @@ export function VoiceNoteButton(props: { enabled: boolean; disabledTitle?: strin
           disabled={!props.enabled || voice.phase() !== "idle"}
           onClick={() => void voice.start()}
         >
-          🎙
+          <Mic size={16} />
         </button>
       </Match>
     </Switch>
