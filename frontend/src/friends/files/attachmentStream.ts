@@ -5,6 +5,7 @@
 import { daemonBaseUrl } from "../../foundation/bridge";
 import { onOwnerChange, ownerGeneration } from "../../foundation/engine/owner";
 import { FRIEND_STREAM_LIMIT_BYTES } from "../bridge";
+import { previewTooLarge, readAtMost } from "./boundedBytes";
 import { friendFileContent, friendPreviewTicket, type FileDirection } from "./fileBridge";
 
 export const TICKET_TTL_MS = 480_000;
@@ -115,40 +116,15 @@ export function firstFrameUrl(url: string): string {
 
 /** The attachment's bytes, at most 16 MiB: through the stream URL, else the content. */
 export async function attachmentBytes(ref: AttachmentRef, blobs: BlobUrls): Promise<Uint8Array> {
-  if (ref.size > FRIEND_STREAM_LIMIT_BYTES) throw Object.assign(new Error("friend_attachment_preview_too_large"), { code: "friend_attachment_preview_too_large" });
+  if (ref.size > FRIEND_STREAM_LIMIT_BYTES) throw previewTooLarge();
   const url = await attachmentStreamUrl(ref, blobs);
   if (url) {
     try {
-      return await readAtMost(await fetch(url, { credentials: "omit" }), FRIEND_STREAM_LIMIT_BYTES);
+      const response = await fetch(url, { credentials: "omit" });
+      if (response.ok && response.body) return await readAtMost(response.body, FRIEND_STREAM_LIMIT_BYTES);
     } catch (error) {
       if ((error as { code?: string })?.code === "friend_attachment_preview_too_large") throw error;
     }
   }
   return new Uint8Array(await (await friendFileContent(ref.request, ref.attachment, ref.direction)).arrayBuffer());
-}
-
-/** A response body of at most `limit` bytes; more is "friend_attachment_preview_too_large". */
-export async function readAtMost(response: Response, limit: number): Promise<Uint8Array> {
-  if (!response.ok || !response.body) throw new Error("friend_attachment_preview_failed");
-  const reader = response.body.getReader();
-  const chunks: Uint8Array[] = [];
-  let total = 0;
-  try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      total += value.byteLength;
-      if (total > limit) throw Object.assign(new Error("friend_attachment_preview_too_large"), { code: "friend_attachment_preview_too_large" });
-      chunks.push(value);
-    }
-  } finally {
-    reader.cancel().catch(() => undefined);
-  }
-  const bytes = new Uint8Array(total);
-  let at = 0;
-  for (const chunk of chunks) {
-    bytes.set(chunk, at);
-    at += chunk.byteLength;
-  }
-  return bytes;
 }

@@ -2,6 +2,7 @@
 // comes from a friend, so nothing here trusts its sizes: each entry inflates at most to the size
 // its directory declares and all of them together to 16 MiB; beyond that the user saves the file
 // and opens it elsewhere ("…preview_too_large").
+import { previewTooLarge as tooLarge, readAtMost } from "./boundedBytes";
 import { fileError } from "./hashFile";
 
 export interface Slide {
@@ -19,7 +20,6 @@ const END_SEARCH_BYTES = 65_557;
 export const PREVIEW_BYTES_CAP = 16 * 1024 * 1024;
 const SLIDE_NAME = /^ppt\/slides\/slide([0-9]+)\.xml$/i;
 
-const tooLarge = () => fileError("friend_attachment_preview_too_large");
 const broken = () => fileError("friend_attachment_preview_invalid");
 
 interface Entry {
@@ -67,29 +67,8 @@ function slideEntries(bytes: Uint8Array): Entry[] {
 }
 
 /** Inflates raw-deflate data, refusing to produce more than `limit` bytes. */
-async function inflateAtMost(data: Uint8Array, limit: number): Promise<Uint8Array> {
-  const stream = new Blob([data as BlobPart]).stream().pipeThrough(new DecompressionStream("deflate-raw"));
-  const reader = stream.getReader();
-  const chunks: Uint8Array[] = [];
-  let total = 0;
-  try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      total += value.byteLength;
-      if (total > limit) throw tooLarge();
-      chunks.push(value);
-    }
-  } finally {
-    reader.cancel().catch(() => undefined);
-  }
-  const out = new Uint8Array(total);
-  let at = 0;
-  for (const chunk of chunks) {
-    out.set(chunk, at);
-    at += chunk.byteLength;
-  }
-  return out;
+function inflateAtMost(data: Uint8Array, limit: number): Promise<Uint8Array> {
+  return readAtMost(new Blob([data as BlobPart]).stream().pipeThrough(new DecompressionStream("deflate-raw")), limit);
 }
 
 const ENTITIES: Record<string, string> = { amp: "&", lt: "<", gt: ">", quot: '"', apos: "'" };

@@ -22,7 +22,7 @@ function composer(over: Partial<FileComposeDeps> = {}) {
       language: () => "zh-CN",
       upload: async (file, _signal, progress) => {
         log.push(`start ${file.name}`);
-        progress("uploading", 0.5);
+        progress?.("uploading", 0.5);
         await new Promise((resolve) => setTimeout(resolve, 5));
         log.push(`end ${file.name}`);
         return { uploadId: `upload-${file.name}`, name: file.name, size: file.size, kind: "file", mime: "application/octet-stream" };
