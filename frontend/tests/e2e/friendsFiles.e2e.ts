@@ -6,7 +6,9 @@ import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
 import type { Page } from "playwright-core";
 import { afterAll, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { deflateRawSync } from "node:zlib";
 import { encodePng } from "../../../tests/fixtures/fake-services/puzzle-png.mjs";
+import { zip } from "../support/zipArchive";
 import { announceServices, saveScreenshot, skipStartupSplash, useTestBed, WORKSPACE_FRAME } from "./support/browser";
 
 const bed = useTestBed({ serve: "app", services: ["engine", "daemon"], signedIn: true });
@@ -130,6 +132,32 @@ describe("friend files on the app", () => {
     await saveScreenshot(page, "friends-files-html-preview-dark");
     await page.keyboard.press("Escape");
     await frame.waitFor({ state: "detached" });
+    await page.close();
+  });
+
+  it("shows a presentation's slides in number order and moves with the arrow keys", async () => {
+    const slide = (...texts: string[]) => Buffer.from(`<p:sld>${texts.map((t) => `<a:p><a:r><a:t>${t}</a:t></a:r></a:p>`).join("")}</p:sld>`);
+    const deck = zip([
+      { name: "ppt/slides/slide10.xml", data: deflateRawSync(slide()), method: 8, size: slide().length },
+      { name: "ppt/slides/slide1.xml", data: deflateRawSync(slide("季度总结", "收入增长 12%", "新用户 3,400")), method: 8, size: slide("季度总结", "收入增长 12%", "新用户 3,400").length },
+      { name: "ppt/slides/slide2.xml", data: slide("下季度计划"), method: 0, size: slide("下季度计划").length },
+    ]);
+    await seedThread([incoming(1, "幻灯片", [{ id: "ppt-1", name: "季度.pptx", kind: "file", mime: "application/vnd.openxmlformats-officedocument.presentationml.presentation", size: deck.length }])]);
+    await bed.fakes.control("daemon", "friends/files", { contents: { "ppt-1": { name: "季度.pptx", mime: "application/octet-stream", base64: Buffer.from(deck).toString("base64") } } });
+    const page = await openApp("dark");
+    await page.locator(`.fc-row[data-conversation="${THREAD}"]`).click();
+    await saveScreenshot(page, "friends-files-bubbles-dark");
+    await page.locator('.fc-attachment[data-attachment-id="ppt-1"]').getByRole("button", { name: "预览" }).click();
+    const title = page.locator(".fc-slide-title");
+    await expect.poll(() => title.textContent()).toBe("季度总结");
+    expect(await page.locator(".fc-slide p").allTextContents()).toEqual(["收入增长 12%", "新用户 3,400"]);
+    await saveScreenshot(page, "friends-files-slides-dark");
+    await page.keyboard.press("ArrowRight");
+    await expect.poll(() => title.textContent()).toBe("下季度计划");
+    await page.keyboard.press("ArrowRight");
+    await expect.poll(() => title.textContent()).toBe("Slide 10");
+    await page.keyboard.press("Escape");
+    await page.locator(".fc-viewer").waitFor({ state: "detached" });
     await page.close();
   });
 

@@ -54,6 +54,8 @@ describe("voice notes", () => {
 
     await record.click();
     await page.locator('.fc-voice[data-phase="recording"]').waitFor();
+    // The tone moves the level meter.
+    await expect.poll(() => page.locator(".fc-voice-level span").evaluate((bar: HTMLElement) => parseFloat(bar.style.width)), { timeout: 2_000 }).toBeGreaterThan(20);
     await page.waitForTimeout(2_000);
     expect(await page.locator(".fc-voice-time").textContent()).toMatch(/^0:0[12]$/);
     await saveScreenshot(page, "friends-voice-recording-dark");

@@ -68,6 +68,7 @@ export function AttachmentViewer(props: { name: string; content: ViewerContent; 
             </Match>
             <Match when={props.content.kind === "slides"}>
               <Show when={slides().length} fallback={<p class="fc-viewer-hint">{t("emptyPptHint")}</p>}>
+                <div class="fc-slides">
                 <section class="fc-slide" aria-label={t("pptPreview")}>
                   <h3 class="fc-slide-title">{slides()[slide()]!.title}</h3>
                   <For each={slides()[slide()]!.paragraphs}>{(text) => <p>{text}</p>}</For>
@@ -77,6 +78,7 @@ export function AttachmentViewer(props: { name: string; content: ViewerContent; 
                   <span>{slide() + 1} / {slides().length}</span>
                   <button type="button" disabled={slide() >= slides().length - 1} onClick={() => setSlide((n) => n + 1)}>{t("nextSlide")}</button>
                 </footer>
+                </div>
               </Show>
             </Match>
             <Match when={props.content.kind === "hint" && props.content}>
