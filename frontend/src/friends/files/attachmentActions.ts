@@ -87,6 +87,8 @@ function downloadThrough(url: string, name: string): void {
   link.href = url;
   link.download = name;
   link.rel = "noopener";
+  // A cross-origin stream URL ignores `download`: a new tab keeps the app where it is.
+  link.target = "_blank";
   document.body.append(link);
   link.click();
   link.remove();
