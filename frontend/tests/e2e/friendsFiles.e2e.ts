@@ -28,7 +28,10 @@ beforeAll(async () => {
   await new Promise<void>((resolve) => other.listen(0, "127.0.0.1", resolve));
   otherUrl = `http://127.0.0.1:${(other.address() as AddressInfo).port}`;
 });
-afterAll(() => new Promise<void>((resolve) => other.close(() => resolve())));
+afterAll(() => new Promise<void>((resolve) => {
+  other.close(() => resolve());
+  other.closeAllConnections();
+}));
 
 beforeEach(async () => {
   await bed.fakes.control("engine", "reset", {});
@@ -107,12 +110,13 @@ describe("friend files on the app", () => {
     await page.close();
   });
 
-  it("runs a friend's HTML file in a frame sandboxed to scripts whose fetches never leave", async () => {
+  it("runs a friend's HTML file in frames sandboxed to scripts whose fetches and navigation never leave", async () => {
     const html = `<p id="done">网页内容</p><script>
       fetch(${JSON.stringify(`${bed.serviceUrls().daemonUrl}/frends/command?probe=1`)}, { method: "POST", body: "{}" }).catch(() => {});
       fetch(${JSON.stringify(`${otherUrl}/probe`)}).catch(() => {});
       new Image().src = ${JSON.stringify(`${otherUrl}/pixel`)};
       document.body.dataset.ran = "yes";
+      setTimeout(() => { location.href = ${JSON.stringify(`${otherUrl}/navigate`)}; }, 700);
     </script>`;
     await seedThread([incoming(1, "网页", [{ id: "html-1", name: "报告.html", kind: "file", mime: "text/html", size: Buffer.byteLength(html) }])]);
     await bed.fakes.control("daemon", "friends/files", { contents: { "html-1": { name: "报告.html", mime: "text/html", base64: Buffer.from(html).toString("base64") } } });
@@ -124,12 +128,13 @@ describe("friend files on the app", () => {
     await frame.waitFor();
     expect(await frame.getAttribute("sandbox")).toBe("allow-scripts");
     expect(await frame.getAttribute("srcdoc")).toMatch(/^<meta http-equiv="Content-Security-Policy" content="default-src 'none'; script-src 'unsafe-inline'/);
-    const inner = page.frames().find((f) => f !== page.mainFrame() && f.parentFrame() === page.mainFrame())!;
-    await expect.poll(() => inner.evaluate(() => document.body.dataset.ran)).toBe("yes");
-    await page.waitForTimeout(500);
+    // The file's document is the frame inside the visible one.
+    const file = () => page.frames().find((f) => f.parentFrame() && f.parentFrame() !== page.mainFrame())!;
+    await expect.poll(() => file()?.evaluate(() => document.body.dataset.ran).catch(() => null)).toBe("yes");
+    await saveScreenshot(page, "friends-files-html-preview-dark");
+    await page.waitForTimeout(1_500);
     expect((await bed.fakes.requests("daemon")).filter((r) => r.path.includes("probe") || "probe" in (r.query ?? {}))).toEqual([]);
     expect(otherHits).toEqual([]);
-    await saveScreenshot(page, "friends-files-html-preview-dark");
     await page.keyboard.press("Escape");
     await frame.waitFor({ state: "detached" });
     await page.close();
