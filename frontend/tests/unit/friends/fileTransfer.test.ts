@@ -1,13 +1,17 @@
 // Friend file transfer against the fake daemon: hashing refuses too-large files before any work
 // and always ends its worker; uploads go in 2 MiB blocks from the daemon's position, are checked
-// by the daemon's SHA-256, and fail on an acknowledgement that does not advance.
+// by the daemon's SHA-256, and fail on an acknowledgement that does not advance; in the shell a
+// picked path is inspected by the daemon instead of uploaded.
 import { sha256 } from "@noble/hashes/sha2.js";
 import { bytesToHex } from "@noble/hashes/utils.js";
+import { createRoot } from "solid-js";
 import { beforeAll, describe, expect, it } from "vitest";
+import { createFileCompose } from "../../../src/friends/files/fileCompose";
 import { fileErrorTextKey } from "../../../src/friends/files/fileTexts";
 import { hashFile, type HashWorker } from "../../../src/friends/files/hashFile";
 import { uploadFriendFile } from "../../../src/friends/files/uploadFriendFile";
 import { FRIEND_ATTACHMENT_MAX_BYTES } from "../../../src/friends/protocol/sizes";
+import { resetFriendsUi } from "../../../src/friends/workspace/uiState";
 import type { FakeServices } from "../../support/fakeServices";
 import { useFriendsBed } from "./friendsBed";
 
@@ -116,5 +120,36 @@ describe("uploadFriendFile against the fake daemon", () => {
     const aborted = uploadFriendFile(file, control.signal, (phase) => phase === "uploading" && control.abort(), { hash: hashHere });
     expect(await codeOf(aborted)).toBe("friend_attachment_cancelled");
     expect(await blocks()).toHaveLength(2);
+  });
+});
+
+describe("picking a file in the shell", () => {
+  it("asks the shell's pick-file dialog (media filter), inspects the path and adds it ready; a cancel adds nothing", async () => {
+    const picked: Array<string | null> = ["/home/me/旅行.mp4", null, "/home/me/huge.iso"];
+    bed.useDaemonAt(fakes.addresses.daemon!.url, { desktop_fs_dialog: () => picked.shift() ?? null });
+    await fakes.control("daemon", "friends/files", {
+      inspect: { "/home/me/旅行.mp4": { name: "旅行.mp4", size: 3 * MIB, kind: "video", mime: "video/mp4" }, "/home/me/huge.iso": { name: "huge.iso", size: 1024 ** 3 + 1 } },
+    });
+    let dispose!: () => void;
+    const files = createRoot((end) => {
+      dispose = end;
+      return createFileCompose({ conversation: () => "person:20002", limit: () => 1024 ** 3, enabled: () => true, replying: () => false, shared: () => true, language: () => "zh-CN" });
+    });
+    await files.pick(true);
+    expect(files.chosen().map((f) => [f.name, f.path, f.state, f.kind])).toEqual([["旅行.mp4", "/home/me/旅行.mp4", "ready", "video"]]);
+    const [dialog] = bed.shellCalls().filter((call) => call.cmd === "desktop_fs_dialog");
+    expect(dialog!.args).toEqual({
+      mode: "pick-file",
+      title: "选择文件",
+      filters: [{ name: "Images / Video / Audio", extensions: ["png", "jpg", "jpeg", "gif", "webp", "avif", "mp4", "webm", "mov", "mp3", "wav", "m4a", "ogg", "aac", "flac", "opus"] }],
+    });
+    await files.pick(false);
+    expect(files.chosen()).toHaveLength(1);
+    await files.pick(false);
+    expect(files.chosen()).toHaveLength(1);
+    expect(files.error()).toBe("每个文件最多 1 GiB");
+    expect(bed.shellCalls().filter((call) => call.cmd === "desktop_fs_dialog").at(-1)!.args).toEqual({ mode: "pick-file", title: "选择文件" });
+    dispose();
+    resetFriendsUi();
   });
 });
