@@ -95,7 +95,7 @@ describe("friends workspace controller", () => {
     await controller.refresh();
     await bed.fakes.control("daemon", "requests", undefined, "DELETE");
     await bed.fakes.control("daemon", "script", {
-      ...command("conversations.list", { limit: 100 }), times: 1, delayMs: 300, body: { ok: true, data: { items: [], unreadCount: 0 } },
+      ...command("conversations.list", { limit: 100 }), times: 1, delayMs: 1500, body: { ok: true, data: { items: [], unreadCount: 0 } },
     });
     const runs = [controller.refreshLocal()];
     await bed.fakes.requestsSeen("daemon", "POST", "/frends/command");
