@@ -7,7 +7,7 @@ import { WindowChrome } from "../foundation/chrome";
 import { ToastHost } from "../foundation/ui";
 
 const AgentSplitShell = lazy(() => import("./MainWorkspace"));
-const PopoutWindowShell = lazy(() => import("../workspace/PopoutWindowShell"));
+const PopoutWindowShell = lazy(() => import("./PopoutWorkspace"));
 const UpdateNotice = lazy(() => import("../workspace/UpdateNotice"));
 const AppUpdateNotice = lazy(() => import("../apps/AppUpdateNotice"));
 

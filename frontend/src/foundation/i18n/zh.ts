@@ -1605,6 +1605,14 @@ export const zh = {
   "apps.permission.display": "屏幕共享",
   "apps.permission.deviceInfo": "设备列表",
   "apps.permission.clipboard": "剪贴板",
+  // The popout window of app tabs.
+  "popout.connecting": "连接主窗…",
+  "popout.appLoading": "应用加载中…",
+  "popout.closeWindow": "关闭窗口（等同关闭窗内全部标签）",
+  "popout.minimize": "最小化",
+  "popout.maximize": "最大化/还原",
+  "popout.closeTab": "关闭 {name}",
+  "popout.popOutFailed": "弹出窗口失败（仅桌面端支持）",
 } as const;
 
 export type MessageKey = keyof typeof zh;
