@@ -26,20 +26,6 @@ protected:
   GtkPopouts() : ShellFixture({{"/index.html", kPage}}) {}
 };
 
-// A primary-button press on the window's page, as the user's would reach it.
-void press_in(GtkWidget* view, double x, double y) {
-  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(view));
-  GdkEvent* event = gdk_event_new(GDK_BUTTON_PRESS);
-  event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(view)));
-  event->button.time = GDK_CURRENT_TIME;
-  event->button.x = x;
-  event->button.y = y;
-  event->button.button = GDK_BUTTON_PRIMARY;
-  gdk_event_set_device(event, gdk_seat_get_pointer(seat));
-  gtk_main_do_event(event);
-  gdk_event_free(event);
-}
-
 TEST_F(GtkPopouts, PagesLearnTheScreensAndThatWindowsCanBePlaced) {
   auto main = open("main", "index.html");
   ASSERT_TRUE(wait_report("main/ready"));
@@ -61,7 +47,7 @@ TEST_F(GtkPopouts, AGrabFollowsAButtonHeldInTheWindowTheTabCameFrom) {
 
   auto* view = gtk_bin_get_child(GTK_BIN(std::static_pointer_cast<platform::gtk::GtkWindowImpl>(main)->gtk_window()));
   ASSERT_NE(view, nullptr);
-  press_in(view, 40, 20);
+  button_at(view, 40, 20, GDK_BUTTON_PRESS);
   ASSERT_TRUE(popout->start_dragging());
   // Without a window manager GDK moves the window itself, holding the pointer until release.
   GdkDisplay* display = gdk_display_get_default();

@@ -37,6 +37,20 @@ function cachedThemeId(text: string | null): string | null {
   }
 }
 
+/** The window buttons at the strip's start: only close reaches the main window (as close-window). */
+const windowButtons = (label: string) =>
+  [
+    {
+      class: "zuvi-popout-window-button zuvi-popout-window-button--close",
+      text: "popout.closeWindow",
+      icon: X,
+      iconSize: 12,
+      run: () => emitPopoutEvent(POPOUT_EVENTS.closeWindow, { label }),
+    },
+    { class: "zuvi-popout-window-button", text: "popout.minimize", icon: Minus, iconSize: 12, run: () => void invokeWindowOperation("minimize")?.catch(() => {}) },
+    { class: "zuvi-popout-window-button", text: "popout.maximize", icon: Square, iconSize: 10, run: () => void invokeWindowOperation("toggle_maximize")?.catch(() => {}) },
+  ] as const;
+
 export default function PopoutWindowShell(props: { label: string }): JSX.Element {
   let strip: HTMLDivElement | undefined;
   const state = createPopoutWindowState();
@@ -185,33 +199,19 @@ export default function PopoutWindowShell(props: { label: string }): JSX.Element
         onPointerDown={onStripPointerDown}
       >
         <div class="zuvi-popout-window-buttons">
-          <button
-            type="button"
-            class="zuvi-popout-window-button zuvi-popout-window-button--close"
-            title={translate("popout.closeWindow")}
-            aria-label={translate("popout.closeWindow")}
-            onClick={() => emitPopoutEvent(POPOUT_EVENTS.closeWindow, { label: props.label })}
-          >
-            <X size={12} aria-hidden="true" />
-          </button>
-          <button
-            type="button"
-            class="zuvi-popout-window-button"
-            title={translate("popout.minimize")}
-            aria-label={translate("popout.minimize")}
-            onClick={() => void invokeWindowOperation("minimize")?.catch(() => {})}
-          >
-            <Minus size={12} aria-hidden="true" />
-          </button>
-          <button
-            type="button"
-            class="zuvi-popout-window-button"
-            title={translate("popout.maximize")}
-            aria-label={translate("popout.maximize")}
-            onClick={() => void invokeWindowOperation("toggle_maximize")?.catch(() => {})}
-          >
-            <Square size={10} aria-hidden="true" />
-          </button>
+          <For each={windowButtons(props.label)}>
+            {(button) => (
+              <button
+                type="button"
+                class={button.class}
+                title={translate(button.text)}
+                aria-label={translate(button.text)}
+                onClick={button.run}
+              >
+                <Dynamic component={button.icon} size={button.iconSize} aria-hidden="true" />
+              </button>
+            )}
+          </For>
         </div>
         <div class="zuvi-popout-tabs">
           <For each={state.tabIds()}>
