@@ -2,10 +2,10 @@
 // The sign-in gate against a daemon that takes connections and never answers the page (the fake
 // daemon's fault control, in force from its start): the window shows "正在检查本地登录状态…"
 // while it waits, costs next to no processor time meanwhile (the shell and its WebKit processes,
-// read from /proc), has only the page's web process left as soon as the start-up clip is over,
-// and
-// ends on the login panel with the time-out explained and the restart button, within the gate's
-// limits (5 s a call, 90 s of retries), never in an endless spinner.
+// read from /proc), has only the page's web process left as soon as the start-up clip is over
+// (and 10 s after start), and ends on the login panel with the time-out explained and the
+// restart button, within the gate's limits (5 s a call, 90 s of retries), never in an endless
+// spinner.
 //
 //   node gate_e2e.mjs --app <folder>/zuvi-desktop --driver /usr/bin/WebKitWebDriver --out <dir>
 import assert from "node:assert/strict";
