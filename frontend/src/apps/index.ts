@@ -18,3 +18,4 @@ export { AppFramePool } from "./stage/AppFramePool";
 export { mobilePreviews } from "./stage/mobilePreviews";
 export { ProviderPanel } from "./providers/ProviderPanel";
 export { framePool, isFrameLoaded, mobilePreviewUrl } from "./frames/framePool";
+export * from "./catalogue";
