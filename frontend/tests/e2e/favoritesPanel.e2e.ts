@@ -160,6 +160,7 @@ describe("favourites panel and app links in Chromium", () => {
     await dialog(page).getByRole("searchbox").fill("");
 
     await tile(page, "logview").click({ button: "right" });
+    await menu(page).waitFor();
     expect((await menu(page).getByRole("menuitem").allTextContents()).slice(0, 2)).toEqual(["安装应用", "复制链接"]);
     await menu(page).getByRole("menuitem", { name: "卸载" }).click();
     await page.getByText("此电脑尚未安装该应用").waitFor();
