@@ -128,6 +128,9 @@ describe("opening apps and app links", () => {
     const steps = (await daemonLog()).map((request) => `${request.method} ${request.path}`).filter((step) => step.startsWith("POST /ext/notes"));
     expect(steps).toEqual(["POST /ext/notes/enable", "POST /ext/notes/foreground"]);
     await expect(openAppById("cli.only")).rejects.toThrow("此应用提供命令功能，没有可打开的界面");
+    // An unreachable marketplace does not keep an installed app closed.
+    await fakes().control("daemon", "script", { method: "GET", path: "/ext/market/search", status: 502, body: { error: "down" } });
+    expect(await windowEvents(["zuvi:ext.focus"], () => openAppById("notes"))).toEqual([["zuvi:ext.focus", { pluginId: "notes" }]]);
   });
 });
 
