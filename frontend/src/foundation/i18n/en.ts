@@ -1614,4 +1614,10 @@ export const en: Record<MessageKey, string> = {
   "popout.maximize": "Maximize / restore",
   "popout.closeTab": "Close {name}",
   "popout.popOutFailed": "Could not pop out the window (desktop app only)",
+
+  "apps.fileAccess.title": "Let the app access this file?",
+  "apps.fileAccess.message": "\"{app}\" asks to {operation} the file below, which is not a file you chose for this app and not inside a folder you chose.",
+  "apps.fileAccess.read": "read",
+  "apps.fileAccess.write": "write",
+  "apps.fileAccess.allow": "Allow",
 };
