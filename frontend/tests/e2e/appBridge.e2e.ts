@@ -108,7 +108,6 @@ describe("the mini-app message bridge", () => {
       dispatchEvent(new PopStateEvent("popstate"));
     });
     await page.locator(`[data-theme-base] [data-value="${theme}"]`).evaluate((button: HTMLElement) => button.click());
-    await saveScreenshot(page, `app-bridge-settings-${theme}`);
     await page.evaluate(() => history.back());
     await page.locator(WORKSPACE_FRAME).waitFor();
   }
@@ -155,8 +154,8 @@ describe("the mini-app message bridge", () => {
     await expect.poll(() => shownTheme(page)).toBe(`${start} / ${start}`);
   });
 
-  it("serves A's picked files, asks for anything else, and gives hostile B nothing of A's", async () => {
-    const page = await openWorkspace({ shell: true });
+  it.each(["light", "dark"] as const)("serves A's picked files, asks for anything else, and gives hostile B nothing of A's (%s)", async (theme) => {
+    const page = await openWorkspace({ shell: true, theme });
     const a = appFrame(page, "a")!;
     const b = appFrame(page, "b")!;
 
@@ -186,7 +185,7 @@ describe("the mini-app message bridge", () => {
     await prompt.waitFor();
     expect(await page.getByTestId("file-access-path").textContent()).toBe("/home/u/x");
     expect(await prompt.textContent()).toContain("应用A");
-    await saveScreenshot(page, "app-bridge-file-access-prompt");
+    await saveScreenshot(page, `app-bridge-file-access-prompt-${theme}`);
     await page.keyboard.press("Escape");
     await expect.poll(() => answerTo("a", "r3")).toMatchObject({ error: "fs_path_denied" });
     await ask(a, { type: "zuvi:fs:read", requestId: "r4", path: "/home/u/x" });
