@@ -259,3 +259,31 @@ it("relays app links with the frame's own app id, and sizes the frame for a debu
   a.ask({ type: "zuvi:debug:resize", reset: true });
   expect([a.element.style.width, a.element.style.height, a.element.style.border]).toEqual(["", "", ""]);
 });
+
+it("takes a newer record of its own app only: a new cloud owner gets a fresh injector, new permissions count at once", async () => {
+  const bed = setUp();
+  const injectors: Array<{ owner: unknown; refreshed: number; cleaned: boolean }> = [];
+  const attachCloudConfigInjector = (_frame: HTMLIFrameElement, app: InstalledApp) => {
+    const injector = { owner: app.manifest.ownerUserId, refreshed: 0, cleaned: false };
+    injectors.push(injector);
+    return { refresh: () => void injector.refreshed++, cleanup: () => void (injector.cleaned = true) };
+  };
+  const cloud = (owner: string, permissions?: Record<string, unknown>) => ({ manifest: { ...appRecord("a", permissions).manifest, cloud: { enabled: true }, ownerUserId: owner } });
+  const a = bed.frame(cloud("u1"), { attachCloudConfigInjector });
+  a.bridge.updatePlugin(cloud("u1", { write: true }));
+  a.bridge.updatePlugin({ manifest: { id: "other", ownerUserId: "u2" } });
+  expect(injectors).toEqual([{ owner: "u1", refreshed: 0, cleaned: false }]);
+  a.bridge.updatePlugin(cloud("u2", { write: true }));
+  expect(injectors).toEqual([
+    { owner: "u1", refreshed: 0, cleaned: true },
+    { owner: "u2", refreshed: 1, cleaned: false },
+  ]);
+
+  a.ask({ type: "zuvi:fs:write", requestId: "w", path: "/tmp/f", contentBase64: "eA==" });
+  await settled();
+  expect(bed.questions.map((q) => q.question.operation)).toEqual(["write"]);
+  a.bridge();
+  a.bridge.updatePlugin(cloud("u3"));
+  expect(injectors).toHaveLength(2);
+  expect(injectors[1]!.cleaned).toBe(true);
+});
