@@ -5,6 +5,8 @@ import { Show } from "solid-js";
 import { currentLanguage } from "../../foundation/i18n";
 import { friendText, type FriendTextKey } from "../texts";
 import type { FriendsController } from "../workspace/friendsController";
+import { ContextRing } from "./ContextRing";
+import { ExecutionPicker } from "./ExecutionPicker";
 
 export function FriendComposer(props: { controller: FriendsController }) {
   const c = props.controller;
@@ -27,6 +29,12 @@ export function FriendComposer(props: { controller: FriendsController }) {
             ×
           </button>
         </p>
+      </Show>
+      <Show when={c.execution.active()}>
+        <div class="fc-composer-tools">
+          <ExecutionPicker controller={c} />
+          <ContextRing usage={c.execution.contextUsage()} />
+        </div>
       </Show>
       <div class="fc-composer-row">
         <textarea

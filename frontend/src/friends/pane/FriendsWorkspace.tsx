@@ -5,8 +5,11 @@ import { currentLanguage } from "../../foundation/i18n";
 import { friendText, type FriendTextKey } from "../texts";
 import { createFriendsController } from "../workspace/friendsController";
 import type { ListRow } from "../workspace/presentation";
+import { HumanCheckHost } from "../sharing/HumanCheckDialog";
 import { FriendThread } from "./FriendThread";
+import { ShareDialog } from "./ShareDialog";
 import "./friendsWorkspace.css";
+import "./sessionsSharing.css";
 
 function shortTime(at: number, language: string): string {
   if (!at) return "";
@@ -84,6 +87,10 @@ export default function FriendsWorkspace() {
       <Show when={!controller.state.me && controller.state.selected} keyed>
         <FriendThread controller={controller} onBack={() => controller.select(null)} />
       </Show>
+      <Show when={controller.sharing.dialog()}>
+        <ShareDialog controller={controller} />
+      </Show>
+      <HumanCheckHost />
     </section>
   );
 }

@@ -825,6 +825,9 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     execution,
     receptionPolicy,
     sharing,
+    /** A device's name as shown: the generic label when the name says nothing a person chose. */
+    deviceLabel: (device: FriendDevice | undefined) => (device ? (normalizeDeviceName(device.name, device.deviceId) ?? t("device")) : t("device")),
+    personName: (id: string) => show.personName(view(), id, t),
     history: thread.history,
     awayFromLatest: thread.awayFromLatest,
     devices,
