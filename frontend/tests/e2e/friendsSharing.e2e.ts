@@ -2,9 +2,9 @@
 // session menu and the composer's execution picker from the device's catalog; approving a friend's
 // device request opens the share dialog, and sending the SMS code opens the human check above it,
 // with its focus rules, a puzzle of the wrong shape refused, and the slider's value verified.
-import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
-import { announceServices, saveScreenshot, skipStartupSplash, useTestBed, WORKSPACE_FRAME } from "./support/browser";
+import { saveScreenshot, useTestBed } from "./support/browser";
+import { openFriendsApp } from "./support/friendsApp";
 
 const bed = useTestBed({ serve: "app", services: ["engine", "daemon"], signedIn: true });
 const ME = "10001";
@@ -20,26 +20,7 @@ beforeEach(async () => {
   await bed.fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
 });
 
-async function openApp(theme: string): Promise<Page> {
-  const page = await bed.newPage();
-  page.setDefaultTimeout(10_000);
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.addInitScript((preference) => {
-    if (!sessionStorage.getItem("fresh-storage")) {
-      localStorage.clear();
-      sessionStorage.setItem("fresh-storage", "1");
-    }
-    localStorage.setItem("zuvi.theme.preference", preference);
-    localStorage.setItem("zuvi:agent-sidebar-docked", "true");
-  }, theme);
-  await announceServices(page, bed.serviceUrls());
-  await skipStartupSplash(page);
-  await page.goto(`${bed.server.url}/agent`);
-  await page.locator(WORKSPACE_FRAME).waitFor();
-  if (!(await page.locator(".fc-workspace").isVisible())) await page.getByRole("button", { name: "好友消息" }).click();
-  await page.locator(".fc-workspace").waitFor();
-  return page;
-}
+const openApp = (theme: string) => openFriendsApp(bed, theme);
 
 /** Two sessions on the friend's device: a request and the agent's reply in each. */
 function deviceSessions() {

@@ -7,7 +7,7 @@ import { friendCommand } from "../../../src/friends/bridge";
 import { localFriendSends } from "../../../src/friends/pending";
 import type { HumanCheckPurpose } from "../../../src/friends/sharing/humanCheck";
 import { createFriendsController, type FriendsController } from "../../../src/friends/workspace/friendsController";
-import { useFriendsBed } from "./friendsBed";
+import { stubLocalStorage, useFriendsBed } from "./friendsBed";
 
 const bed = useFriendsBed();
 const roots: Array<() => void> = [];
@@ -36,12 +36,7 @@ const logged = async (path: string) => (await bed.fakes.requests("daemon")).filt
 
 beforeEach(() => {
   check = solve;
-  const store = new Map<string, string>();
-  vi.stubGlobal("localStorage", {
-    getItem: (key: string) => store.get(key) ?? null,
-    setItem: (key: string, value: string) => void store.set(key, String(value)),
-    removeItem: (key: string) => void store.delete(key),
-  });
+  stubLocalStorage();
 });
 afterEach(() => {
   for (const dispose of roots.splice(0)) dispose();
