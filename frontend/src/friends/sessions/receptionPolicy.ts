@@ -92,8 +92,8 @@ export function createReceptionPolicy(deps: ReceptionPolicyDeps) {
       setText(next);
       setStatus(null);
     },
-    /** An account switch: nothing of the previous account's text stays; loads again. */
-    restart(): void {
+    /** An account switch: nothing of the previous account's text stays; loads again when signed in. */
+    restart(signedIn = true): void {
       batch(() => {
         setText("");
         setRevision(0);
@@ -101,7 +101,7 @@ export function createReceptionPolicy(deps: ReceptionPolicyDeps) {
         setBusy(false);
         setStatus(null);
       });
-      void load();
+      if (signedIn) void load();
     },
   };
 }

@@ -732,6 +732,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
       setActionBusy(false);
       setAccount(friendOwnerId());
     });
+    receptionPolicy.restart(owner !== null);
     if (!owner) return;
     const preferences = readPreferences(friendUiScope());
     setFriendsUi({
@@ -752,7 +753,6 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
       })
       .catch(() => undefined);
     void refresh(true);
-    receptionPolicy.restart();
   }
 
   startForOwner();

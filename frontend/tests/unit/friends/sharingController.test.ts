@@ -5,7 +5,7 @@ import { createRoot } from "solid-js";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { friendCommand } from "../../../src/friends/bridge";
 import { localFriendSends } from "../../../src/friends/pending";
-import type { HumanCheckPurpose } from "../../../src/friends/sharing/humanCheck";
+import { humanCheckRequest, requestHumanProof, type HumanCheckPurpose } from "../../../src/friends/sharing/humanCheck";
 import { createFriendsController, type FriendsController } from "../../../src/friends/workspace/friendsController";
 import { stubLocalStorage, useFriendsBed } from "./friendsBed";
 
@@ -116,6 +116,21 @@ describe("the share ceremony", () => {
     sharing.closeShareDialog();
     expect([sharing.password(), sharing.code(), sharing.dialog()]).toEqual(["", "", null]);
     await vi.waitFor(async () => expect(await logged("/frends/chat/share/client/cancel")).toHaveLength(1));
+  });
+});
+
+describe("an account switch during a ceremony", () => {
+  it("closes the dialog and the open human check, and forgets what was typed", async () => {
+    const { sharing } = await mount();
+    sharing.openShareDialog(LOCAL.deviceId, FRIEND);
+    await sharing.startClientShare(FRIEND);
+    sharing.setPassword("secret");
+    const open = requestHumanProof("friend.share.code", sharing.ceremony()!.ceremonyId);
+    expect(humanCheckRequest()).not.toBeNull();
+    await bed.signIn("10002");
+    expect(await open).toBeNull();
+    expect(humanCheckRequest()).toBeNull();
+    expect([sharing.password(), sharing.dialog(), sharing.ceremony()]).toEqual(["", null, null]);
   });
 });
 
