@@ -9,7 +9,7 @@ import { batch, createMemo, createSignal } from "solid-js";
 import { friendChat, normalizeFriendErrorCode } from "../bridge";
 import { friendSendQueue, type StagedSend } from "../pending";
 import { isMobileNumber, isPlainRecord } from "../protocol";
-import { friendErrorTextKey, type FriendTextKey } from "../texts";
+import { friendErrorTextKey, friendText, type FriendTextKey } from "../texts";
 import { timeOf, type Friend, type FriendDevice, type FriendMessage } from "../workspace/records";
 import { sendPayload } from "../workspace/sendPayload";
 import { friendsUi, setFriendsUi } from "../workspace/uiState";
@@ -19,6 +19,7 @@ import {
   readShareRequest,
   readShareResult,
   resendSeconds,
+  shareExpiry,
   writeShareRequest,
   writeShareResult,
   type ShareDuration,
@@ -486,6 +487,12 @@ export function createDeviceSharing(deps: SharingDeps) {
     chooseSharePeer: (peer: string) => {
       const open = dialog();
       if (open) setDialog({ ...open, peerId: peer });
+    },
+    /** A share's end as shown: `sharePermanent`, or `shareUntil` with the date in the interface language. */
+    shareExpiry(validUntil: unknown): string {
+      const end = shareExpiry(validUntil, deps.language());
+      if (!end || end.permanent) return friendText(deps.language(), "sharePermanent");
+      return friendText(deps.language(), "shareUntil", { date: end.date });
     },
     shareDuration: duration,
     setShareDuration: setDuration,
