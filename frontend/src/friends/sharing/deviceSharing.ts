@@ -188,7 +188,7 @@ export function createDeviceSharing(deps: SharingDeps) {
     const wanted = new Set(current?.requestId === requestId ? current.selected : []);
     const chosen = activeOwnDevices().filter((d) => wanted.has(d.deviceId));
     const signer = chosen.find((d) => d.local && d.canShare !== false) ?? localShareableDevice();
-    if (!signer || chosen.length === 0) {
+    if (!signer) {
       deps.setError("deviceRequestNoLocal");
       return;
     }
