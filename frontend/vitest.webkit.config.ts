@@ -12,9 +12,5 @@ export default defineConfig({
     // rectangles; they run in Chromium only for now.
     include: ["tests/e2e/transcript.e2e.ts", "tests/e2e/sessionComposer.e2e.ts"],
     env: { ZUVI_E2E_ENGINE: "webkit" },
-    // Now and then a streamed reply still comes out garbled in WebKitGTK (an open fault the
-    // streaming check catches about one run in several): a case fails only when it fails three
-    // times, so the run still stops a change that breaks streaming for good.
-    retry: 2,
   },
 });

@@ -1,9 +1,9 @@
 #!/usr/bin/env node
-// The message list in Debian's Chromium (the browser-test harness against the fake engine):
-// 1. opening a 10,000-message session beside a 100-message one: the time from mounting the list
-//    to its first row on screen (goal: the long session within 2× of the short one);
-// 2. the 95th-percentile frame time while the reply streams 60 deltas a second beside the same
-//    list idle (goal: under 50 ms).
+// The message list in Debian's Chromium (the browser-test harness against the fake engine): the
+// 95th-percentile frame time while a reply streams 60 deltas a second beside the same list idle
+// (goal: under 50 ms). Opening a long session is measured in the real shell against a bare
+// WebKitGTK page (bench/shell-transcript-bench.mjs): opening shows the last page only, so a
+// long session beside a short one here would compare two equal jobs.
 // Run from frontend/: `npm run bench` (or `node ../bench/frontend/transcript-list-bench.mjs`).
 import { createReadStream, mkdtempSync, rmSync, statSync } from "node:fs";
 import { createServer } from "node:http";
@@ -12,9 +12,7 @@ import { extname, join, normalize } from "node:path";
 import { pathToFileURL } from "node:url";
 import { frontend, importFrontendPackage } from "./bench-support.mjs";
 
-const LONG = Number(process.env.BENCH_LONG_MESSAGES ?? 10_000);
 const SHORT = 100;
-const ROUNDS = Number(process.env.BENCH_ROUNDS ?? 5);
 const STREAM_MS = 3_000;
 const CHROMIUM = process.env.ZUVI_CHROMIUM ?? "/usr/bin/chromium";
 
@@ -56,7 +54,6 @@ const percentile = (values, p) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 };
-const median = (values) => percentile(values, 50);
 
 const harness = await buildHarness();
 const site = await serve(harness);
@@ -89,24 +86,6 @@ async function harnessPage() {
   return page;
 }
 
-/** Milliseconds from mounting the list to its first row element on screen. */
-async function openTime(sessionId) {
-  const page = await harnessPage();
-  const ms = await page.evaluate(async (id) => {
-    const start = performance.now();
-    const opened = window.__harness.transcript.open({ sessionId: id, workspace: "/work/bench" });
-    await new Promise((resolve) => {
-      const check = () => (document.querySelector('[data-row-id^="u_"], [data-row-id^="t_"]') ? resolve() : requestAnimationFrame(check));
-      check();
-    });
-    const elapsed = performance.now() - start;
-    await opened;
-    return elapsed;
-  }, sessionId);
-  await page.close();
-  return ms;
-}
-
 /** Frame intervals over `ms` while `during` runs beside. */
 async function frameTimes(page, ms, during) {
   const frames = page.evaluate((span) => new Promise((resolve) => {
@@ -126,15 +105,7 @@ async function frameTimes(page, ms, during) {
 }
 
 try {
-  const longId = await session(conversation(LONG));
   const shortId = await session(conversation(SHORT));
-  await openTime(shortId); // warm-up
-  const longTimes = [];
-  const shortTimes = [];
-  for (let round = 0; round < ROUNDS; round += 1) {
-    shortTimes.push(await openTime(shortId));
-    longTimes.push(await openTime(longId));
-  }
 
   const page = await harnessPage();
   await page.evaluate((id) => window.__harness.transcript.open({ sessionId: id, workspace: "/work/bench" }), shortId);
@@ -157,15 +128,13 @@ try {
   await page.close();
 
   const report = {
-    messages: { long: LONG, short: SHORT },
-    firstRowsMs: { long: Number(median(longTimes).toFixed(1)), short: Number(median(shortTimes).toFixed(1)) },
-    firstRowsLongOverShort: Number((median(longTimes) / median(shortTimes)).toFixed(2)),
+    messages: SHORT,
     deltasSent: sent,
     frameP95Ms: { streaming: Number(percentile(streaming, 95).toFixed(1)), idle: Number(percentile(idle, 95).toFixed(1)) },
     frameP95StreamingOverIdle: Number((percentile(streaming, 95) / percentile(idle, 95)).toFixed(2)),
-    goal: "firstRowsLongOverShort under 2; frameP95Ms.streaming under 50",
+    goal: "frameP95Ms.streaming under 50",
   };
-  if (!(median(shortTimes) > 0) || !(median(longTimes) > 0) || !(percentile(idle, 95) > 0) || sent < 60 || shownText === 0) {
+  if (!(percentile(idle, 95) > 0) || sent < 60 || shownText === 0) {
     throw new Error(`implausible run: ${JSON.stringify(report)}`);
   }
   console.log(JSON.stringify(report, null, 2));

@@ -33,6 +33,14 @@ struct PhysicalPosition {
   int y = 0;
 };
 
+// A screen as the display server reports it: its place and size in physical pixels.
+struct Monitor {
+  std::string name;
+  PhysicalPosition position;
+  PhysicalSize size;
+  double scale_factor = 1.0;
+};
+
 struct Rgba {
   std::uint8_t red = 255;
   std::uint8_t green = 255;
@@ -124,6 +132,8 @@ public:
   virtual Result<PhysicalSize> outer_size() const = 0;
   virtual Result<double> scale_factor() const = 0;
   virtual Result<std::string> title() const = 0;
+  // The screen the window is on; none when the backend cannot tell.
+  virtual Result<std::optional<Monitor>> current_monitor() const { return std::optional<Monitor>{}; }
 
   // Raises CloseRequested; unless a hook prevents it the window is then destroyed.
   virtual Result<void> close() = 0;

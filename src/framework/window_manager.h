@@ -33,6 +33,8 @@ public:
   virtual std::shared_ptr<Window> get_window(std::string_view label) const = 0;
   virtual std::shared_ptr<WebView> get_web_view(std::string_view label) const = 0;
   virtual std::vector<std::shared_ptr<Window>> windows() const = 0;
+  // The screens of the display, the primary one first; empty when the backend knows none.
+  virtual std::vector<Monitor> monitors() const { return {}; }
 
   virtual void set_window_event_handler(WindowEventHandler handler) = 0;
   virtual void set_page_load_handler(PageLoadHandler handler) = 0;

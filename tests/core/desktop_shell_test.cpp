@@ -132,6 +132,18 @@ TEST(DesktopShellWindows, ClosingMainDuringSystemShutdownExitsAndStopsTwice) {
   EXPECT_EQ(f.stops, 2);
 }
 
+TEST(DesktopShellWindows, APopoutClosedDuringSystemShutdownClosesSilently) {
+  ShellFixture f;
+  auto popout = f.open_window("popout:a");
+  std::vector<nlohmann::json> closes;
+  f.app.event_bus.listen("zuvi-popout:close-window", [&](const nlohmann::json& p) { closes.push_back(p); });
+  f.app.system_session.shutting_down_flag = true;
+  ASSERT_TRUE(popout->close());
+  f.app.event_loop.run_until_idle();
+  EXPECT_TRUE(closes.empty());  // the registry keeps it for the next start
+  EXPECT_FALSE(popout->alive());
+}
+
 TEST(DesktopShellTray, LeftClickShowsEverythingAndQuitExits) {
   ShellFixture f;
   ScopedEnv env;

@@ -60,21 +60,25 @@ inline std::string eval_js(WebKitWebView* view, const std::string& script) {
   return outcome.text;
 }
 
+// A press or release of the primary button at (x, y) of the widget's window, as a user's
+// would reach it.
+inline void button_at(GtkWidget* widget, double x, double y, GdkEventType type) {
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+  GdkEvent* event = gdk_event_new(type);
+  event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.x = x;
+  event->button.y = y;
+  event->button.button = GDK_BUTTON_PRIMARY;
+  gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
 // A click of the primary button at (x, y) of the widget's window, as a user's would reach it:
 // pages treat it as a user gesture (popups, navigations of the top frame by a frame).
 inline void click_at(GtkWidget* widget, double x, double y) {
-  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
-  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
-    event->button.time = GDK_CURRENT_TIME;
-    event->button.x = x;
-    event->button.y = y;
-    event->button.button = GDK_BUTTON_PRIMARY;
-    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) button_at(widget, x, y, type);
 }
 
 // Serves fixed pages from memory, with the entry-page fallback of the real table.

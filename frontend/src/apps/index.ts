@@ -18,3 +18,7 @@ export { AppFramePool } from "./stage/AppFramePool";
 export { mobilePreviews } from "./stage/mobilePreviews";
 export { ProviderPanel } from "./providers/ProviderPanel";
 export { framePool, isFrameLoaded, mobilePreviewUrl } from "./frames/framePool";
+export * from "./catalogue";
+export { attachAppBridge, type AppBridge, type AppBridgeOptions, type AppLinkRequest } from "./bridge/appBridge";
+export { requestFriendPick, currentFriendPickRequest, settleFriendPick, type FriendPickAnswer, type FriendPickRequest } from "./bridge/friendPickQueue";
+export { installNativeViewBridge, type AttachNativeViewBridge } from "./bridge/nativeViewSlot";

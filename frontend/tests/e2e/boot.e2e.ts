@@ -63,10 +63,10 @@ describe("boot of the built page in Chromium", () => {
     const { page, errors, requests } = await newPage();
     await skipStartupSplash(page);
     await page.goto(bed.server.url + "/index.html?popout-window=popout%3Atab-1&x=2#/a");
-    await page.getByTestId("popout-placeholder").waitFor();
+    await page.getByTestId("popout-window").waitFor();
     const url = new URL(page.url());
     expect([url.pathname, url.search, url.hash]).toEqual(["/index.html", "?popout-window=popout%3Atab-1&x=2", "#/a"]);
-    expect(await page.getByTestId("popout-placeholder").textContent()).toContain("popout:tab-1");
+    expect(await page.getByTestId("popout-window").getAttribute("data-popout-label")).toBe("popout:tab-1");
     expect(await page.evaluate(() => document.body.classList.contains("zuvi-popout-window"))).toBe(true);
     expect(await page.locator(WORKSPACE_FRAME).count()).toBe(0);
     expect(requests.filter((path) => path.includes("AgentSplitShell"))).toEqual([]);

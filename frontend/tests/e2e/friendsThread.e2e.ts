@@ -3,7 +3,8 @@
 // the reading position survives a reload (the same message back at its offset).
 import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
-import { announceServices, saveScreenshot, skipStartupSplash, useTestBed, WORKSPACE_FRAME } from "./support/browser";
+import { saveScreenshot, useTestBed, WORKSPACE_FRAME } from "./support/browser";
+import { openFriendsApp, openFriendsPane } from "./support/friendsApp";
 
 const bed = useTestBed({ serve: "app", services: ["engine", "daemon"], signedIn: true });
 const FRIEND = "20001";
@@ -25,32 +26,7 @@ function longThread() {
   }));
 }
 
-async function openFriends(page: Page): Promise<void> {
-  if (!(await page.locator(".fc-workspace").isVisible())) await page.getByRole("button", { name: "好友消息" }).click();
-  await page.locator(".fc-workspace").waitFor();
-}
-
-async function openApp(theme: string): Promise<Page> {
-  const page = await bed.newPage();
-  page.setDefaultTimeout(10_000);
-  await page.setViewportSize({ width: 1280, height: 800 });
-  await page.addInitScript((preference) => {
-    // The browser profile is shared by the file's tests: each page starts from empty storage
-    // (kept across its own reloads).
-    if (!sessionStorage.getItem("fresh-storage")) {
-      localStorage.clear();
-      sessionStorage.setItem("fresh-storage", "1");
-    }
-    localStorage.setItem("zuvi.theme.preference", preference);
-    localStorage.setItem("zuvi:agent-sidebar-docked", "true");
-  }, theme);
-  await announceServices(page, bed.serviceUrls());
-  await skipStartupSplash(page);
-  await page.goto(`${bed.server.url}/agent`);
-  await page.locator(WORKSPACE_FRAME).waitFor();
-  await openFriends(page);
-  return page;
-}
+const openApp = (theme: string) => openFriendsApp(bed, theme);
 
 /** The first message reaching below the history's top, and its offset from that top. */
 const firstVisible = (page: Page) =>
@@ -118,7 +94,7 @@ describe("a friend's thread on the app", () => {
     expect(before.key).not.toBe("request:r-300");
     await page.reload();
     await page.locator(WORKSPACE_FRAME).waitFor();
-    await openFriends(page);
+    await openFriendsPane(page);
     const anchor = page.locator(`.fc-history [data-anchor-key="${before.key}"]`);
     await anchor.waitFor();
     await expect.poll(async () => {

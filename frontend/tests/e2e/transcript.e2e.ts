@@ -114,21 +114,20 @@ describe("message list", () => {
     await page.close();
   });
 
-  // Holds the picture's answer with request routing, which WebDriver has not: Chromium only.
-  it.skipIf(IN_WEBKIT).each([
+  it.each([
     { reader: "scrolled up 100 px", scrollUp: true },
     { reader: "following the end", scrollUp: false },
   ])("a picture in the last row that loads late, reader $reader", async ({ scrollUp }) => {
     const { assetId } = (await bed.fakes.control("engine", "assets", { width: 320, height: 240 })) as { assetId: string };
     const url = `${engineUrl()}/agent/asset/${assetId}`;
     const picture = { id: "pic", role: "assistant", createdAt: 9_000, parts: [{ id: "pic_p", kind: "image", image: { url, name: "late.png", mime: "image/png" } }] };
+    // The engine holds the picture's answer until the test lets it go.
+    await bed.fakes.control("engine", "script", { method: "GET", path: `/agent/asset/${assetId}`, hold: "picture" });
     const page = await bed.newPage();
-    let held: (() => Promise<void>) | undefined;
-    await page.route(`${url}*`, (route) => void (held = () => route.continue()));
     await openTranscript({ page, history: [...conversation(60), picture] });
     await loadAll(page);
     await page.locator('[data-row-id="i_pic_pic_p"]').waitFor();
-    await expect.poll(() => held !== undefined).toBe(true);
+    await expect.poll(async () => (await bed.fakes.requests("engine")).some((request) => request.path === `/agent/asset/${assetId}`)).toBe(true);
     await page.evaluate(() => window.__harness.transcript.frames(3));
     if (scrollUp) {
       await page.evaluate(() => document.querySelector("[data-message-scroller]")!.scrollBy(0, -100));
@@ -136,7 +135,7 @@ describe("message list", () => {
     }
     const before = await metrics(page);
     expect(before.following).toBe(!scrollUp);
-    await held!();
+    await bed.fakes.control("engine", "release", { hold: "picture" });
     const image = page.locator('[data-row-id="i_pic_pic_p"] img');
     await expect.poll(() => image.evaluate((element) => (element as HTMLImageElement).complete && (element as HTMLImageElement).naturalHeight > 0)).toBe(true);
     await page.evaluate(() => window.__harness.transcript.frames(3));

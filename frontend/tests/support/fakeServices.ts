@@ -25,6 +25,8 @@ export interface LoggedRequest {
   headers: Record<string, string>;
   body: unknown;
   at: number;
+  /** When the answer was sent. */
+  doneAt?: number;
   /** The client gave up before the answer was complete. */
   aborted?: boolean;
 }

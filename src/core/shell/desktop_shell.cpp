@@ -92,7 +92,9 @@ void DesktopShell::handle_window_event(framework::Window& window, framework::Win
     show_tray_park_hint();
     return;
   }
-  if (label.size() >= kPopoutPrefix.size() && label.starts_with(kPopoutPrefix))
+  // While the system shuts down the main window's page must not take a popout's close for the
+  // user's: it would stop or background that popout's apps and drop it from the restore list.
+  if (label.size() >= kPopoutPrefix.size() && label.starts_with(kPopoutPrefix) && !app_.session().shutting_down())
     (void)app_.events().emit("zuvi-popout:close-window", nlohmann::json{{"label", label}});
 }
 

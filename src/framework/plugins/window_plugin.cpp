@@ -33,6 +33,13 @@ Result<Json> size(Result<PhysicalSize> value) {
   return Json{{"width", value->width}, {"height", value->height}};
 }
 
+Json monitor_json(const Monitor& monitor) {
+  return Json{{"name", monitor.name.empty() ? Json(nullptr) : Json(monitor.name)},
+              {"position", {{"x", monitor.position.x}, {"y", monitor.position.y}}},
+              {"size", {{"width", monitor.size.width}, {"height", monitor.size.height}}},
+              {"scaleFactor", monitor.scale_factor}};
+}
+
 // Reads a number from the key itself or from an object under "value" ({value: {x, y}}).
 Result<double> coordinate(std::string_view cmd, const Json& raw, std::string_view key) {
   if (raw.is_object() && raw.contains("value") && raw["value"].is_object()) {
@@ -86,6 +93,15 @@ Result<Json> run(WindowManager& windows, std::string_view command, const ipc::In
     for (const auto& window : windows.windows()) labels.push_back(window->label());
     return labels;
   }
+  if (command == "available_monitors") {
+    Json list = Json::array();
+    for (const auto& monitor : windows.monitors()) list.push_back(monitor_json(monitor));
+    return list;
+  }
+  if (command == "primary_monitor") {
+    const auto monitors = windows.monitors();
+    return monitors.empty() ? Json(nullptr) : monitor_json(monitors.front());
+  }
   auto label = args.optional_text("label");
   if (!label) return fail(label.error());
   const std::string target = label->value_or(message.window_label);
@@ -93,6 +109,11 @@ Result<Json> run(WindowManager& windows, std::string_view command, const ipc::In
   if (!window) return fail(Error::not_found("window not found: " + target));
 
   if (auto flag = fixed_flags().find(command); flag != fixed_flags().end()) return Json(flag->second);
+  if (command == "current_monitor") {
+    auto monitor = window->current_monitor();
+    if (!monitor) return fail(monitor.error());
+    return *monitor ? monitor_json(**monitor) : Json(nullptr);
+  }
   if (command == "set_fullscreen") {
     const auto& raw = message.args;
     if (!raw.is_object() || !raw.contains("value") || !raw["value"].is_boolean()) {
@@ -118,7 +139,8 @@ Result<Json> run(WindowManager& windows, std::string_view command, const ipc::In
 }
 
 bool known(std::string_view command) {
-  return command == "get_all_windows" || command == "set_fullscreen" || command == "set_position" ||
+  return command == "get_all_windows" || command == "available_monitors" || command == "primary_monitor" ||
+         command == "current_monitor" || command == "set_fullscreen" || command == "set_position" ||
          command == "set_size" || handlers().contains(command) || fixed_flags().contains(command);
 }
 

@@ -15,7 +15,9 @@ namespace zuvi::framework::plugins {
 //                    is_decorated, is_resizable, is_closable, is_maximizable, is_minimizable,
 //                    is_enabled, is_always_on_top (bool); scale_factor (number); title (text);
 //                    inner_position, outer_position {x, y}; inner_size, outer_size
-//                    {width, height} (physical pixels); get_all_windows (labels)
+//                    {width, height} (physical pixels); get_all_windows (labels);
+//                    available_monitors (list), primary_monitor, current_monitor (or null):
+//                    {name, position {x, y}, size {width, height} (physical), scaleFactor}
 // Which of these a page may call is the access check's business, not this group's.
 void install_window_plugin(ipc::IpcRouter& router, WindowManager& windows);
 

@@ -14,6 +14,7 @@
 #include "platform/gtk/gtk_clipboard.h"
 #include "platform/gtk/gtk_event_loop.h"
 #include "platform/gtk/gtk_launcher.h"
+#include "platform/gtk/gtk_monitors.h"
 #include "platform/gtk/gtk_tray.h"
 #include "platform/gtk/gtk_window_manager.h"
 #include "platform/gtk/logind_session.h"
@@ -51,6 +52,7 @@ std::filesystem::path xdg_cache_home() { return env_dir("XDG_CACHE_HOME", home()
 std::filesystem::path xdg_runtime_dir() { return env_dir("XDG_RUNTIME_DIR", g_get_user_runtime_dir()); }
 
 framework::Result<std::unique_ptr<GtkBackend>> GtkBackend::create(GtkBackendOptions options) {
+  prefer_x11_backend();
   if (!gtk_init_check(nullptr, nullptr)) {
     return framework::fail(framework::Error::unavailable("cannot open a display (is DISPLAY or WAYLAND_DISPLAY set?)"));
   }

@@ -205,7 +205,16 @@ void GtkStartupSplash::finish(const std::string& window_label, std::uint64_t id,
 gboolean GtkStartupSplash::close_finished(gpointer self_ptr) {
   auto* self = static_cast<GtkStartupSplash*>(self_ptr);
   self->close_source_ = 0;
-  self->finished_.clear();  // destroys the views; their web processes end with them
+  // Each view's web process ends with it, taking the clip's media stack along: left to itself,
+  // WebKit may keep an idle process around for a while (hundreds of megabytes after a clip).
+  // The view is unrelated to the page's, so the process is the clip's alone. Not under
+  // automation: WebKit ends the whole automation session when a driven page's process is
+  // terminated (there the process goes with the view, which the end-to-end runs check).
+  for (const auto& splash : self->finished_) {
+    WebKitWebView* view = splash->view->web_view();
+    if (!webkit_web_view_is_controlled_by_automation(view)) webkit_web_view_terminate_web_process(view);
+  }
+  self->finished_.clear();  // destroys the views
   return G_SOURCE_REMOVE;
 }
 

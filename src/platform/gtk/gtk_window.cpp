@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "framework/application.h"
+#include "platform/gtk/gtk_monitors.h"
 
 namespace zuvi::platform::gtk {
 
@@ -172,11 +173,33 @@ Result<void> GtkWindowImpl::request_user_attention() {
 
 Result<void> GtkWindowImpl::start_dragging() {
   if (auto ok = check(); !ok) return ok;
-  // A move drag needs the press that started it; after the release there is nothing to follow.
-  if (!button_down_) return framework::fail(Error::unavailable("no pointer button is held"));
-  gtk_window_begin_move_drag(window_, static_cast<int>(press_button_), static_cast<int>(press_root_x_),
-                             static_cast<int>(press_root_y_), press_time_);
-  button_down_ = false;  // the window manager owns the pointer now; no release will reach us
+  // A move drag follows a held button. A tab torn out of one window asks to drag another one
+  // (the new popout), so the press may belong to any of our windows; the drag then starts where
+  // the pointer is now, which is where the user holds the torn window.
+  GtkWindowImpl* holder = button_down_ ? this : nullptr;
+  if (!holder) {
+    if (auto registry = registry_.lock()) {
+      for (const auto& [label, window] : registry->windows) {
+        if (window && window->alive() && window->held_button() != 0) {
+          holder = window.get();
+          break;
+        }
+      }
+    }
+  }
+  if (!holder) return framework::fail(Error::unavailable("no pointer button is held"));
+  const auto button = static_cast<int>(holder->press_button_);
+  const guint32 time = holder->press_time_;
+  int x = static_cast<int>(holder->press_root_x_);
+  int y = static_cast<int>(holder->press_root_y_);
+  if (holder != this) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    if (GdkSeat* seat = gdk_display_get_default_seat(display)) {
+      if (GdkDevice* pointer = gdk_seat_get_pointer(seat)) gdk_device_get_position(pointer, nullptr, &x, &y);
+    }
+  }
+  gtk_window_begin_move_drag(window_, button, x, y, time);
+  holder->forget_press();  // the window manager owns the pointer now; no release will reach us
   return {};
 }
 
@@ -273,6 +296,16 @@ Result<std::string> GtkWindowImpl::title() const {
   if (auto ok = check(); !ok) return framework::fail(ok.error());
   const char* text = gtk_window_get_title(window_);
   return std::string(text ? text : "");
+}
+
+Result<std::optional<framework::Monitor>> GtkWindowImpl::current_monitor() const {
+  if (auto ok = check(); !ok) return framework::fail(ok.error());
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkMonitor* monitor = gdk ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
+  if (!monitor && gdk_display_get_n_monitors(display) > 0) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return std::optional<framework::Monitor>{};
+  return std::optional<framework::Monitor>{monitor_info(monitor)};
 }
 
 Result<void> GtkWindowImpl::close() {

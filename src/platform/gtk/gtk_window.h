@@ -53,10 +53,15 @@ public:
   framework::Result<framework::PhysicalSize> outer_size() const override;
   framework::Result<double> scale_factor() const override;
   framework::Result<std::string> title() const override;
+  framework::Result<std::optional<framework::Monitor>> current_monitor() const override;
   framework::Result<void> close() override;
   framework::Result<void> destroy() override;
 
   GtkWindow* gtk_window() const { return window_; }
+  // The primary button pressed on this window's page and not yet released (0: none).
+  guint held_button() const { return button_down_ ? press_button_ : 0; }
+  // The window manager took the pointer over: no release will reach this window.
+  void forget_press() { button_down_ = false; }
 
 private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);

@@ -1,6 +1,7 @@
 #include "platform/gtk/gtk_window_manager.h"
 
 #include "framework/application.h"
+#include "platform/gtk/gtk_monitors.h"
 #include "platform/gtk/gtk_window.h"
 
 namespace zuvi::platform::gtk {
@@ -48,6 +49,8 @@ std::vector<std::shared_ptr<framework::Window>> GtkWindowManager::windows() cons
   for (const auto& [label, window] : registry_->windows) out.push_back(window);
   return out;
 }
+
+std::vector<framework::Monitor> GtkWindowManager::monitors() const { return display_monitors(); }
 
 void GtkWindowManager::set_window_event_handler(framework::WindowEventHandler handler) {
   registry_->on_window_event = std::move(handler);

@@ -16,6 +16,7 @@ public:
   std::shared_ptr<framework::Window> get_window(std::string_view label) const override;
   std::shared_ptr<framework::WebView> get_web_view(std::string_view label) const override;
   std::vector<std::shared_ptr<framework::Window>> windows() const override;
+  std::vector<framework::Monitor> monitors() const override;
   void set_window_event_handler(framework::WindowEventHandler handler) override;
   void set_page_load_handler(framework::PageLoadHandler handler) override;
   void set_page_message_handler(framework::PageMessageHandler handler) override;

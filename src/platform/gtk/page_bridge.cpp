@@ -7,6 +7,7 @@
 #include "framework/event_loop.h"
 #include "framework/json.h"
 #include "framework/page_channel.h"
+#include "platform/gtk/gtk_monitors.h"
 
 namespace zuvi::platform::gtk {
 
@@ -96,7 +97,8 @@ std::string PageBridge::bridge_source(const GtkRegistry& registry) const {
   nlohmann::json config{{"key", registry.invoke_key},
                         {"windowLabel", window_label_},
                         {"webViewLabel", web_view_label_},
-                        {"origin", registry.app_origin}};
+                        {"origin", registry.app_origin},
+                        {"placesWindows", display_places_windows()}};
   std::string source(bridge_script());
   const auto at = source.rfind(kConfigPlaceholder);
   if (at != std::string::npos) source.replace(at, kConfigPlaceholder.size(), config.dump());

@@ -205,6 +205,20 @@ Result<std::string> HeadlessWindow::title() const {
   return options_.title;
 }
 
+Result<std::optional<framework::Monitor>> HeadlessWindow::current_monitor() const {
+  if (!alive_) return framework::fail(gone());
+  auto registry = registry_.lock();
+  if (!registry || registry->monitors.empty()) return std::optional<framework::Monitor>{};
+  const double x = position_.x * scale;
+  const double y = position_.y * scale;
+  for (const auto& monitor : registry->monitors) {
+    if (x >= monitor.position.x && x < monitor.position.x + monitor.size.width && y >= monitor.position.y &&
+        y < monitor.position.y + monitor.size.height)
+      return std::optional<framework::Monitor>{monitor};
+  }
+  return std::optional<framework::Monitor>{registry->monitors.front()};
+}
+
 Result<void> HeadlessWindow::close() {
   if (auto ok = check("close"); !ok) return ok;
   WindowEvent event;

@@ -83,6 +83,8 @@ public:
   framework::Result<framework::PhysicalSize> outer_size() const override;
   framework::Result<double> scale_factor() const override;
   framework::Result<std::string> title() const override;
+  // The scripted screen holding the window's position, else the first one.
+  framework::Result<std::optional<framework::Monitor>> current_monitor() const override;
   framework::Result<void> close() override;
   framework::Result<void> destroy() override;
 

@@ -2,10 +2,10 @@
 // The sign-in gate against a daemon that takes connections and never answers the page (the fake
 // daemon's fault control, in force from its start): the window shows "正在检查本地登录状态…"
 // while it waits, costs next to no processor time meanwhile (the shell and its WebKit processes,
-// read from /proc), has only the page's web process left as soon as the start-up clip is over,
-// and
-// ends on the login panel with the time-out explained and the restart button, within the gate's
-// limits (5 s a call, 90 s of retries), never in an endless spinner.
+// read from /proc), has only the page's web process left as soon as the start-up clip is over
+// (and 10 s after start), and ends on the login panel with the time-out explained and the
+// restart button, within the gate's limits (5 s a call, 90 s of retries), never in an endless
+// spinner.
 //
 //   node gate_e2e.mjs --app <folder>/zuvi-desktop --driver /usr/bin/WebKitWebDriver --out <dir>
 import assert from "node:assert/strict";
@@ -22,10 +22,11 @@ const RESTART = "重启本地服务";
 // From the status check's start: the gate's own limits (90 s of retries of 5 s calls, 1.5 s
 // apart) and a margin for a loaded machine.
 const GIVE_UP_MS = 90_000 + 5_000 + 1_500 + 15_000;
-// The clip's view closes on the next turn of the shell's loop after the clip; its web process
-// then takes a moment to exit.
+// The clip's view closes on the next turn of the shell's loop after the clip, ending its web
+// process; the process then takes a moment to exit.
 const SPLASH_VIEW_GONE_MS = 3_000;
 const SETTLE_MS = 3_000;
+const ONE_WEB_PROCESS_AT_MS = 10_000;
 const CPU_WINDOW_MS = 30_000;
 const CPU_LIMIT = 0.03; // of one core
 // The kernel keeps 15 characters of a process's name: "WebKitWebProces", "WebKitNetworkPr".
@@ -105,17 +106,20 @@ async function run({ app, driver: driverPath, out }) {
         views: await session.windowHandles(),
         webProcesses: appProcesses().filter((entry) => entry.name.startsWith("WebKitWebProces")),
       }),
-      (seen) => seen.views.length === 1,
+      (seen) => seen.views.length === 1 && seen.webProcesses.length === 1,
       SPLASH_VIEW_GONE_MS,
     );
     facts.afterClip = { seconds: since() / 1000, ...single };
-    log(`clip over after ${facts.clipOverSeconds.toFixed(1)} s; its view gone after ${(since() / 1000).toFixed(1)} s; ` +
-      `web processes then: ${single.webProcesses.length}`);
+    log(`clip over after ${facts.clipOverSeconds.toFixed(1)} s; its view and web process gone after ${(since() / 1000).toFixed(1)} s`);
 
     // 3. Waiting costs next to nothing: the app's processor time over a stretch of the wait,
     //    once the clip's fade and its view's teardown are over.
-    await sleep(SETTLE_MS);
+    await sleep(Math.max(SETTLE_MS, ONE_WEB_PROCESS_AT_MS - since()));
     const before = appProcesses();
+    // Ten seconds after start, one web process serves the window (none is left of the clip).
+    const webProcesses = before.filter((entry) => entry.name.startsWith("WebKitWebProces"));
+    facts.webProcessesAtTenSeconds = { seconds: since() / 1000, webProcesses };
+    assert.equal(webProcesses.length, 1, `web processes ${since() / 1000} s after start: ${JSON.stringify(webProcesses)}`);
     const from = Date.now();
     await sleep(CPU_WINDOW_MS);
     const after = appProcesses();

@@ -150,6 +150,43 @@ const ENTER_KEY = "\uE007";
 const FIRST_REPLY = "我来检查登录页，并修正手机号的校验。";
 const FINAL_REPLY = "已修正校验";
 const FINAL_TITLE = "修正登录页手机号校验";
+// The session page during the follow-up turn: where its list is, whether it follows, and which of
+// the turn's rows are on screen (inside the list's visible box).
+const SESSION_FIELD = '[data-testid="session-composer"] [data-testid="mention-input"]';
+const FOLLOW_UP_PROMPT = "写一个 hello world";
+const FOLLOW_PROBE = `
+  const scroller = document.querySelector("[data-message-scroller]");
+  const field = document.querySelector(${JSON.stringify(SESSION_FIELD)});
+  const inView = (selector) => {
+    const element = scroller && scroller.querySelector(selector);
+    if (!element) return false;
+    const box = element.getBoundingClientRect();
+    const view = scroller.getBoundingClientRect();
+    return box.height > 0 && box.top >= view.top - 1 && box.bottom <= view.bottom + 1;
+  };
+  const endInView = (selector) => {
+    const element = scroller && scroller.querySelector(selector);
+    if (!element) return false;
+    const box = element.getBoundingClientRect();
+    const view = scroller.getBoundingClientRect();
+    return box.bottom <= view.bottom + 1 && box.bottom > view.top;
+  };
+  const reply = scroller && scroller.querySelector('[data-row-id="t_msg_asst_f1_p_text"]');
+  return {
+    field: field ? field.value : null,
+    scrollTop: scroller ? scroller.scrollTop : -1,
+    scrollHeight: scroller ? scroller.scrollHeight : -1,
+    following: document.querySelector("[data-message-list]")?.getAttribute("data-following") === "true",
+    backToBottom: Boolean(document.querySelector("[data-back-to-bottom]")),
+    started: Boolean(reply),
+    replyText: reply ? reply.textContent : "",
+    replyEndInView: endInView('[data-row-id="t_msg_asst_f1_p_text"]') && (reply ? reply.textContent.includes("完成后请允许写入") : false),
+    permissionInView: inView('[data-row-type="marker-permission"]'),
+    // The write's row: its own tool row, or the group row holding it in the collapsed verbosity.
+    toolInView: endInView('[data-row-id$="c_call_write_f1"]'),
+    idle: !document.querySelector("[data-busy-row]"),
+  };
+`;
 const fixtureControl = async (base, action, body) => {
   const response = await fetch(`${base}/__fixture/${action}`, {
     method: "POST",
@@ -406,6 +443,43 @@ async function run({ app, driver: driverPath, out }) {
     assert.equal(prompts[0].headers.origin, "zuvi-desktop://localhost");
     assert.equal(prompts[0].path, `/agent/sessions/${encodeURIComponent(sessionPath)}/prompt`);
     facts.steps.push({ step: "home prompt", probe: fromHome, screenshot: await checkedScreenshot(session, out, "04-home-prompt") });
+
+    // 7b. A second prompt from the session composer, its reply outgrowing the window: the list
+    //    follows the turn without the reader scrolling (no "回到底部"), so the reply's end and the
+    //    permission card after it are on screen; once answered, the turn ends in view too.
+    await fixtureControl(engine.url, "next-script", { sessionId: sessionPath, script: "turn-followup" });
+    const sessionField = await session.findElement(SESSION_FIELD);
+    await session.sendKeys(sessionField, FOLLOW_UP_PROMPT);
+    await waitFor("the follow-up typed", () => session.execute(FOLLOW_PROBE), (probe) => probe.field === FOLLOW_UP_PROMPT);
+    await session.sendKeys(sessionField, ENTER_KEY);
+    const lostFollow = [];
+    const streamed = await waitFor(
+      "the follow-up's reply and permission card in view",
+      async () => {
+        const probe = await session.execute(FOLLOW_PROBE);
+        if (probe.started && (!probe.following || probe.backToBottom)) lostFollow.push(probe);
+        return probe;
+      },
+      (probe) => probe.replyEndInView && probe.permissionInView,
+    );
+    assert.deepEqual(lostFollow.slice(0, 2), [], "the list stopped following the streamed reply although nobody scrolled");
+    assert.ok(streamed.scrollTop > 0, `the list sits at its top (${JSON.stringify(streamed)})`);
+    facts.steps.push({ step: "follow-up streamed", probe: streamed, screenshot: await checkedScreenshot(session, out, "04b-follow-up-permission") });
+    await waitFor("the follow-up's permission answered", async () => {
+      const response = await fetch(`${engine.url}/agent/permissions/perm_f1`, {
+        method: "POST",
+        headers: { "content-type": "application/json" },
+        body: JSON.stringify({ decision: "once" }),
+      });
+      return response.status;
+    }, (status) => status === 200);
+    const ended = await waitFor(
+      "the follow-up's turn ended in view",
+      () => session.execute(FOLLOW_PROBE),
+      (probe) => probe.idle && probe.toolInView && probe.following && !probe.backToBottom,
+    );
+    assert.equal(ended.replyText.includes("Reply ready. Let's work on 写一个 hello world."), true, `the reply reads ${JSON.stringify(ended.replyText.slice(0, 120))}`);
+    facts.steps.push({ step: "follow-up ended", probe: ended, screenshot: await checkedScreenshot(session, out, "04c-follow-up-ended") });
 
     // 8. The sidebar: the chrome's toggle brings the floating sidebar with the engine's sessions,
     //    one of them announced by the engine's event stream after the workspace opened.

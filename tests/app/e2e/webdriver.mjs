@@ -105,6 +105,11 @@ export class Session {
     return this.#call("POST", "/window", { handle });
   }
 
+  /** Loads `url` in the current browsing context. */
+  navigate(url) {
+    return this.#call("POST", "/url", { url });
+  }
+
   refresh() {
     return this.#call("POST", "/refresh", {});
   }

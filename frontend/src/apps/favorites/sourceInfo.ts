@@ -38,6 +38,11 @@ export function hasLocalSource(id: string): boolean {
   return Boolean(info?.sourceExists && info.sourcePath);
 }
 
+/** The cached source folder when it exists, else null. */
+export function localSourcePath(id: string): string | null {
+  return hasLocalSource(id) ? (cache.get(id)?.sourcePath ?? null) : null;
+}
+
 export async function revealAppSource(id: string): Promise<RevealOutcome> {
   await loadSourceInfo(id);
   const path = cache.get(id)?.sourcePath;

@@ -1,11 +1,12 @@
 // The app host of a pane or pop-out window: the stage for one app, with no toolbar and the focus
 // scope owned by its container. The window's frame pool runs for the window's lifetime, from the
-// first host on, fed by the window's latest app list, together with the prompt that asks the user
-// before an app on show uses a device.
+// first host on, fed by the window's latest app list, together with the prompts that ask the user
+// before an app on show uses a device and before an app reads or writes a file not picked for it.
 import { createRoot, onCleanup, type JSX } from "solid-js";
 import { insert } from "solid-js/web";
 import { setPermissionAsker } from "../../foundation/bridge";
 import { latestAppList } from "../api/appListFeed";
+import { FileAccessPrompt } from "../bridge/FileAccessPrompt";
 import { AppFramePool } from "./AppFramePool";
 import { AppStage } from "./AppStage";
 import { askForDockedApp, PermissionPrompt } from "./PermissionPrompt";
@@ -29,7 +30,12 @@ function mountWindowFramePool(): void {
     onCleanup(setPermissionAsker(askForDockedApp));
     const prompt = document.body.appendChild(document.createElement("div"));
     prompt.className = "zuvi-permission-prompt-root";
-    insert(prompt, () => <PermissionPrompt />);
+    insert(prompt, () => (
+      <>
+        <PermissionPrompt />
+        <FileAccessPrompt />
+      </>
+    ));
   });
 }
 

@@ -245,14 +245,20 @@ export function MessageList(props: MessageListProps): JSX.Element {
   }
 
   // The user sent a prompt: whatever they were reading, the list follows the new turn from here.
+  // A prompt sent while no turn runs is a transcript row at once (the send's start time tells);
+  // one queued behind a running turn, or sent to a view-mode session, waits as a pending one.
+  function followNewTurn(): void {
+    if (!handle) return;
+    setFollowing(true);
+    setCushion(0);
+    queueMicrotask(scrollToEnd);
+  }
+  createEffect(on(() => store.sendingSince(), (since, before) => since !== null && since !== before && followNewTurn(), { defer: true }));
   let knownPending = new Set(untrack(() => store.pendingUsersList()).map((message) => message.id));
   createEffect(on(() => store.pendingUsersList(), (pending) => {
     const sent = pending.some((message) => !knownPending.has(message.id));
     knownPending = new Set(pending.map((message) => message.id));
-    if (!sent || !handle) return;
-    setFollowing(true);
-    setCushion(0);
-    queueMicrotask(scrollToEnd);
+    if (sent) followNewTurn();
   }, { defer: true }));
 
   // The interface font size changed: two frames later, back to the end or to the message that was on top.

@@ -1606,4 +1606,18 @@ export const en: Record<MessageKey, string> = {
   "apps.permission.display": "screen",
   "apps.permission.deviceInfo": "device list",
   "apps.permission.clipboard": "clipboard",
+  // The popout window of app tabs.
+  "popout.connecting": "Connecting to the main window…",
+  "popout.appLoading": "Loading the app…",
+  "popout.closeWindow": "Close window (closes every tab in it)",
+  "popout.minimize": "Minimize",
+  "popout.maximize": "Maximize / restore",
+  "popout.closeTab": "Close {name}",
+  "popout.popOutFailed": "Could not pop out the window (desktop app only)",
+
+  "apps.fileAccess.title": "Let the app access this file?",
+  "apps.fileAccess.message": "\"{app}\" asks to {operation} the file below, which is not a file you chose for this app and not inside a folder you chose.",
+  "apps.fileAccess.read": "read",
+  "apps.fileAccess.write": "write",
+  "apps.fileAccess.allow": "Allow",
 };

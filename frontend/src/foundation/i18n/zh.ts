@@ -1605,6 +1605,20 @@ export const zh = {
   "apps.permission.display": "屏幕共享",
   "apps.permission.deviceInfo": "设备列表",
   "apps.permission.clipboard": "剪贴板",
+  // The popout window of app tabs.
+  "popout.connecting": "连接主窗…",
+  "popout.appLoading": "应用加载中…",
+  "popout.closeWindow": "关闭窗口（等同关闭窗内全部标签）",
+  "popout.minimize": "最小化",
+  "popout.maximize": "最大化/还原",
+  "popout.closeTab": "关闭 {name}",
+  "popout.popOutFailed": "弹出窗口失败（仅桌面端支持）",
+
+  "apps.fileAccess.title": "允许应用访问这个文件？",
+  "apps.fileAccess.message": "「{app}」请求{operation}下面的文件，它不是你为这个应用选择的文件，也不在你选择的文件夹里。",
+  "apps.fileAccess.read": "读取",
+  "apps.fileAccess.write": "写入",
+  "apps.fileAccess.allow": "允许",
 } as const;
 
 export type MessageKey = keyof typeof zh;

@@ -7,6 +7,8 @@ import { showToast } from "../../foundation/ui/toast";
 import { ComposerFileButtons, ComposerFileList } from "../files";
 import { friendText, type FriendTextKey } from "../texts";
 import type { FriendsController } from "../workspace/friendsController";
+import { ContextRing } from "./ContextRing";
+import { ExecutionPicker } from "./ExecutionPicker";
 
 export function FriendComposer(props: { controller: FriendsController }) {
   const c = props.controller;
@@ -46,6 +48,12 @@ export function FriendComposer(props: { controller: FriendsController }) {
         </p>
       </Show>
       <ComposerFileList files={files} />
+      <Show when={c.execution.active()}>
+        <div class="fc-composer-tools">
+          <ExecutionPicker controller={c} />
+          <ContextRing usage={c.execution.contextUsage()} />
+        </div>
+      </Show>
       <div class="fc-composer-row">
         <ComposerFileButtons files={files} disabled={!c.canSend()} notify={(text) => showToast(text, "error")} />
         <textarea

@@ -7,7 +7,10 @@ import { friendText, type FriendTextKey } from "../texts";
 import type { FriendsController } from "../workspace/friendsController";
 import { timeOf, type FriendMessage } from "../workspace/records";
 import { FriendAttachments } from "../files";
+import { readShareRequest, readShareResult } from "../sharing/shareMessages";
+import { DeviceSessionMenu } from "./DeviceSessionMenu";
 import { FriendComposer } from "./FriendComposer";
+import { DeviceRequestCard, IncomingShareCard, ShareResultLine } from "./ShareCards";
 import { bindReadingTracker } from "./readingBinder";
 
 const PHASE_TEXT: Partial<Record<PendingRow["phase"], FriendTextKey>> = {
@@ -113,12 +116,34 @@ export function FriendThread(props: { controller: FriendsController; onBack: () 
           {t("back")}
         </button>
         <h2 class="fc-thread-title">{c.currentTitle()}</h2>
+        <Show when={c.execution.active()}>
+          <DeviceSessionMenu controller={c} />
+        </Show>
       </header>
       <div class="fc-history" ref={(element) => (scroller = element)}>
         <ol class="fc-history-list" ref={(element) => (content = element)}>
           <For each={c.visibleMessages()}>
             {(message) => (
               <Switch fallback={<Bubble message={message} />}>
+                <Match when={message.eventKind === "friend.device.available" && c.state.selected?.startsWith("person:")}>
+                  <li class="fc-event-card" data-anchor-key={c.friendMessageAnchor(message)} data-seq={message.seq}>
+                    <IncomingShareCard controller={c} message={message} />
+                  </li>
+                </Match>
+                <Match when={readShareRequest(message.text)}>
+                  {(request) => (
+                    <li class="fc-message" classList={{ "fc-message-out": message.direction === "out" }} data-anchor-key={c.friendMessageAnchor(message)} data-seq={message.seq}>
+                      <DeviceRequestCard controller={c} message={message} request={request()} />
+                    </li>
+                  )}
+                </Match>
+                <Match when={readShareResult(message.text)}>
+                  {(result) => (
+                    <li class="fc-event" data-anchor-key={c.friendMessageAnchor(message)} data-seq={message.seq}>
+                      <ShareResultLine result={result()} />
+                    </li>
+                  )}
+                </Match>
                 <Match when={message.direction === "event" || message.kind === "event"}>
                   <li class="fc-event" data-anchor-key={c.friendMessageAnchor(message)} data-seq={message.seq}>
                     {c.preview(message)}
@@ -130,7 +155,7 @@ export function FriendThread(props: { controller: FriendsController; onBack: () 
           <For each={c.pendingMessages()}>{(row) => <Pending row={row} />}</For>
         </ol>
         <Show when={empty()}>
-          <p class="fc-empty">{t("noMessages")}</p>
+          <p class="fc-empty">{t(c.execution.active() ? "newSessionHint" : "noMessages")}</p>
         </Show>
       </div>
       <Show when={c.awayFromLatest()}>

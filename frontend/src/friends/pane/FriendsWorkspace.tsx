@@ -6,8 +6,11 @@ import { friendText, type FriendTextKey } from "../texts";
 import { createFriendsController } from "../workspace/friendsController";
 import type { ListRow } from "../workspace/presentation";
 import { StoragePanel } from "../files";
+import { HumanCheckHost } from "../sharing/HumanCheckDialog";
 import { FriendThread } from "./FriendThread";
+import { ShareDialog } from "./ShareDialog";
 import "./friendsWorkspace.css";
+import "./sessionsSharing.css";
 
 function shortTime(at: number, language: string): string {
   if (!at) return "";
@@ -93,6 +96,10 @@ export default function FriendsWorkspace() {
       <Show when={!controller.state.me && controller.state.selected} keyed>
         <FriendThread controller={controller} onBack={() => controller.select(null)} />
       </Show>
+      <Show when={controller.sharing.dialog()}>
+        <ShareDialog controller={controller} />
+      </Show>
+      <HumanCheckHost />
     </section>
   );
 }

@@ -20,7 +20,12 @@ import { friendUiScope, readPreferences, writePreferences } from "./preferences"
 import * as show from "./presentation";
 import { friendMessageAnchor } from "./readingPosition";
 import { friendReadingStore } from "./readingStore";
-import { createFriendSender, defaultSendExecution, type SendExecution } from "./sender";
+import { createExecutionControls } from "../sessions/executionControls";
+import { createReceptionPolicy } from "../sessions/receptionPolicy";
+import { requestHumanProof as openHumanCheck, type HumanCheckPurpose } from "../sharing/humanCheck";
+import { createDeviceSharing } from "../sharing/deviceSharing";
+import { normalizeDeviceName } from "../sharing/shareMessages";
+import { createFriendSender } from "./sender";
 import { replyRequestFor } from "./sendPayload";
 import { createFriendThread, pageVisible } from "./thread";
 import {
@@ -50,15 +55,13 @@ const MOBILE = /^(?:\+?86)?1\d{10}$/;
 export type ConnectionMode = "local" | "direct" | "connecting" | "fallback" | "unknown" | string;
 
 /** Asks the user to prove they are human for `purpose`; null when they cancelled. */
-export type HumanCheck = (purpose: string, target: string) => Promise<string | null>;
+export type HumanCheck = (purpose: HumanCheckPurpose, target: string) => Promise<string | null>;
 
 export interface FriendsControllerOptions {
-  /** The human check before a phone invitation; until the sharing flows land callers inject it. */
+  /** The human check (the workspace's dialog unless a caller brings its own). */
   requestHumanProof?: HumanCheck;
   /** Whether the workspace frame is on screen (connections open and read marks go only then). */
   onScreen?: () => boolean;
-  /** The execution controls' target and selection for sends to agent devices (until they land here). */
-  execution?: SendExecution;
 }
 
 interface LastView {
@@ -194,6 +197,55 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
   const pendingMessages = () => localFriendSends().filter((row) => row.conversation === friendsUi.selected);
   const canSend = () => show.canSend(view(), friendsUi.selected, messages());
   const sendBlocker = () => show.sendBlocker(view(), friendsUi.selected, messages(), isPendingRequestConversation);
+  const deviceOf = (conversation: string): FriendDevice | undefined => {
+    const device = parseDeviceConversation(conversation);
+    if (!device) return undefined;
+    const list = device.owner === account() ? ownDevices() : (devices()[device.owner] ?? []);
+    return list.find((item) => item.deviceId === device.deviceId);
+  };
+  const humanCheck: HumanCheck = options.requestHumanProof ?? openHumanCheck;
+  const execution = createExecutionControls({
+    epoch: () => epoch,
+    alive,
+    account,
+    ready,
+    deviceOf,
+    messages,
+    historyLoaded: thread.reading.loaded,
+    pendingRows: localFriendSends,
+    select: (conversation) => select(conversation),
+    savePreferences: () => savePreferences(),
+    showNotice: (key) => showNotice(key),
+    untitled: () => t("sessionUntitled"),
+  });
+  const receptionPolicy = createReceptionPolicy({ epoch: () => epoch, alive });
+  const sharing = createDeviceSharing({
+    epoch: () => epoch,
+    alive,
+    account,
+    ready,
+    language: currentLanguage,
+    friends,
+    ownDevices,
+    devices,
+    messages,
+    profilePhone: () => (isPlainRecord(profile()) ? textField(profile(), "phone") : null),
+    attachmentsEnabled,
+    attachmentLimit,
+    select: (conversation) => select(conversation),
+    showNotice: (key) => showNotice(key),
+    setError: (key) => setError(key),
+    reportError: (failure) => reportError(failure),
+    refresh: (force, prepareForce) => refresh(force, prepareForce),
+    loadDevices: (peerId, force) => loadDevices(peerId, force),
+    afterSend: () => {
+      void thread.loadHistory("latest");
+      void refreshLocal();
+    },
+    requestHumanProof: (purpose, target) => humanCheck(purpose, target),
+    deviceLabel: (device) => (device ? (normalizeDeviceName(device.name, device.deviceId) ?? t("device")) : t("device")),
+    personName: (id) => show.personName(view(), id, t),
+  });
   const sender = createFriendSender({
     epoch: () => epoch,
     alive,
@@ -203,7 +255,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     messages,
     ownDevices,
     devices,
-    execution: () => options.execution ?? defaultSendExecution,
+    execution: () => execution.provider,
     setError: (key) => setError(key),
     reportError,
     stickToBottom: thread.stickToBottom,
@@ -584,9 +636,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     return busy(async (at) => {
       const phone = invite.replace(/[\s-]/g, "");
       if (MOBILE.test(phone)) {
-        const check = options.requestHumanProof;
-        if (!check) throw Object.assign(new Error("friend_human_required"), { code: "friend_human_required" });
-        const humanProof = await check("friend.phone", phone);
+        const humanProof = await humanCheck("friend.phone", phone);
         if (!alive(at) || !humanProof) return false;
         await friendCommand("invite.phone", { phone, humanProof });
         if (!alive(at)) return false;
@@ -684,6 +734,8 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
       setNotificationThrough(null);
       thread.reset();
       sender.reset();
+      execution.reset();
+      sharing.reset();
       setRequests([]);
       setNotice(null);
       setError(null);
@@ -695,6 +747,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
       setActionBusy(false);
       setAccount(friendOwnerId());
     });
+    receptionPolicy.restart(owner !== null);
     if (!owner) return;
     const preferences = readPreferences(friendUiScope());
     setFriendsUi({
@@ -724,7 +777,10 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     startForOwner();
   });
   const stopFeed = subscribeFriendChanges(
-    () => void refreshLocal(),
+    () => {
+      void refreshLocal();
+      void receptionPolicy.load();
+    },
     () => setConnection(null),
   );
 
@@ -779,8 +835,14 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     friends,
     conversations,
     messages,
-    // The session filter of agent devices narrows this once the execution controls land.
-    visibleMessages: messages,
+    // A device thread that runs agent sessions shows the chosen session only.
+    visibleMessages: execution.visibleMessages,
+    execution,
+    receptionPolicy,
+    sharing,
+    /** A device's name as shown: the generic label when the name says nothing a person chose. */
+    deviceLabel: (device: FriendDevice | undefined) => (device ? (normalizeDeviceName(device.name, device.deviceId) ?? t("device")) : t("device")),
+    personName: (id: string) => show.personName(view(), id, t),
     history: thread.history,
     awayFromLatest: thread.awayFromLatest,
     devices,

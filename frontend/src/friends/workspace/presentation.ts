@@ -2,6 +2,7 @@
 // conversation list with its local overlays and order. Pure functions of a snapshot, so the
 // controller's derived members and the tests share them.
 import type { PendingRow } from "../pending";
+import { readShareRequest, readShareResult } from "../sharing/shareMessages";
 import type { FriendTextKey } from "../texts";
 import {
   conversationPeer,
@@ -96,7 +97,9 @@ export function messageDelivery(message: FriendMessage): { key: FriendTextKey; t
 export function preview(message: FriendMessage, t: Translate, notification: (kind: string) => string): string {
   if (message.direction === "event" || message.kind === "event") return notification(message.eventKind ?? "");
   if (isGroupFileControlText(message.text)) return "";
-  if (message.kind === "device.request") return `[${t("requestDevice")}]`;
+  if (message.kind === "device.request" || readShareRequest(message.text)) return `[${t("requestDevice")}]`;
+  const shareResult = readShareResult(message.text);
+  if (shareResult) return `[${t(shareResult.state === "denied" ? "deviceRequestDenied" : "deviceRequestApproved")}]`;
   if (message.kind === "device.request.result") {
     return `[${t(message.state === "rejected" ? "deviceRequestDenied" : "deviceRequestApproved")}]`;
   }

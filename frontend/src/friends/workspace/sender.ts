@@ -1,7 +1,7 @@
 // Sending from the friends workspace: the draft per conversation, the reply quote, and the six
 // steps from the composer's text to a staged pending send (the pending queue stores and delivers
 // it). Part of the controller.
-import { friendSendQueue, newConversationTarget, type PendingSend, type ReceptionTarget } from "../pending";
+import { friendSendQueue, type PendingSend, type ReceptionTarget } from "../pending";
 import type { FriendTextKey } from "../texts";
 import { parseDeviceConversation, type FriendDevice, type FriendMessage } from "./records";
 import { replyRequestFor, sendPayload, sendText, tooLongToSend, type ChosenFile } from "./sendPayload";
@@ -16,11 +16,6 @@ export interface SendExecution {
   /** A staged send opened a new session or continued `target.sessionId`. */
   noteSend?(conversation: string, sendId: string, target: ReceptionTarget): void;
 }
-
-/** Until the execution controls land: a new session in the device's default workspace. */
-export const defaultSendExecution: SendExecution = {
-  capture: () => ({ target: newConversationTarget(null), selection: null }),
-};
 
 export interface SenderDeps {
   epoch(): number;

@@ -11,7 +11,7 @@ import {
   stopPlugin,
   type MarketItem,
 } from "../../apps";
-import { readStoredString, writeStoredString } from "../../foundation/bridge";
+import { isDesktopRuntime, readStoredString, writeStoredString } from "../../foundation/bridge";
 import { extensionChangeCounter, isValidPluginId, subscribeDaemonEvents } from "../../foundation/daemon";
 import { onAccessTokenChange, ownerGeneration } from "../../foundation/engine";
 import { currentLanguage, translate } from "../../foundation/i18n";
@@ -21,6 +21,7 @@ import { splitControls } from "../split/splitControls";
 import { AppHome } from "./AppHome";
 import { createAppPaneController, hasUi } from "./appPaneController";
 import { appPaneHooks } from "./paneHooks";
+import { popoutRegistry, useMainPopouts } from "../popout/useMainPopouts";
 import { tabTitle, type PaneTab } from "./paneTabs";
 import { TabStrip } from "./TabStrip";
 import "./appPane.css";
@@ -44,11 +45,13 @@ export function AppPane(): JSX.Element {
     isPaneOpen: () => splitControls()?.isAppPaneOpen() ?? false,
     revealPane: () => splitControls()?.revealAppPane(),
     focusPopoutTab: (pluginId) => appPaneHooks().focusPopoutTab?.(pluginId) === true,
+    heldInPopout: (tabId) => isDesktopRuntime() && popoutRegistry.windowOfTab(tabId) !== undefined,
     showMobilePreview: (pluginId) => appMobilePreviewsSeam.get().show(pluginId),
     setTimeout: (run, ms) => window.setTimeout(run, ms),
     clearTimeout: (handle) => window.clearTimeout(handle as number),
   });
 
+  const popouts = useMainPopouts(controller, () => root);
   const title = (tab: PaneTab) => tabTitle(tab, currentLanguage(), controller.appName);
   const updating = (tab: PaneTab) => tab.kind === "plugin" && !!tab.pluginId && controller.phaseOf(tab.pluginId)?.phase === "updating";
   const rightTabs = () => controller.groups().right.tabs;
@@ -148,7 +151,18 @@ export function AppPane(): JSX.Element {
         onMove={controller.moveTab}
         pane={() => root}
         appRecord={controller.appNamed}
+        dockTarget={popouts.dockTarget()}
       />
+      <Show when={popouts.ghost()}>
+        {(ghost) => (
+          <div class="zuvi-popout-ghost" style={{ left: `${ghost().left}px`, top: `${ghost().top}px`, width: `${ghost().width}px` }} aria-hidden="true">
+            {(() => {
+              const tab = controller.groups().right.tabs.find((candidate) => candidate.id === ghost().tabId);
+              return tab ? title(tab) : "";
+            })()}
+          </div>
+        )}
+      </Show>
       <div class="zuvi-app-pane-content">
         <For each={builtinTabs()}>
           {(tab) => (

@@ -26,6 +26,8 @@ export interface TabStripProps {
   pane(): HTMLElement | undefined;
   /** The installed record of an app tab's app, when the list has it. */
   appRecord(pluginId: string): Readonly<Record<string, unknown>> | undefined;
+  /** A tab dragged out of another window would land on this strip. */
+  dockTarget?: boolean;
 }
 
 const measureText = createTextMeasurer();
@@ -196,7 +198,7 @@ export function TabStrip(props: TabStripProps): JSX.Element {
   return (
     <div
       ref={strip}
-      class="zuvi-pane-strip"
+      class={props.dockTarget ? "zuvi-pane-strip zuvi-pane-tabs--dock-target" : "zuvi-pane-strip"}
       role="tablist"
       style={{ "padding-right": `${8 + stripBox().overlap}px` }}
       onContextMenu={onStripContextMenu}

@@ -45,6 +45,8 @@ export interface AppPaneDependencies {
   revealPane(): void;
   /** Focuses the popout window holding the app's tab; false when none does. */
   focusPopoutTab(pluginId: string): boolean;
+  /** True when a popout window holds the tab: the pane never shows it too. */
+  heldInPopout?(tabId: string): boolean;
   showMobilePreview(pluginId: string): void;
   setTimeout(run: () => void, ms: number): unknown;
   clearTimeout(handle: unknown): void;
@@ -127,7 +129,7 @@ export function createAppPaneController(deps: AppPaneDependencies) {
         const appended: PaneTab[] = [];
         for (const app of list) {
           const id = appIdOf(app);
-          if (!id || app.status !== "foreground" || !hasUi(app) || shown.has(id)) continue;
+          if (!id || app.status !== "foreground" || !hasUi(app) || shown.has(id) || deps.heldInPopout?.(pluginTabId(id))) continue;
           shown.add(id);
           appended.push({ id: pluginTabId(id), kind: "plugin", title: app.manifest.name || id, pluginId: id });
         }
@@ -198,6 +200,13 @@ export function createAppPaneController(deps: AppPaneDependencies) {
       }
     }
     await reloadApps();
+  }
+
+  /** Takes the tab off the strip with its app left running (it moved into a popout window). */
+  function removeRightTab(tabId: string): void {
+    if (!groups().right.tabs.some((tab) => tab.id === tabId)) return;
+    setGroups(withoutTab(groups(), tabId));
+    if (groups().right.tabs.length === 0) deps.setPaneOpen(false);
   }
 
   /** "zuvi:ext.focus": a window asks for an app's tab. */
@@ -277,6 +286,7 @@ export function createAppPaneController(deps: AppPaneDependencies) {
     activate,
     moveTab,
     closeTab,
+    removeRightTab,
     dispose,
   };
 }

@@ -33,6 +33,22 @@ describe("history merge", () => {
     expect(ids(made)).toEqual(["u1", "a1"]);
   });
 
+  it("counts once the streamed text a page already holds while it still waits for its frame", async () => {
+    // The stream's chunks arrive before the page is asked for; the frame that would show them
+    // comes after the page's answer, which already holds them.
+    const page = { messages: [user("u1", "hi"), assistant("a1", [text("p1", "Reply ready. Let's work on **写一个 hel")])] };
+    const made = store({ fetchLastPage: () => Promise.resolve(page) });
+    made.store.applyEvent(ev("message.start", assistant("a1", [])));
+    for (const delta of ["Reply ready.", " Let's work ", "on **写一个 hel"]) {
+      made.store.applyEvent(ev("message.delta", { messageId: "a1", partId: "p1", partType: "text", delta }));
+    }
+    await made.store.loadInitial();
+    made.runFrames();
+    made.store.applyEvent(ev("message.delta", { messageId: "a1", partId: "p1", partType: "text", delta: "lo world**." }));
+    made.runFrames();
+    expect(made.store.getMessage("a1")!.parts[0]).toMatchObject({ text: "Reply ready. Let's work on **写一个 hello world**." });
+  });
+
   it("does not bring back from an older page a message removed live", async () => {
     const pages = [{ messages: [user("u2", "second")], nextCursor: "c1" }, { messages: [user("u0", "gone"), user("u1", "first")] }];
     const made = store({ fetchLastPage: () => Promise.resolve(pages[0]), fetchOlder: () => Promise.resolve(pages[1]) });

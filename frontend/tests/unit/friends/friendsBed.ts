@@ -1,6 +1,6 @@
 // The friends tests' bed: the fake daemon in a child process, a fake shell pointing the page's
 // daemon client at it, and an access-token source whose account the tests switch.
-import { afterAll, afterEach, beforeAll, beforeEach } from "vitest";
+import { afterAll, afterEach, beforeAll, beforeEach, vi } from "vitest";
 import { resetDesktopRuntimeForTests } from "../../../src/foundation/bridge";
 import { invalidateDaemonLocalToken } from "../../../src/foundation/daemon";
 import { setAccessTokenSource } from "../../../src/foundation/engine/accessToken";
@@ -81,4 +81,14 @@ export function useFriendsBed(): FriendsBed {
     delete host.window;
   });
   return bed;
+}
+
+/** The page's local storage, which Node lacks: an empty map per call (undone by vi.unstubAllGlobals). */
+export function stubLocalStorage(): void {
+  const store = new Map<string, string>();
+  vi.stubGlobal("localStorage", {
+    getItem: (key: string) => store.get(key) ?? null,
+    setItem: (key: string, value: string) => void store.set(key, String(value)),
+    removeItem: (key: string) => void store.delete(key),
+  });
 }

@@ -6,7 +6,7 @@ import { accountApiBaseUrl } from "../../../src/foundation/bridge";
 import { ownerKeyOfToken } from "../../../src/foundation/engine/owner";
 import { createFriendsController, type FriendsController } from "../../../src/friends/workspace/friendsController";
 import { PREFERENCES_PREFIX } from "../../../src/friends/workspace/preferences";
-import { useFriendsBed } from "./friendsBed";
+import { stubLocalStorage, useFriendsBed } from "./friendsBed";
 
 const bed = useFriendsBed();
 const roots: Array<() => void> = [];
@@ -23,15 +23,7 @@ function mount(): { controller: FriendsController; dispose: () => void; friendId
   return { controller, dispose, friendIds };
 }
 
-// The page's local storage, which Node lacks.
-beforeEach(() => {
-  const store = new Map<string, string>();
-  vi.stubGlobal("localStorage", {
-    getItem: (key: string) => store.get(key) ?? null,
-    setItem: (key: string, value: string) => void store.set(key, String(value)),
-    removeItem: (key: string) => void store.delete(key),
-  });
-});
+beforeEach(stubLocalStorage);
 afterEach(() => {
   for (const dispose of roots.splice(0)) dispose();
   vi.unstubAllGlobals();
@@ -95,7 +87,7 @@ describe("friends workspace controller", () => {
     await controller.refresh();
     await bed.fakes.control("daemon", "requests", undefined, "DELETE");
     await bed.fakes.control("daemon", "script", {
-      ...command("conversations.list", { limit: 100 }), times: 1, delayMs: 300, body: { ok: true, data: { items: [], unreadCount: 0 } },
+      ...command("conversations.list", { limit: 100 }), times: 1, delayMs: 1500, body: { ok: true, data: { items: [], unreadCount: 0 } },
     });
     const runs = [controller.refreshLocal()];
     await bed.fakes.requestsSeen("daemon", "POST", "/frends/command");

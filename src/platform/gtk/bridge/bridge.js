@@ -86,6 +86,8 @@
 
   var currentWindow = Object.freeze({
     label: config.windowLabel,
+    // False where the display server ignores window positions (no tab drags between windows).
+    placesWindows: config.placesWindows !== false,
     minimize: function () { return windowCommand('minimize'); },
     unminimize: function () { return windowCommand('unminimize'); },
     toggleMaximize: function () { return windowCommand('toggle_maximize'); },

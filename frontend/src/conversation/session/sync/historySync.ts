@@ -7,6 +7,7 @@ import { noChanges, type Changes } from "../changes";
 import { isRecord, list, nonEmptyText, type Payload } from "../engineEvent";
 import { setScalar, touchTool, type AskHooks, type ReduceContext } from "../reducer/context";
 import type { TimelineEntry } from "../records";
+import { flushDeltaBuffer } from "../reducer/deltas";
 import { mergeMessage } from "../reducer/messages";
 import { hasPendingUser } from "../reads";
 import type { ScalarKey, SessionState } from "../state";
@@ -51,7 +52,12 @@ export function createHistorySync(deps: HistorySyncDeps) {
 
   function applied(run: (ctx: ReduceContext) => void): void {
     const changes = noChanges();
-    run(ctxFor(changes));
+    const ctx = ctxFor(changes);
+    // Streamed text still waiting for its frame goes in before an answer is merged: text that
+    // came before the request is in the answer already, and added after an accepted page it
+    // would be there twice (a stream ahead of the page keeps its text either way).
+    flushDeltaBuffer(ctx);
+    run(ctx);
     deps.commit(changes);
   }
 

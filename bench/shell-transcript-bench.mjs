@@ -1,0 +1,312 @@
+#!/usr/bin/env node
+// The transcript in the real shell against a bare WebKitGTK page doing the same jobs with the same
+// fake engine, one run each, driven through WebKit's WebDriver like the end-to-end runs:
+//   1. send click -> the reply's first streamed text painted (goal: <= 1.3x bare);
+//   2. keypress -> the character painted in the composer while a reply streams about 16 events a
+//      second (goal: median <= 1.25x bare, worst <= 50 ms);
+//   3. opening a 10,000-message session -> its last message painted (goal: <= 2x bare); then
+//      scrolling to its first message with every page loaded: the list's row elements (goal:
+//      <= 80) and how much the web process grew (goal: <= 60 MB);
+//   4. the signed-in home page idle: processor time of the shell, web and network processes
+//      (goal: <= 3 % of a core).
+// The app side is the release zuvi-desktop beside the demo services (signed in from the start);
+// the bare side is Debian's MiniBrowser showing a page with a <textarea>, a button and a plain list
+// of <div>s, talking to a fake engine of its own. Times are taken inside each page alike: from the
+// event's time stamp to a task queued from the next animation frame (the frame is painted by then).
+//
+//   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- tests/services/in_namespace.sh \
+//     node bench/shell-transcript-bench.mjs --app build/release/tests/app/e2e-demo/zuvi-desktop \
+//     --driver /usr/bin/WebKitWebDriver --out build/bench/shell-transcript
+// (its own PID and network namespace: the shell's fixed service ports and the process scans meet
+// nothing else on the machine). Prints one JSON report; fails on a figure that cannot be right.
+import assert from "node:assert/strict";
+import { mkdirSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { createServer } from "node:http";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+import { endRun, privateHome, runScript, startDriver } from "../tests/app/e2e/app_run.mjs";
+import { sleep, waitFor } from "../tests/app/e2e/processes.mjs";
+import { Session } from "../tests/app/e2e/webdriver.mjs";
+
+const AUTOMATION_SWITCH = "--zuvi-desktop-automation";
+const MINI_BROWSER = process.env.ZUVI_MINIBROWSER ?? "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+const LONG_SESSION = 10_000;
+const KEYS = 40;
+const IDLE_SETTLE_MS = 5_000;
+const IDLE_WINDOW_MS = 15_000;
+const WAIT_MS = 60_000;
+const TICKS_PER_SECOND = 100; // USER_HZ on Linux
+const WORKSPACE = "/work/demo";
+const PROMPT = "写一个很长的回复";
+
+const log = (text) => process.stdout.write(`[bench] ${text}\n`);
+const readJson = (path) => JSON.parse(readFileSync(path, "utf8"));
+const wait = (what, probe, accept, limitMs = WAIT_MS) => waitFor(what, probe, accept, limitMs);
+
+const history = (count) => Array.from({ length: count }, (_, n) => ({
+  id: `m${n}`, role: n % 2 === 0 ? "user" : "assistant", createdAt: 1_000 + n,
+  parts: [{ id: `m${n}_p`, kind: "text", text: n % 2 === 0 ? `第 ${n} 个问题：这个函数为什么会返回空值？` : `第 ${n} 条回答。\n\n检查调用方传入的参数，空字符串会被当作缺省值处理。` }],
+}));
+
+async function control(engineUrl, action, body) {
+  const response = await fetch(`${engineUrl}/__fixture/${action}`, { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify(body) });
+  assert.equal(response.status, 200, `the fake engine refused ${action}`);
+  return response.json();
+}
+
+/** The run's processes whose names match `pattern` (the kernel keeps 15 characters of a name). */
+function processes(pattern) {
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      if (!pattern.test(name)) continue;
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      const pss = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${entry}/smaps_rollup`, "utf8"));
+      found.push({ pid: Number(entry), name, cpu: (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND, pssMB: pss ? Number(pss[1]) / 1024 : 0 });
+    } catch {
+      // it ended meanwhile
+    }
+  }
+  return found;
+}
+const WEB_PROCESS = /^WebKitWebProces/;
+const webProcessMB = () => processes(WEB_PROCESS).reduce((sum, entry) => sum + entry.pssMB, 0);
+
+/** The share of one core the processes matching `pattern` use over `ms`. */
+async function cpuShare(pattern, ms) {
+  const before = processes(pattern);
+  const from = Date.now();
+  await sleep(ms);
+  const after = processes(pattern);
+  const used = after.reduce((sum, entry) => sum + entry.cpu - (before.find((old) => old.pid === entry.pid)?.cpu ?? 0), 0);
+  return { share: used / ((Date.now() - from) / 1000), processes: after.map((entry) => entry.name) };
+}
+
+// In each page alike: when the send button is clicked and the reply's first text painted, and for
+// every key pressed in the field the time until its character is painted.
+const INSTRUMENT = `
+  const [field, send, reply] = arguments;
+  const bench = window.__bench = { sendAt: null, firstText: null, keys: [] };
+  const painted = (from, record) => requestAnimationFrame(() => setTimeout(() => record(performance.now() - from)));
+  document.addEventListener("click", (event) => {
+    if (event.target.closest && event.target.closest(send)) bench.sendAt = event.timeStamp;
+  }, true);
+  new MutationObserver(() => {
+    if (bench.sendAt === null || bench.firstText !== null) return;
+    const shown = document.querySelector(reply);
+    if (!shown || shown.textContent.trim() === "") return;
+    bench.firstText = -1;
+    painted(bench.sendAt, (ms) => (bench.firstText = ms));
+  }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  let pressed = null;
+  document.addEventListener("keydown", (event) => {
+    if (event.target.matches && event.target.matches(field)) pressed = event.timeStamp;
+  }, true);
+  document.addEventListener("input", (event) => {
+    if (pressed === null || !(event.target.matches && event.target.matches(field))) return;
+    const from = pressed;
+    pressed = null;
+    painted(from, (ms) => bench.keys.push(ms));
+  }, true);
+`;
+const BENCH = `return window.__bench;`;
+// Opening a session: from the call (`start`, a statement) to its last message painted.
+const openWatch = (start) => `
+  const [last] = arguments;
+  const bench = window.__open = { ms: null };
+  const from = performance.now();
+  const check = () => {
+    const row = document.querySelector(last);
+    if (row && row.textContent.trim() !== "") return requestAnimationFrame(() => setTimeout(() => (bench.ms = performance.now() - from)));
+    requestAnimationFrame(check);
+  };
+  ${start}
+  check();
+`;
+
+/** Send, the first text, and the keys typed while the reply streams: the same steps on both sides. */
+async function typingWhileStreaming(session, selectors) {
+  await session.execute(INSTRUMENT, [selectors.field, selectors.send, selectors.reply]);
+  const field = await session.findElement(selectors.field);
+  await session.sendKeys(field, PROMPT);
+  await session.clickInPage(await session.findElement(selectors.send));
+  const sent = await wait("the reply's first text painted", () => session.execute(BENCH), (bench) => bench.firstText > 0);
+  for (let key = 0; key < KEYS; key += 1) {
+    await session.sendKeys(field, String.fromCharCode(97 + (key % 26)));
+    await sleep(60);
+  }
+  const typed = await wait("every key painted", () => session.execute(BENCH), (bench) => bench.keys.length >= KEYS);
+  const sorted = [...typed.keys].sort((a, b) => a - b);
+  return { firstTextMs: sent.firstText, keyMedianMs: sorted[Math.floor(sorted.length / 2)], keyWorstMs: sorted[sorted.length - 1] };
+}
+
+async function openLong(session, lastRow, start) {
+  await session.execute(openWatch(start), [lastRow]);
+  return (await wait("the long session's last message painted", () => session.execute("return window.__open;"), (open) => open.ms > 0)).ms;
+}
+
+async function appSide({ app, driver: driverPath, out }) {
+  const home = privateHome();
+  const facts = {};
+  let session;
+  let driver;
+  let shellPid;
+  try {
+    driver = await startDriver(driverPath, home.env);
+    session = await Session.create(driver.base, { "webkitgtk:browserOptions": { binary: app, args: [AUTOMATION_SWITCH] } });
+    const engine = await wait("the engine", () => readJson(join(home.dirs.fixture, "engine.json")), Boolean);
+    shellPid = engine.shellPid;
+    await wait("the signed-in home page", () => session.execute(`return Boolean(document.querySelector(".tovu-home-composer textarea"));`), Boolean);
+    log("app: home page up");
+
+    // 4. Idle on the home page.
+    await sleep(IDLE_SETTLE_MS);
+    facts.idle = await cpuShare(/^(zuvi-desktop|WebKitWebProces|WebKitNetworkPr|WebKitGPUProces)/, IDLE_WINDOW_MS);
+
+    // 1 and 2. A session with a little history; its next prompt streams the long reply.
+    const { id } = await control(engine.url, "sessions", { workspace: WORKSPACE, title: "速度测试" });
+    await control(engine.url, "transcript", { sessionId: id, messages: history(6) });
+    await control(engine.url, "next-script", { sessionId: id, script: "stream-long" });
+    await session.execute(`window.dispatchEvent(new CustomEvent("zuvi:open-session", { detail: arguments[0] }));`, [id]);
+    const field = '[data-testid="session-composer"] [data-testid="mention-input"]';
+    await wait("the session page", () => session.execute(`return Boolean(document.querySelector(arguments[0]) && document.querySelector('[data-row-id="t_m5_m5_p"]'));`, [field]), Boolean);
+    Object.assign(facts, await typingWhileStreaming(session, { field, send: '[data-testid="session-composer"] [data-testid="composer-send"]', reply: '[data-row-id="t_msg_asst_s1_p_text"] [data-markdown-view]' }));
+    log(`app: first text ${facts.firstTextMs.toFixed(1)} ms, keys median ${facts.keyMedianMs.toFixed(1)} ms`);
+
+    // 3. The long session, opened from the window's event, then read back to its first message.
+    const long = await control(engine.url, "sessions", { workspace: WORKSPACE, title: "一万条消息" });
+    await control(engine.url, "transcript", { sessionId: long.id, messages: history(LONG_SESSION) });
+    const grownFrom = webProcessMB();
+    facts.openMs = await openLong(session, `[data-row-id="t_m${LONG_SESSION - 1}_m${LONG_SESSION - 1}_p"]`,
+      `window.dispatchEvent(new CustomEvent("zuvi:open-session", { detail: ${JSON.stringify(long.id)} }));`);
+    let maxRows = 0;
+    await wait("the first message after scrolling up through every page", async () => {
+      const seen = await session.execute(`
+        const scroller = document.querySelector("[data-message-scroller]");
+        if (scroller) scroller.scrollTop = 0;
+        return { rows: scroller ? scroller.querySelectorAll("[data-row-id]").length : 0, first: Boolean(document.querySelector('[data-row-id="u_m0"]')) };
+      `);
+      maxRows = Math.max(maxRows, seen.rows);
+      return seen;
+    }, (seen) => seen.first, 300_000);
+    facts.scrolledUp = { maxRows, webProcessGrowthMB: webProcessMB() - grownFrom };
+    log(`app: opened in ${facts.openMs.toFixed(1)} ms; at the first message: ${JSON.stringify(facts.scrolledUp)}`);
+    return facts;
+  } finally {
+    await endRun({ out, facts, session, shellPid, home, driver, log });
+  }
+}
+
+// The bare page: a textarea, a button and a plain list of divs, fed by the engine's event stream.
+const BARE_PAGE = `<!doctype html><html lang="zh"><head><meta charset="utf-8"><title>Bare</title>
+<style>body{margin:0;font:15px sans-serif;display:flex;flex-direction:column;height:100vh}#list{flex:1;overflow:auto;padding:8px}#list div{margin:6px 0;white-space:pre-wrap}textarea{height:60px}</style></head>
+<body><div id="list"></div><textarea id="field"></textarea><button id="send">发送</button>
+<script>
+const engine = new URLSearchParams(location.search).get("engine");
+let session = null;
+const list = document.getElementById("list");
+const row = (id, text) => { const div = document.createElement("div"); div.id = id; div.textContent = text; list.append(div); return div; };
+const textOf = (message) => message.parts.map((part) => part.text ?? "").join("");
+new EventSource(engine + "/agent/events").onmessage = (event) => {
+  const frame = JSON.parse(event.data);
+  if (frame.sessionId !== session || frame.type !== "message.delta") return;
+  const id = "r_" + frame.data.messageId;
+  const target = document.getElementById(id) ?? row(id, "");
+  target.textContent += frame.data.delta;
+  list.scrollTop = list.scrollHeight;
+};
+document.getElementById("send").onclick = () => {
+  const field = document.getElementById("field");
+  row("u_" + Date.now(), field.value);
+  fetch(engine + "/agent/sessions/" + session + "/prompt", { method: "POST", headers: { "content-type": "application/json" }, body: JSON.stringify({ text: field.value, clientRequestId: "bare-" + Date.now() }) });
+  field.value = "";
+};
+window.openSession = async (id, all) => {
+  session = id;
+  list.replaceChildren();
+  let page = await (await fetch(engine + "/agent/sessions/" + id + "/messages")).json();
+  for (const message of page.messages) row("r_" + message.id, textOf(message));
+  list.scrollTop = list.scrollHeight;
+  while (all && page.nextCursor) {
+    page = await (await fetch(engine + "/agent/sessions/" + id + "/messages?cursor=" + encodeURIComponent(page.nextCursor))).json();
+    list.prepend(...page.messages.map((message) => { const div = document.createElement("div"); div.id = "r_" + message.id; div.textContent = textOf(message); return div; }));
+  }
+  if (all) {
+    list.scrollTop = 0;
+    window.allLoaded = true;
+  }
+};
+</script></body></html>`;
+
+async function bareSide({ driver: driverPath, out }) {
+  const frontend = new URL("../frontend/", import.meta.url);
+  const { startFakeServices } = await import(pathToFileURL(join(frontend.pathname, "../tests/fixtures/fake-services/index.mjs")).href);
+  const site = createServer((req, res) => res.writeHead(200, { "content-type": "text/html; charset=utf-8" }).end(BARE_PAGE));
+  await new Promise((resolve) => site.listen(0, "127.0.0.1", resolve));
+  const origin = `http://127.0.0.1:${site.address().port}`;
+  const fakes = await startFakeServices({ services: ["engine"], origins: [origin] });
+  const engineUrl = fakes.services.engine.url;
+  const home = privateHome();
+  const facts = {};
+  let driver;
+  let session;
+  try {
+    driver = await startDriver(driverPath, home.env);
+    session = await Session.create(driver.base, { "webkitgtk:browserOptions": { binary: MINI_BROWSER, args: ["--automation"] } });
+    await session.navigate(`${origin}/?engine=${encodeURIComponent(engineUrl)}`);
+    await wait("the bare page", () => session.execute(`return typeof window.openSession === "function";`), Boolean);
+    await sleep(IDLE_SETTLE_MS);
+    facts.idle = await cpuShare(/^(MiniBrowser|WebKitWebProces|WebKitNetworkPr|WebKitGPUProces)/, IDLE_WINDOW_MS);
+
+    const { id } = await control(engineUrl, "sessions", { workspace: WORKSPACE });
+    await control(engineUrl, "transcript", { sessionId: id, messages: history(6) });
+    await control(engineUrl, "next-script", { sessionId: id, script: "stream-long" });
+    await session.execute(`return window.openSession(arguments[0], false);`, [id]);
+    Object.assign(facts, await typingWhileStreaming(session, { field: "#field", send: "#send", reply: "#r_msg_asst_s1" }));
+
+    const long = await control(engineUrl, "sessions", { workspace: WORKSPACE });
+    await control(engineUrl, "transcript", { sessionId: long.id, messages: history(LONG_SESSION) });
+    const grownFrom = webProcessMB();
+    facts.openMs = await openLong(session, `#r_m${LONG_SESSION - 1}`, `window.openSession(${JSON.stringify(long.id)}, false);`);
+    await session.execute(`window.openSession(arguments[0], true); return true;`, [long.id]);
+    await wait("every page of the long session", () => session.execute(`return window.allLoaded === true;`), Boolean, 300_000);
+    facts.scrolledUp = { maxRows: await session.execute(`return document.querySelectorAll("#list div").length;`), webProcessGrowthMB: webProcessMB() - grownFrom };
+    log(`bare: ${JSON.stringify(facts)}`);
+    return facts;
+  } finally {
+    if (session) await session.delete().catch(() => undefined);
+    if (driver) driver.child.kill("SIGTERM");
+    rmSync(home.root, { recursive: true, force: true });
+    await fakes.close();
+    site.close();
+    void out;
+  }
+}
+
+const round = (value, digits = 1) => Number(value.toFixed(digits));
+const figure = (app, bare, goal) => ({ app: round(app), bare: round(bare), ratio: round(app / bare, 2), goal });
+
+await runScript("bench", async (options) => {
+  rmSync(options.out, { recursive: true, force: true });
+  mkdirSync(options.out, { recursive: true });
+  const app = await appSide(options);
+  const bare = await bareSide(options);
+  const report = {
+    sendToFirstTextMs: figure(app.firstTextMs, bare.firstTextMs, "ratio <= 1.3"),
+    keyToPaintMedianMs: figure(app.keyMedianMs, bare.keyMedianMs, "ratio <= 1.25"),
+    keyToPaintWorstMs: figure(app.keyWorstMs, bare.keyWorstMs, "app <= 50"),
+    openLongSessionMs: figure(app.openMs, bare.openMs, "ratio <= 2"),
+    idleCoreShare: { app: round(app.idle.share * 100, 2), bare: round(bare.idle.share * 100, 2), ratio: round(app.idle.share / bare.idle.share, 2), unit: "% of a core", goal: "app <= 3" },
+    scrolledToFirstMessage: {
+      rowElements: { app: app.scrolledUp.maxRows, bare: bare.scrolledUp.maxRows, goal: "app <= 80" },
+      webProcessGrowthMB: { app: round(app.scrolledUp.webProcessGrowthMB), bare: round(bare.scrolledUp.webProcessGrowthMB), goal: "app <= 60" },
+    },
+  };
+  console.log(JSON.stringify(report, null, 2));
+  const figures = [app.firstTextMs, bare.firstTextMs, app.keyMedianMs, bare.keyMedianMs, app.keyWorstMs, bare.keyWorstMs, app.openMs, bare.openMs, app.idle.share, bare.idle.share];
+  assert.ok(figures.every((value) => Number.isFinite(value) && value > 0), `a figure cannot be right: ${JSON.stringify(figures)}`);
+  assert.ok(app.scrolledUp.maxRows > 0 && bare.scrolledUp.maxRows === LONG_SESSION, "the long session was not read to its first message");
+});
