@@ -133,11 +133,11 @@ describe("workspace frame in Chromium", () => {
       page.on("request", (request) => {
         if (isProbe(request)) probes += 1;
       });
-      for (const ended of ["requestfinished", "requestfailed"] as const) {
-        page.on(ended, (request) => {
-          if (isProbe(request)) settled += 1;
-        });
-      }
+      const onEnded = (request: { url(): string }) => {
+        if (isProbe(request)) settled += 1;
+      };
+      page.on("requestfinished", onEnded);
+      page.on("requestfailed", onEnded);
       // The gate schedules its next probe once an answer is in: on a busy machine an answer can
       // land after the next clock step, which would spend the series' time without a probe.
       const answersIn = async () => {
