@@ -112,7 +112,7 @@ export function mergeConversationPage(loaded: readonly FriendConversation[], pag
 
 /** Equal JSON values (absent and null alike), compared in place: refreshing thousands of held
  * messages must not serialise each of them. */
-function sameValue(a: unknown, b: unknown): boolean {
+export function sameValue(a: unknown, b: unknown): boolean {
   if (a === b || (a == null && b == null)) return true;
   if (typeof a !== "object" || typeof b !== "object" || a === null || b === null) return false;
   if (Array.isArray(a) !== Array.isArray(b)) return false;
