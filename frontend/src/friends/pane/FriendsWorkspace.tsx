@@ -1,9 +1,12 @@
 // The friends workspace as it stands: the conversation list (title, preview, time, unread), the
 // error line and the open thread. It owns no data; everything comes from the controller.
-import { For, Show } from "solid-js";
+import { createSignal, For, Show } from "solid-js";
 import { currentLanguage } from "../../foundation/i18n";
 import { friendText, type FriendTextKey } from "../texts";
 import { createFriendsController } from "../workspace/friendsController";
+import { setFriendsUi } from "../workspace/uiState";
+import { createFriendGroups } from "../groups/friendGroups";
+import { GroupsMainPart, GroupsSidebarPart } from "../groups/GroupsTab";
 import type { ListRow } from "../workspace/presentation";
 import { StoragePanel } from "../files";
 import { HumanCheckHost } from "../sharing/HumanCheckDialog";
@@ -30,6 +33,15 @@ export default function FriendsWorkspace() {
   let root: HTMLElement | undefined;
   const controller = createFriendsController({ onScreen: () => onScreen(root) });
   const t = (key: FriendTextKey) => friendText(currentLanguage(), key);
+  const groups = createFriendGroups(controller);
+  const [tab, setTab] = createSignal<"messages" | "groups">("messages");
+  const onGroups = () => tab() === "groups";
+  void groups.refreshList();
+  const openGroups = () => {
+    setTab("groups");
+    setFriendsUi({ me: false });
+    void groups.refreshList();
+  };
 
   const Row = (props: { row: ListRow }) => (
     <li>
@@ -64,9 +76,24 @@ export default function FriendsWorkspace() {
     <section
       ref={(element) => (root = element)}
       class="fc-workspace h-full min-h-0 text-fg"
-      data-open={(controller.state.selected && !controller.state.me) || controller.state.me ? "" : undefined}
+      data-open={(onGroups() ? groups.selectedGroupId() : (controller.state.selected && !controller.state.me) || controller.state.me) ? "" : undefined}
     >
       <div class="fc-sidebar flex min-h-0 flex-col">
+      <div class="fc-tabs" role="tablist">
+        <button type="button" role="tab" class="fc-tab" aria-selected={!onGroups()} onClick={() => setTab("messages")}>
+          {t("messages")}
+        </button>
+        <button type="button" role="tab" class="fc-tab" aria-selected={onGroups()} onClick={openGroups}>
+          群聊
+          <Show when={groups.invites().length > 0}>
+            <span class="fc-tab-badge">{groups.invites().length}</span>
+          </Show>
+        </button>
+      </div>
+      <Show when={onGroups()}>
+        <GroupsSidebarPart groups={groups} />
+      </Show>
+      <Show when={!onGroups()}>
       <Show when={controller.error()}>
         {(key) => (
           <p class="fc-error flex items-center gap-2 px-3 py-2 text-sm text-danger" role="alert">
@@ -87,13 +114,17 @@ export default function FriendsWorkspace() {
       <ul class="fc-list min-h-0 flex-1 overflow-y-auto p-1" aria-label={t("messages")}>
         <For each={controller.filteredConversations()}>{(row) => <Row row={row} />}</For>
       </ul>
+      </Show>
       </div>
-      <Show when={controller.state.me}>
+      <Show when={onGroups()}>
+        <GroupsMainPart groups={groups} />
+      </Show>
+      <Show when={!onGroups() && controller.state.me}>
         <section class="fc-me">
           <StoragePanel />
         </section>
       </Show>
-      <Show when={!controller.state.me && controller.state.selected} keyed>
+      <Show when={!onGroups() && !controller.state.me && controller.state.selected} keyed>
         <FriendThread controller={controller} onBack={() => controller.select(null)} />
       </Show>
       <Show when={controller.sharing.dialog()}>
