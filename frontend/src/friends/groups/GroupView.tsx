@@ -22,7 +22,8 @@ export function GroupView(props: { groups: FriendGroups; onBack: () => void }) {
     const pane = root?.closest(".fc-workspace") as HTMLElement | null;
     if (!pane || typeof ResizeObserver === "undefined") return;
     const observer = new ResizeObserver(() => {
-      const width = pane.getBoundingClientRect().width;
+      // Layout width in the pane's own CSS pixels (the workspace's font-size zoom left out).
+      const width = pane.offsetWidth;
       if (width <= 0) return;
       setMembersOpen(width >= MEMBERS_PANEL_MIN_PX);
       observer.disconnect();

@@ -66,6 +66,7 @@ export function createGroupsCore(options: GroupsControllerOptions = {}) {
   let pollTimer: unknown = null;
   let noticeTimer: unknown = null;
   let selectedLoad = 0;
+  let listLoad = 0;
   const markedThrough = new Map<string, number>();
 
   const alive = (at: number) => at === epoch && !disposed;
@@ -86,18 +87,21 @@ export function createGroupsCore(options: GroupsControllerOptions = {}) {
 
   async function refreshList(): Promise<void> {
     const at = epoch;
+    // Only the latest load lands: an earlier one answering late must not bring back an old list.
+    const load = ++listLoad;
+    const current = () => alive(at) && load === listLoad;
     setLoading(true);
     try {
       const [list, invitations] = await Promise.all([groupsApi.list(), groupsApi.invitations()]);
-      if (!alive(at)) return;
+      if (!current()) return;
       batch(() => {
         setGroups((held) => keepUnchanged(held, parsedItems(list, parseGroupSummary), (group) => group.groupId));
         setInvites((held) => keepUnchanged(held, parsedItems(invitations, parseGroupInvitation), (invite) => invite.inviteId));
       });
     } catch (failure) {
-      if (alive(at)) setError(failureText(failure, GROUP_TEXT.listFailed));
+      if (current()) setError(failureText(failure, GROUP_TEXT.listFailed));
     } finally {
-      if (alive(at)) setLoading(false);
+      if (current()) setLoading(false);
     }
   }
 
