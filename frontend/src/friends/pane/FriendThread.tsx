@@ -1,10 +1,11 @@
 // The open conversation: header, the history list bound to the reading tracker, the pending sends
 // at its end, and the composer. It owns no data; everything comes from the controller.
-import { For, Match, onMount, Show, Switch } from "solid-js";
+import { createMemo, For, Match, onMount, Show, Switch } from "solid-js";
 import { currentLanguage } from "../../foundation/i18n";
 import type { PendingRow } from "../pending";
 import { friendText, type FriendTextKey } from "../texts";
 import type { FriendsController } from "../workspace/friendsController";
+import { isGroupFileControlText } from "../workspace/presentation";
 import { timeOf, type FriendMessage } from "../workspace/records";
 import { FriendAttachments } from "../files";
 import { readShareRequest, readShareResult } from "../sharing/shareMessages";
@@ -107,7 +108,9 @@ export function FriendThread(props: { controller: FriendsController; onBack: () 
 
   onMount(() => bindReadingTracker(scroller, content, c.reading));
 
-  const empty = () => c.reading.loaded() && c.visibleMessages().length === 0 && c.pendingMessages().length === 0;
+  // Group files travel as thread messages whose text only the groups screen reads: never shown here.
+  const shown = createMemo(() => c.visibleMessages().filter((message) => !isGroupFileControlText(message.text)));
+  const empty = () => c.reading.loaded() && shown().length === 0 && c.pendingMessages().length === 0;
 
   return (
     <section class="fc-thread" aria-label={c.currentTitle()}>
@@ -122,7 +125,7 @@ export function FriendThread(props: { controller: FriendsController; onBack: () 
       </header>
       <div class="fc-history" ref={(element) => (scroller = element)}>
         <ol class="fc-history-list" ref={(element) => (content = element)}>
-          <For each={c.visibleMessages()}>
+          <For each={shown()}>
             {(message) => (
               <Switch fallback={<Bubble message={message} />}>
                 <Match when={message.eventKind === "friend.device.available" && c.state.selected?.startsWith("person:")}>

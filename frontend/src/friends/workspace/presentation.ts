@@ -14,8 +14,8 @@ import {
   type FriendMessage,
   type FriendRequestItem,
 } from "./records";
+import { isTransportText } from "../groups/attachmentTexts";
 
-export const GROUP_FILE_CONTROL_PREFIX = "[[zuvi-group-file:";
 const DAY_MS = 86_400_000;
 
 export interface WorkspaceView {
@@ -32,9 +32,9 @@ export interface WorkspaceView {
 
 export type Translate = (key: FriendTextKey) => string;
 
-/** Whether a text is a group file-transport control line (shown as nothing, read silently). */
+/** Whether a text carries group files device to device (shown as nothing, read silently). */
 export function isGroupFileControlText(text: unknown): boolean {
-  return typeof text === "string" && text.startsWith(GROUP_FILE_CONTROL_PREFIX);
+  return typeof text === "string" && isTransportText(text);
 }
 
 export function deviceName(device: FriendDevice | undefined, t: Translate): string {
