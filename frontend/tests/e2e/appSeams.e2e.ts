@@ -6,7 +6,6 @@ import { announceServices, skipStartupSplash, useTestBed } from "./support/brows
 // it fills the seam in src/app/seams/ and takes its line out of this list, which only shrinks.
 const AWAITING_OWNER: Record<string, string> = {
   FriendPickerDialog: "#84 Account panels",
-  AppsPage: "#74 Apps page",
   // Whose reception a session runs: the engine's reception record names no owner field yet, so a
   // session with one is treated as a friend's until the friends workspace view can tell.
   "reception.isOwnReception": "#85 Friends X",
