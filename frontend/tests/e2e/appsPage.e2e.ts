@@ -19,6 +19,7 @@ const item = (id: string, name: string, extra: Record<string, unknown> = {}) => 
   rating: 4.5,
   stage: "release",
   visibility: "public",
+  iconUrl: `https://market.invalid/api/plugins/${id}/icon?v=1`,
   ...extra,
 });
 // The page answers after the daemon does; give it the page's own patience.
@@ -38,7 +39,7 @@ describe("the apps page in Chromium", () => {
     await bed.fakes.control("daemon", "market", {
       items: ITEMS,
       published: [ITEMS[0]],
-      screenshots: { notes: ["https://cdn.invalid/notes/shot-0.png"] },
+      screenshots: { notes: ["https://market.invalid/api/plugins/notes/screenshots/0", "https://market.invalid/api/plugins/notes/screenshots/1"] },
       reviews: { notes: [{ score: 5, comment: "很好用 <script>", user: "u-1234567890abc", created_at: "2026-12-01T08:00:00Z" }] },
       whoami: { loggedIn: true, marketplaceUserId: "u1" },
     });
@@ -81,6 +82,7 @@ describe("the apps page in Chromium", () => {
       expect(await card(page, "notes").textContent()).toContain("1.5万 次下载");
       expect(await card(page, "hostile").locator("[data-app-name]").textContent()).toBe(HOSTILE_NAME);
       expect(await card(page, "notes").locator("[data-app-action]").evaluateAll((buttons) => buttons.map((b) => b.getAttribute("data-app-action")))).toEqual(["open", "uninstall"]);
+      await until(() => page.locator("[data-app-card] img").count()).toBeGreaterThan(3);
       await saveScreenshot(page, `apps-page-leaderboard-${theme}`);
 
       const search = page.locator("[data-apps-search]");
