@@ -5,6 +5,7 @@ import { translate } from "../../foundation/i18n";
 import type { MarketItem } from "../api/market";
 import { MarketImage } from "../marketImages";
 import { AppCover } from "./AppCover";
+import { FeedbackLine, MobileBadge } from "./AppMarks";
 import { AppButtons, type CardState } from "./AppButtons";
 import type { Feedback, PageActions } from "./pageActions";
 import { developerName, formatDownloads, iconLetter, semanticMarks, stageBadgeKey, type AppsTab } from "./pageRules";
@@ -71,11 +72,7 @@ export function AppCard(props: AppCardProps): JSX.Element {
               <Show when={item().visibility === "private"}>
                 <span class="shrink-0 text-[11px] text-muted">🔒</span>
               </Show>
-              <Show when={Array.isArray(item().tags) && item().tags!.includes("mobile")}>
-                <span class="shrink-0 rounded bg-panel-2 px-1 text-[11px]" title={translate("apps.mobile.hint")}>
-                  {translate("apps.mobile.badge")}
-                </span>
-              </Show>
+              <MobileBadge item={item()} />
               <Show when={props.tab === "search" && semanticMarks(item().score ?? item().semantic_score) > 0}>
                 <span class="shrink-0 text-[11px] text-accent" data-semantic-marks>
                   {"●".repeat(semanticMarks(item().score ?? item().semantic_score))}
@@ -101,13 +98,7 @@ export function AppCard(props: AppCardProps): JSX.Element {
         <div class="mt-auto flex flex-wrap items-center gap-2">
           <AppButtons item={item()} tab={props.tab} state={props.state} actions={props.actions} onEdit={props.onEdit} />
         </div>
-        <Show when={props.feedback}>
-          {(note) => (
-            <p class={`text-[11px] ${note().type === "error" ? "text-danger" : "text-accent"}`} data-app-feedback={note().type}>
-              {note().message}
-            </p>
-          )}
-        </Show>
+        <FeedbackLine feedback={props.feedback} />
       </div>
     </article>
   );

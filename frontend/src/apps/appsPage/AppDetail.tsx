@@ -9,6 +9,7 @@ import { MarketImage } from "../marketImages";
 import { formatPoints } from "../tip";
 import { TipDialog } from "../tip/TipDialog";
 import { AppButtons, type CardState } from "./AppButtons";
+import { FeedbackLine, MobileBadge } from "./AppMarks";
 import { screenshotsOf } from "./coverCache";
 import type { PageActions } from "./pageActions";
 import { developerName, formatDownloads, iconLetter, parseChangelog, permissionKeys, reviewerName, type AppsTab } from "./pageRules";
@@ -107,11 +108,7 @@ function AppDetail(props: DetailProps & { item: MarketItem }): JSX.Element {
             <h1 class="text-lg font-medium" data-apps-detail-name>
               {item().name}
             </h1>
-            <Show when={Array.isArray(item().tags) && item().tags!.includes("mobile")}>
-              <span class="rounded bg-panel-2 px-1 text-[11px]" title={translate("apps.mobile.hint")}>
-                {translate("apps.mobile.badge")}
-              </span>
-            </Show>
+            <MobileBadge item={item()} />
             <Show when={(tips()?.count ?? 0) > 0}>
               <span class="rounded-full bg-accent/15 px-2 py-0.5 text-[11px] text-accent">
                 {translate("apps.tip.summaryChip", { count: tips()!.count, points: formatPoints(tips()!.total_points) })}
@@ -140,9 +137,7 @@ function AppDetail(props: DetailProps & { item: MarketItem }): JSX.Element {
               {translate("apps.detail.rate")}
             </button>
           </div>
-          <Show when={props.actions.feedback()[props.id]}>
-            {(note) => <p class={`text-xs ${note().type === "error" ? "text-danger" : "text-accent"}`} data-app-feedback={note().type}>{note().message}</p>}
-          </Show>
+          <FeedbackLine feedback={props.actions.feedback()[props.id]} />
         </div>
       </div>
       <Show when={(shots()?.length ?? 0) > 0}>
