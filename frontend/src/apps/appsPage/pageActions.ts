@@ -56,7 +56,11 @@ export function createPageActions(host: ActionHost) {
       tell(item.id, "success", translate(wasUpdate ? "apps.feedback.updated" : "apps.feedback.installed"));
       await host.reload();
       const app = installedApp(item.id);
-      if (app && hasUserInterface(app)) focusApp(item.id);
+      if (!app || !hasUserInterface(app)) return;
+      // The app pane shows only apps in the foreground: a focus alone would open an empty tab.
+      await showPluginInForeground(item.id).catch((error) => console.warn("[apps] foreground after install failed:", error));
+      focusApp(item.id);
+      await host.reloadInstalled();
     });
 
   const update = (id: string) =>
