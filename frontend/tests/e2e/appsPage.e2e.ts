@@ -161,7 +161,7 @@ describe("the apps page in Chromium", () => {
     expect((await daemonLog()).filter((line) => line.startsWith("DELETE /ext/market/notes/screenshots"))).toEqual([]);
     await deleteCover.click();
     await until(() => page.locator("[data-apps-edit-note]").textContent()).toBe("封面已删除");
-    await page.locator("[data-apps-cover-drop]").waitFor();
+    expect((await daemonLog()).filter((line) => line.startsWith("DELETE /ext/market/notes/screenshots"))).toEqual(["DELETE /ext/market/notes/screenshots/0"]);
 
     await page.locator("[data-apps-unpublish]").click();
     await page.getByRole("dialog").getByRole("button", { name: "下架" }).click();

@@ -29,7 +29,10 @@ export function AppContextMenu(props: { x: number; y: number; entries: MenuEntry
       if (!menu.contains(event.target as Node)) props.onClose();
     };
     const key = (event: KeyboardEvent) => {
-      if (event.key === "Escape") props.onClose();
+      if (event.key !== "Escape") return;
+      // The menu takes this Escape: the page around it must not close too.
+      event.preventDefault();
+      props.onClose();
     };
     const close = () => props.onClose();
     document.addEventListener("pointerdown", outside, true);

@@ -2,6 +2,7 @@
 // and, in its query, the app whose details show; the edit and earnings views are the page's own.
 import { useNavigate, useParams, useSearchParams } from "@solidjs/router";
 import { createEffect, createMemo, createSignal, For, Match, on, onCleanup, onMount, Show, Switch, type JSX } from "solid-js";
+import { WorkbenchPage } from "../../conversation/sessionPage/WorkbenchPage";
 import { subscribeDaemonEvents, isValidPluginId } from "../../foundation/daemon";
 import { translate } from "../../foundation/i18n";
 import { ConfirmDialog, showToast } from "../../foundation/ui";
@@ -25,6 +26,7 @@ import { createPageLists } from "./pageLists";
 import { allList, DEFAULT_SORT, leaderboardDownloads, leaderboardList, mineList, publishedList, tabOf, viewOfQuery, type AppsTab, type AppsView, type SortValue } from "./pageRules";
 import { SearchBar } from "./SearchBar";
 import { SortSelector } from "./SortSelector";
+import "./appsPage.css";
 
 export const CLOCK_PERIOD_MS = 60_000;
 
@@ -184,6 +186,9 @@ export default function AppsPage(): JSX.Element {
     [...lists.published(), ...lists.all(), ...lists.market(), ...lists.leaderboard(), ...mineList(lists.installed(), [])].find((item) => item.id === id);
 
   return (
+    // A workbench page, so the window knows a standalone page shows (the app pane and its frames
+    // step aside).
+    <WorkbenchPage title={translate("apps.brand")} hideHeader frameClass="zuvi-apps-workbench" contentClass="flex">
     <div class="flex h-full min-h-0 flex-1 bg-canvas text-fg" data-workspace-page="AppsPage">
       <AppsSidebar tab={tab()} earnings={view().kind === "earnings"} onTab={chooseTab} onEarnings={() => setView({ kind: "earnings" })} />
       <main class="flex min-h-0 min-w-0 flex-1 flex-col overflow-y-auto" data-apps-main>
@@ -304,5 +309,6 @@ export default function AppsPage(): JSX.Element {
         )}
       </Show>
     </div>
+    </WorkbenchPage>
   );
 }
