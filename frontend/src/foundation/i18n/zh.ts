@@ -1621,7 +1621,7 @@ export const zh = {
   "apps.fileAccess.allow": "允许",
   // The apps page.
   "apps.brand": "应用市场",
-  "apps.brandSub": "发现、安装和管理应用",
+  "apps.brandSub": "发现与管理应用",
   "apps.back": "返回",
   "apps.tab.leaderboard": "排行榜",
   "apps.tab.all": "全部应用",
