@@ -159,6 +159,8 @@ export const sessionsListSeam = createSeam<() => JSX.Element>("SessionsList", "c
 export interface AccountRowProps {
   active: boolean;
   open(target: "profile" | "apps" | "settings"): void;
+  /** Called when the pointer left the account row and its menu, which closed. */
+  onMenuLeave?: () => void;
 }
 /** The account row at the sidebar's foot; the sidebar draws a plain row of the three entries until
  * the account panels land. */

@@ -11,6 +11,7 @@ import "./speech";
 import "./pickers";
 import "./links";
 import "./friends";
+import "./friendsAccount";
 import "./timers";
 import "./apps";
 import "./sketchpad";
