@@ -1,6 +1,6 @@
 // The dialog in which the user chooses friends for a mini-app. It shows whatever request the
 // window's friend-pick queue holds and settles it; the app's name and note are shown as text only.
-import { X } from "lucide-solid";
+import { Check, X } from "lucide-solid";
 import { createEffect, createMemo, createSignal, For, on, Show, type JSX } from "solid-js";
 import { translate } from "../../foundation/i18n";
 import { Button } from "../../foundation/ui/Button";
@@ -124,6 +124,9 @@ function FriendPickerDialog(props: { request: FriendPickRequestView; settle: Fri
                           <span class="block truncate text-xs text-muted">{friend.zuviId}</span>
                         </Show>
                       </span>
+                      <Show when={selected().includes(friend.userId)}>
+                        <Check size={15} class="shrink-0 text-accent" aria-hidden="true" />
+                      </Show>
                     </button>
                   )}
                 </For>
