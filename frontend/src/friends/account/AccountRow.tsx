@@ -4,6 +4,7 @@ import { BookOpen, Compass, Settings, UserRound } from "lucide-solid";
 import { createSignal, For, onCleanup, onMount, Show, type JSX } from "solid-js";
 import { authClient } from "../../foundation/auth/authClient";
 import { translate } from "../../foundation/i18n";
+import { NotificationBell } from "./NotificationBell";
 import { PeerAvatar } from "./PeerAvatar";
 import { updateButtonView, type UpdateState } from "./updateButton";
 
@@ -99,6 +100,7 @@ export function AccountRow(props: AccountRowProps): JSX.Element {
         <PeerAvatar avatar={profile().avatar} name={name()} size={22} />
         <span class="truncate">{name()}</span>
       </button>
+      <NotificationBell placement="sidebar" />
       <Show when={update()}>
         {(view) => (
           <button

@@ -6,3 +6,5 @@ export { PeerAvatar } from "./PeerAvatar";
 export { PeerMenu } from "./PeerMenu";
 export { prepareAvatarFile } from "./prepareAvatar";
 export { cachedOtherProfile, loadOtherProfile, shortUserId, userNameCache } from "./otherProfiles";
+export { openUserCard, UserNameButton } from "./UserCard";
+export { NotificationBell } from "./NotificationBell";

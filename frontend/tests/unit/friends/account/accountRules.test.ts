@@ -4,6 +4,8 @@ import { shortUserId } from "../../../../src/friends/account/otherProfiles";
 import { filterPickerFriends, pickerFriendName, pickerFriendOf } from "../../../../src/friends/account/pickerFriends";
 import { avatarFileName } from "../../../../src/friends/account/prepareAvatar";
 import { updateButtonView } from "../../../../src/friends/account/updateButton";
+import { followButton, followNeedsApproval, userCardPosition } from "../../../../src/friends/account/userCardRules";
+import { bankName } from "../../../../src/friends/account/memoryInvitations";
 
 describe("account rules", () => {
   it.each([
@@ -40,4 +42,31 @@ describe("account rules", () => {
     [{ status: "idle", availableVersion: "2.2.0" }, { label: "更新到 2.2.0", disabled: false, next: "download" }],
     [{ status: "idle" }, null],
   ])("update state %o shows %o", (state, view) => expect(updateButtonView(state)).toEqual(view));
+});
+
+describe("user card rules", () => {
+  const view = { width: 1000, height: 700 };
+  it.each([
+    [{ x: 100, y: 100 }, { left: 100, top: 100 }],
+    [{ x: 990, y: 100 }, { left: 1000 - 12 - 264, top: 100 }],
+    [{ x: 0, y: 650 }, { left: 12, top: 650 - 212 }],
+    [{ x: 100, y: 5 }, { left: 100, top: 12 }],
+  ])("a card anchored at %o sits at %o", (anchor, position) => expect(userCardPosition(anchor, view)).toEqual(position));
+
+  it.each([
+    [{ is_following: true }, true, "requested"],
+    [{ is_following: true, is_follower: true }, false, "following"],
+    [{ is_follower: true }, false, "followBack"],
+    [{}, false, "follow"],
+  ] as const)("relationship %o (requested %s) offers %s", (relationship, requested, kind) => expect(followButton(relationship, requested)).toBe(kind));
+
+  it("reads an approval-needing follow answer", () => {
+    expect([{ requested: true }, { data: { requested: true } }, { requested: false }, null].map(followNeedsApproval)).toEqual([true, true, false, false]);
+  });
+
+  it.each([
+    [{ id: "bank:家庭相册", owner: "1", role: "read" }, "家庭相册"],
+    [{ id: "bank:x:y", owner: "1", role: "read", mission: "旅行计划" }, "旅行计划"],
+    [{ id: "plain", owner: "1", role: "write" }, "plain"],
+  ])("invitation %o names the bank %s", (invitation, name) => expect(bankName(invitation)).toBe(name));
 });
