@@ -1,15 +1,16 @@
 // Fills the seams the friends' account pieces serve: the sidebar's account row (handed the shared
-// update state and the link opener), the friend picker over the mini-apps' friend-pick queue, and
+// update state and the link opener), the profile page (handed the QR drawing), the friend picker over the mini-apps' friend-pick queue, and
 // the user-name cache other areas read.
 import type { JSX } from "solid-js";
 import { currentFriendPickRequest, settleFriendPick } from "../../apps";
 import { linkOpener } from "../../conversation/links";
 import { userNameCacheSeam } from "../../conversation/seams/friendsSeams";
 import { zuviServerUrl } from "../../foundation/bridge";
-import { AccountRow, FriendPicker, userNameCache, type AccountRowServices } from "../../friends/account";
+import { AccountRow, FriendPicker, ProfilePage, userNameCache, type AccountRowServices, type QrCodeView } from "../../friends/account";
 import { UPDATE_WINDOW_EVENTS } from "../../workspace/update/updateClient";
 import { availableUpdate, updateProgressPercent, updateStatus } from "../../workspace/update/updateStore";
-import { accountRowSeam, globalOverlaySeams, type AccountRowProps } from "../../workspace/seams";
+import { accountRowSeam, globalOverlaySeams, profilePageSeam, type AccountRowProps } from "../../workspace/seams";
+import { QrCanvas } from "../../workspace/settings/mobile/QrCanvas";
 
 const accountServices: AccountRowServices = {
   openWebPage: (url) => void linkOpener.openUrl(url),
@@ -31,3 +32,6 @@ const accountServices: AccountRowServices = {
 accountRowSeam.fill((props: AccountRowProps): JSX.Element => <AccountRow {...props} services={accountServices} />);
 globalOverlaySeams.FriendPickerDialog.fill(() => <FriendPicker request={currentFriendPickRequest} settle={settleFriendPick} />);
 userNameCacheSeam.fill(userNameCache);
+
+const PaymentQr: QrCodeView = (props) => <QrCanvas text={props.text} look={{ size: props.size, margin: props.margin }} onFailure={props.onFailure} attrs={{ "data-payment-qr": "" }} />;
+profilePageSeam.fill((props: { path: string }) => <ProfilePage path={props.path} QrCode={PaymentQr} />);

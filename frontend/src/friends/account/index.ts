@@ -8,3 +8,5 @@ export { prepareAvatarFile } from "./prepareAvatar";
 export { cachedOtherProfile, loadOtherProfile, shortUserId, userNameCache } from "./otherProfiles";
 export { openUserCard, UserNameButton } from "./UserCard";
 export { NotificationBell } from "./NotificationBell";
+export { ProfilePage } from "./profile/ProfilePage";
+export type { QrCodeView } from "./profile/RechargeView";
