@@ -116,7 +116,7 @@ function OrderPanel(props: { orders: ReturnType<typeof createRechargeOrders>; ch
           <Show when={props.orders.order()}>
             {(order) => (
               <>
-                <p>{translate("panel.recharge.scanTip", { channel: translate(`panel.recharge.channel.${props.channel}`) })}</p>
+                <p data-order-id={String(order().id)}>{translate("panel.recharge.scanTip", { channel: translate(`panel.recharge.channel.${order().channel ?? props.channel}`) })}</p>
                 <p class="text-muted" data-order-summary="">
                   ¥{order().amount ?? ""} · {order().points ?? 0} {translate("panel.profile.balanceUnit")}
                 </p>
