@@ -73,7 +73,7 @@ export function AccountRow(props: AccountRowProps): JSX.Element {
   return (
     <div class="tovu-account-row relative" data-active={props.active ? "" : undefined} data-account-row="" onPointerLeave={leave}>
       <Show when={menuOpen()}>
-        <div role="menu" aria-label={translate("nav.profileMenu")} class="absolute bottom-full left-1 right-1 z-50 mb-1 rounded-lg bg-elevated p-1 shadow-xl ring-1 ring-border" data-account-menu="">
+        <div role="menu" aria-label={translate("nav.profileMenu")} class="absolute bottom-full left-1 right-1 z-50 mb-1 rounded-lg bg-elevated p-1 shadow-xl ring-1 ring-panel-3" data-account-menu="">
           <For each={entries}>
             {(entry) => (
               <button type="button" role="menuitem" data-account-entry={entry.key} class="flex w-full items-center gap-2 rounded px-2 py-1.5 text-left text-xs hover:bg-panel" onClick={() => choose(entry.run)}>

@@ -74,7 +74,7 @@ function FriendPickerDialog(props: { request: FriendPickRequestView; settle: Fri
         </header>
         <input
           type="search"
-          class="tovu-input w-full rounded border border-border bg-transparent px-2 py-1.5 text-xs"
+          class="tovu-input w-full rounded border border-panel-3 bg-transparent px-2 py-1.5 text-xs"
           placeholder={translate("messages.friends.searchPlaceholder")}
           aria-label={translate("messages.friends.searchPlaceholder")}
           value={search()}
@@ -137,7 +137,7 @@ function FriendPickerDialog(props: { request: FriendPickRequestView; settle: Fri
         <label class="flex flex-col gap-1 text-xs">
           <span class="text-muted">{translate("friends.picker.noteLabel")}</span>
           <textarea
-            class="tovu-input min-h-[56px] w-full resize-none rounded border border-border bg-transparent px-2 py-1.5 text-xs"
+            class="tovu-input min-h-[56px] w-full resize-none rounded border border-panel-3 bg-transparent px-2 py-1.5 text-xs"
             maxLength={NOTE_LIMIT}
             placeholder={translate("friends.picker.notePlaceholder")}
             value={note()}

@@ -44,7 +44,7 @@ export function NotificationBell(props: { placement: "sidebar" | "titlebar" }): 
           </Show>
         </button>
         <Show when={open()}>
-          <div class={`absolute z-50 w-[300px] rounded-lg bg-elevated p-2 shadow-xl ring-1 ring-border ${props.placement === "sidebar" ? "bottom-full left-0 mb-1" : "right-0 top-full mt-1"}`} role="dialog" aria-label={translate("notifications.title")}>
+          <div class={`absolute z-50 w-[300px] rounded-lg bg-elevated p-2 shadow-xl ring-1 ring-panel-3 ${props.placement === "sidebar" ? "bottom-full left-0 mb-1" : "right-0 top-full mt-1"}`} role="dialog" aria-label={translate("notifications.title")}>
             <p class="px-1 pb-1 text-xs font-medium">{translate("notifications.title")}</p>
             <Show when={invitations().length > 0} fallback={<p class="p-3 text-center text-xs text-muted">{translate("notifications.empty")}</p>}>
               <For each={invitations()}>

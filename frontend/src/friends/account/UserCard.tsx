@@ -90,7 +90,7 @@ function UserCard(props: { userId: string; anchor: { x: number; y: number }; onC
   return (
     <div
       ref={card}
-      class="tovu-agent tovu-menu-neutral fixed z-[950] flex flex-col gap-2 rounded-xl bg-elevated p-3 text-fg shadow-2xl ring-1 ring-border"
+      class="tovu-agent tovu-menu-neutral fixed z-[950] flex flex-col gap-2 rounded-xl bg-elevated p-3 text-fg shadow-2xl ring-1 ring-panel-3"
       style={{ position: "fixed", left: `${position.left}px`, top: `${position.top}px`, width: `${CARD_WIDTH}px`, "min-height": `${CARD_HEIGHT}px` }}
       role="dialog"
       aria-label={name()}
@@ -126,7 +126,7 @@ function UserCard(props: { userId: string; anchor: { x: number; y: number }; onC
                       <MoreHorizontal size={15} aria-hidden="true" />
                     </button>
                     <Show when={menuOpen()}>
-                      <div role="menu" class="absolute right-0 top-full z-10 w-32 rounded-lg bg-elevated p-1 shadow-xl ring-1 ring-border">
+                      <div role="menu" class="absolute right-0 top-full z-10 w-32 rounded-lg bg-elevated p-1 shadow-xl ring-1 ring-panel-3">
                         <Show when={relationship().is_follower}>
                           <button type="button" role="menuitem" class="block w-full rounded px-2 py-1.5 text-left text-xs hover:bg-panel" onClick={() => (setMenuOpen(false), void change(() => authClient.removeFollower(props.userId)))}>
                             {translate("userCard.removeFollower")}

@@ -81,7 +81,7 @@ export function ProfilePage(props: { path: string; QrCode: QrCodeView }): JSX.El
 
 function Section(props: { title: string; children: JSX.Element; testid?: string }): JSX.Element {
   return (
-    <section class="flex flex-col gap-3 rounded-xl border border-border p-4" data-profile-section={props.testid}>
+    <section class="flex flex-col gap-3 rounded-xl border border-panel-3 p-4" data-profile-section={props.testid}>
       <h2 class="text-xs font-medium text-muted">{props.title}</h2>
       {props.children}
     </section>
@@ -198,7 +198,7 @@ function Overview(props: { balance: number | null; reloadBalance(): void; openRe
               }
             >
               <input
-                class="tovu-input w-full rounded border border-border bg-transparent px-2 py-1 text-sm"
+                class="tovu-input w-full rounded border border-panel-3 bg-transparent px-2 py-1 text-sm"
                 value={profile()?.nickname ?? ""}
                 ref={(input) => queueMicrotask(() => input.focus())}
                 onKeyDown={(event) => {

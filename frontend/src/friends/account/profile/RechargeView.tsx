@@ -68,7 +68,7 @@ export function RechargeView(props: { QrCode: QrCodeView; onCredited(): void }):
                     <button
                       type="button"
                       class={tile}
-                      classList={{ "border-accent bg-accent/10": selected() === product.id, "border-border hover:bg-panel": selected() !== product.id }}
+                      classList={{ "border-accent bg-accent/10": selected() === product.id, "border-panel-3 hover:bg-panel": selected() !== product.id }}
                       aria-pressed={selected() === product.id}
                       data-product={product.id}
                       onClick={() => setSelected(product.id)}
@@ -91,7 +91,7 @@ export function RechargeView(props: { QrCode: QrCodeView; onCredited(): void }):
                       aria-checked={channel() === option}
                       data-channel={option}
                       class="rounded-md border px-3 py-1.5 text-xs"
-                      classList={{ "border-accent bg-accent/10": channel() === option, "border-border hover:bg-panel": channel() !== option }}
+                      classList={{ "border-accent bg-accent/10": channel() === option, "border-panel-3 hover:bg-panel": channel() !== option }}
                       onClick={() => setChannel(option)}
                     >
                       {translate(`panel.recharge.channel.${option}`)}
@@ -110,7 +110,7 @@ export function RechargeView(props: { QrCode: QrCodeView; onCredited(): void }):
 
 function OrderPanel(props: { orders: ReturnType<typeof createRechargeOrders>; channel: string; QrCode: QrCodeView; qrFailed: boolean; onQrFailure(failed: boolean): void }): JSX.Element {
   return (
-    <div class="flex flex-col items-center gap-2 rounded-lg border border-border p-4 text-xs" data-order-panel="">
+    <div class="flex flex-col items-center gap-2 rounded-lg border border-panel-3 p-4 text-xs" data-order-panel="">
       <Show when={!props.orders.creating()} fallback={<p class="text-muted">{translate("panel.recharge.creating")}</p>}>
         <Show when={props.orders.failure() === null} fallback={<p class="text-danger">{props.orders.failure() || translate("panel.recharge.orderFailed")}</p>}>
           <Show when={props.orders.order()}>
