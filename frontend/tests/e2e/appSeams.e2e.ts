@@ -9,7 +9,6 @@ const AWAITING_OWNER: Record<string, string> = {
   // Whose reception a session runs: the engine's reception record names no owner field yet, so a
   // session with one is treated as a friend's until the friends workspace view can tell.
   "reception.isOwnReception": "#85 Friends X",
-  MessagesPage: "#84 Account panels",
 };
 
 describe("the app's seams in Chromium", () => {

@@ -1714,4 +1714,14 @@ export const en: Record<MessageKey, string> = {
   "panel.recharge.qrFailed": "Could not draw the QR code",
   "panel.recharge.paid": "Paid",
   "panel.recharge.refreshOrder": "Refresh order status",
+
+  // Card links the messages page opens.
+  "card.status.expired": "Expired",
+  "card.action.openFailed": "Could not open the app",
+  "card.link.inviteTitle": "Accept the app invitation?",
+  "card.link.invitePrompt": "{name} invited you to use “{app}” together. Accepting opens the app.",
+  "card.link.shareTitle": "Open the shared app?",
+  "card.link.sharePrompt": "{name} shared “{app}” with you. Confirming accepts the share and opens the app.",
+  "card.link.open": "Accept and open",
+  "deepLink.cardInvalid": "Card not found or no longer valid",
 };

@@ -1713,6 +1713,16 @@ export const zh = {
   "panel.recharge.qrFailed": "二维码生成失败",
   "panel.recharge.paid": "支付成功",
   "panel.recharge.refreshOrder": "刷新订单状态",
+
+  // Card links the messages page opens.
+  "card.status.expired": "已过期",
+  "card.action.openFailed": "打开应用失败",
+  "card.link.inviteTitle": "接受应用邀请？",
+  "card.link.invitePrompt": "{name} 邀请你在「{app}」中一起使用。接受后将打开该应用。",
+  "card.link.shareTitle": "打开分享的应用？",
+  "card.link.sharePrompt": "{name} 向你分享了「{app}」。确认后将接受分享并打开该应用。",
+  "card.link.open": "接受并打开",
+  "deepLink.cardInvalid": "卡片不存在或已失效",
 } as const;
 
 export type MessageKey = keyof typeof zh;
