@@ -8,7 +8,8 @@ export type MessagesRoute =
   | { kind: "peerTexts"; peerId: string }
   | { kind: "tabs"; tab: "notifications" | "messages" };
 
-/** What opening "/messages/:peerId?" with a query does. `rest` is the address without the card. */
+/** What opening "/messages/:peerId?" with a query does (the router's base may lead the path).
+ * `rest` is the address within the router without the card. */
 export function messagesRoute(path: string): MessagesRoute {
   const [pathname, search = ""] = path.split("?", 2) as [string, string | undefined];
   const query = new URLSearchParams(search);
@@ -18,7 +19,8 @@ export function messagesRoute(path: string): MessagesRoute {
   if (cardId !== null) {
     query.delete("card");
     const left = query.toString();
-    return { kind: "card", cardId, rest: pathname + (left ? `?${left}` : "") };
+    const page = peerId ? `/messages/${encodeURIComponent(peerId)}` : "/messages";
+    return { kind: "card", cardId, rest: page + (left ? `?${left}` : "") };
   }
   if (query.get("legacy") !== "1") return { kind: "forward", peerId };
   if (peerId) return { kind: "legacy", peerId };

@@ -36,6 +36,7 @@ describe("messages page rules", () => {
     ["/messages/42?legacy=1", { kind: "legacy", peerId: "42" }],
     ["/messages?legacy=1&tab=notifications", { kind: "tabs", tab: "notifications" }],
     ["/messages?card=c1&card=c2&x=1", { kind: "card", cardId: "c1", rest: "/messages?x=1" }],
+    ["/agent/messages/7?card=c1", { kind: "card", cardId: "c1", rest: "/messages/7" }],
   ])("route %s", (path, expected) => expect(messagesRoute(path)).toEqual(expected));
 
   it("reuses the idempotency key for a retried text and takes a new one when anything changes", () => {
