@@ -90,7 +90,7 @@ function UserCard(props: { userId: string; anchor: { x: number; y: number }; onC
   return (
     <div
       ref={card}
-      class="tovu-agent tovu-menu-neutral fixed z-[950] flex flex-col gap-2 rounded-xl bg-elevated p-3 text-fg shadow-2xl ring-1 ring-panel-3"
+      class="fixed z-[950] flex h-auto flex-col gap-2 rounded-xl bg-elevated p-3 text-fg shadow-2xl ring-1 ring-panel-3"
       style={{ position: "fixed", left: `${position.left}px`, top: `${position.top}px`, width: `${CARD_WIDTH}px`, "min-height": `${CARD_HEIGHT}px` }}
       role="dialog"
       aria-label={name()}
