@@ -219,3 +219,25 @@ describe("shell events", () => {
     expect((await a.request("layout", { id, visible: true }))?.error).toBe("view_not_owned");
   });
 });
+
+describe("menus from the app", () => {
+  it("opens at the frame's rectangle in the window and pauses layout passes until it ends", async () => {
+    let close!: (key: string | null) => void;
+    const opened: unknown[] = [];
+    const bed = setUpHost({ menu: { open: (request, frame) => (opened.push({ request, frame }), new Promise((resolve) => (close = (key) => resolve({ key })))) } });
+    const a = bed.frame("a");
+    const created = await a.request("create", { url: "https://x.test/", partition: "p", bounds });
+    const id = (created!.result as { id: string }).id;
+    a.send("menu", { x: 5, y: 6, items: [{ text: "复制", key: "copy" }] }, "m1");
+    await settle();
+    expect(opened).toEqual([{ request: { x: 5, y: 6, items: [{ text: "复制", key: "copy" }] }, frame: { x: 100, y: 50, width: 400, height: 300 } }]);
+    expect((await a.request("menu", { x: 0, y: 0, items: [] }))?.error).toBe("menu_busy");
+    a.send("layout", { id, visible: true }, "l1");
+    await settle();
+    expect(bed.shell.callsOf("layout")).toEqual([]);
+    close("copy");
+    await settle();
+    expect(a.answerTo("m1")?.result).toEqual({ key: "copy" });
+    expect(bed.shell.callsOf("layout").map((call) => call.data.visible)).toEqual([true]);
+  });
+});
