@@ -344,25 +344,22 @@ export function attachNativeViewHost(frame: HTMLIFrameElement, app: InstalledApp
   };
   const attributes = new MutationObserver(schedulePass);
   attributes.observe(frame, { attributes: true, attributeFilter: ["style", "class", "hidden"] });
-  const doc = frame.ownerDocument;
-  host.addEventListener("message", onMessage);
-  host.addEventListener("resize", schedulePass);
-  host.addEventListener("pagehide", tearDown);
-  host.addEventListener("unload", tearDown);
-  doc.addEventListener("visibilitychange", schedulePass);
-  frame.addEventListener("load", onLoad);
+  const subscriptions: Array<[EventTarget, string, (event: never) => void]> = [
+    [host, "message", onMessage],
+    [host, "resize", schedulePass],
+    [host, "pagehide", tearDown],
+    [host, "unload", tearDown],
+    [frame.ownerDocument, "visibilitychange", schedulePass],
+    [frame, "load", onLoad],
+  ];
+  for (const [target, name, listener] of subscriptions) target.addEventListener(name, listener as EventListener);
   const stopTokenWatch = deps.onTokenChange(() => void currentOwner());
 
   return () => {
     tearDown();
     stopTimer();
     attributes.disconnect();
-    host.removeEventListener("message", onMessage);
-    host.removeEventListener("resize", schedulePass);
-    host.removeEventListener("pagehide", tearDown);
-    host.removeEventListener("unload", tearDown);
-    doc.removeEventListener("visibilitychange", schedulePass);
-    frame.removeEventListener("load", onLoad);
+    for (const [target, name, listener] of subscriptions) target.removeEventListener(name, listener as EventListener);
     stopTokenWatch();
     unlistenShell?.();
     menu.dispose();

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { shellPartition, ownerKeyOf } from "../../../src/apps/nativeViews/storageKeys";
+import type { NativeViewCall } from "../support/fakeNativeViewShell";
 import { setUpHost, settle, tokenFor } from "./nativeViewFixture";
 
 const bounds = { x: 10, y: 20, width: 200, height: 100 };
@@ -64,7 +65,7 @@ describe("creating views", () => {
     await a.request("create", { url: "https://x.test/", partition: "p", bounds });
     bed.signIn(tokenFor("bob"));
     await a.request("create", { url: "https://x.test/", partition: "p", bounds });
-    const [first, second] = bed.shell.callsOf("create");
+    const [first, second] = bed.shell.callsOf("create") as [NativeViewCall, NativeViewCall];
     expect(first.partition).not.toBe(second.partition);
     expect(first.client).not.toBe(second.client);
     expect(bed.shell.callsOf("dispose-client").map((call) => call.client)).toEqual([first.client]);
@@ -132,7 +133,7 @@ describe("visibility", () => {
     await vi.advanceTimersByTimeAsync(120);
     await settle();
     expect(bed.shell.callsOf("layout").map((call) => call.data.visible)).toEqual([true, false, true]);
-    expect(bed.shell.callsOf("layout")[1].data).toEqual({ id, visible: false });
+    expect(bed.shell.callsOf("layout")[1]?.data).toEqual({ id, visible: false });
   });
 
   it("runs one layout pass at a time and once more for requests that came meanwhile", async () => {
