@@ -34,6 +34,7 @@ gboolean report(gpointer data) {
   auto done = std::move(open->done);
   auto chosen = std::move(open->chosen);
   GtkWidget* menu = open->menu;
+  g_signal_handlers_disconnect_by_data(menu, open);
   delete open;
   done(std::move(chosen));
   gtk_widget_destroy(menu);
@@ -48,6 +49,9 @@ void report_soon(OpenMenu* open) {
 }
 
 void on_deactivate(GtkMenuShell*, gpointer data) { report_soon(static_cast<OpenMenu*>(data)); }
+
+// The window went away with the menu open: the caller still gets its answer.
+void on_destroy(GtkWidget*, gpointer data) { report_soon(static_cast<OpenMenu*>(data)); }
 
 GtkWidget* build_menu(const std::vector<MenuEntry>& entries, OpenMenu* open) {
   GtkWidget* menu = gtk_menu_new();
@@ -101,6 +105,7 @@ void GtkMenuHost::popup(const std::string& window_label, framework::LogicalPosit
   g_object_ref_sink(open->menu);
   gtk_menu_attach_to_widget(GTK_MENU(open->menu), toplevel, nullptr);
   g_signal_connect(open->menu, "deactivate", G_CALLBACK(&on_deactivate), open);
+  g_signal_connect(open->menu, "destroy", G_CALLBACK(&on_destroy), open);
   gtk_widget_show_all(open->menu);
   const GdkRectangle point{x, y, 1, 1};
   gtk_menu_popup_at_rect(GTK_MENU(open->menu), surface, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
