@@ -27,8 +27,11 @@ export function MenuFrame(props: MenuFrameProps): JSX.Element {
   const measure = () => {
     if (!menu) return;
     const zoom = pageZoom();
+    // The pointer, the measured box and the viewport are all in screen pixels: clamp there, then
+    // turn the corner into page pixels for the zoomed page.
     const rect = menu.getBoundingClientRect();
-    setPlace(clampInside(props.x / zoom, props.y / zoom, rect.width, rect.height, window.innerWidth / zoom, window.innerHeight / zoom));
+    const corner = clampInside(props.x, props.y, rect.width, rect.height, window.innerWidth, window.innerHeight);
+    setPlace({ left: corner.left / zoom, top: corner.top / zoom });
   };
   createEffect(on([() => props.x, () => props.y, () => props.layoutKey], () => queueMicrotask(measure), { defer: true }));
 
