@@ -115,6 +115,8 @@ describe("app pane menus", () => {
       "r00 · 后台运行",
       "r01 · 休眠",
     ]);
+    // The expanded list lies over a backdrop that covers the rest of the window.
+    expect(await page.evaluate(() => document.elementFromPoint(200, 400)?.classList.contains("zuvi-app-menu-backdrop"))).toBe(true);
     await saveScreenshot(page, "app-blank-menu-expanded-dark");
     await page.keyboard.press("Escape");
     await blank.waitFor({ state: "detached" });

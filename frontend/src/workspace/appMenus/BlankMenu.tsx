@@ -84,7 +84,13 @@ export function BlankMenu(props: BlankMenuProps): JSX.Element {
             <For each={view().rows}>{row}</For>
           </div>
           <Show when={view().hidden > 0}>
-            <button type="button" role="menuitem" class="zuvi-app-menu-item" data-action="expand" on:click={() => setExpanded(true)}>
+            <button type="button" role="menuitem" class="zuvi-app-menu-item" data-action="expand" on:click={(event) => {
+                const menu = event.currentTarget.closest<HTMLElement>("[data-app-menu]");
+                setExpanded(true);
+                // The long list starts at its first row, not where the expand row was.
+                if (menu) menu.scrollTop = 0;
+              }}
+            >
               <span>{`更多 (${view().hidden})`}</span>
               <span class="zuvi-app-menu-caret" aria-hidden="true">▼</span>
             </button>

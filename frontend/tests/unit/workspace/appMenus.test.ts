@@ -43,7 +43,7 @@ describe("menu rules", () => {
   });
 });
 
-function setup(options: { uiUrl?: (id: string) => string; list?: InstalledApp[]; services?: Partial<AppMenuServices>; foreground?: (id: string) => Promise<unknown> } = {}) {
+function setup(options: { uninstalled?: boolean; uiUrl?: (id: string) => string; list?: InstalledApp[]; services?: Partial<AppMenuServices>; foreground?: (id: string) => Promise<unknown> } = {}) {
   const list = options.list ?? [app("a"), app("b"), app("c")];
   const calls: string[] = [];
   const toasts: [string, string][] = [];
@@ -98,7 +98,7 @@ function setup(options: { uiUrl?: (id: string) => string; list?: InstalledApp[];
       hideToBackground: lifecycle("background"),
       stop: lifecycle("stop"),
       disable: lifecycle("disable"),
-      uninstall: async (id) => (calls.push(`uninstall ${id}`), true),
+      uninstall: async (id) => (calls.push(`uninstall ${id}`), options.uninstalled ?? true),
       uiUrl: options.uiUrl ?? ((id) => `http://${id}.localhost/ext/${id}/ui/index.html`),
       openUrl: async (url) => (calls.push(`open ${url}`), true),
       popOut: async (tabId) => calls.push(`popout ${tabId}`),
@@ -152,6 +152,14 @@ describe("the tab menu's actions", () => {
     expect([rightIds(bed), bed.paneOpen()]).toEqual([[], false]);
 
     bed.dispose();
+
+    const refused = setup({ list: [app("a")], uninstalled: false });
+    await refused.pane.reloadApps();
+    refused.menus.openTabMenu(tab("a"), 1, 1);
+    refused.menus.run("uninstall");
+    await vi.waitFor(() => expect(refused.toasts).toEqual([[MENU_TEXTS.uninstallFailed, "error"]]));
+    expect(rightIds(refused)).toEqual(["a"]);
+    refused.dispose();
 
     for (const address of ["file:///x", "javascript:x"]) {
       const unsafe = setup({ uiUrl: () => address });
