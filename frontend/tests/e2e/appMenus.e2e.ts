@@ -82,7 +82,12 @@ describe("app pane menus", () => {
   it("uninstalls on the second click only, starting over when the pointer leaves the submenu", async () => {
     await bed.fakes.control("daemon", "storage", { apps: [app("a", "计算器", "foreground")] });
     const page = await openWorkspace(["a"], "light");
+    await page.locator('[data-pane-tab-id="plugin:a"]').waitFor();
+    await page.getByRole("button", { name: "打开应用列表" }).click();
+    await page.locator('[data-app-menu="blank"]').getByText("无可恢复的应用").waitFor();
+    await saveScreenshot(page, "app-blank-menu-empty-light");
     await openTabMenu(page, "a");
+    await page.locator('[data-app-menu="blank"]').waitFor({ state: "detached" });
     await item(page, "more").hover();
     const uninstall = item(page, "uninstall");
     await uninstall.click();
