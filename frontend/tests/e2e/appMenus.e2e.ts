@@ -144,4 +144,38 @@ describe("app pane menus", () => {
     expect(box.top).toBeGreaterThanOrEqual(8);
     await page.close();
   });
+
+  it("updates an app in place: an install failure alone is a toast, both failing leave the pane's error, success refreshes once", async () => {
+    const notes = { manifest: { id: "notes", name: "笔记", version: "0.2.0", ui: { entry: "index.html" } }, status: "foreground" };
+    const page = await openWorkspace(["notes"]);
+    const failInstall = () =>
+      bed.fakes.control("daemon", "script", { method: "GET", path: "/ext/market/download/notes", times: 1, body: { ok: false, error: "下载失败" } });
+    const update = async () => {
+      await expect.poll(async () => (await openTabMenu(page, "notes"), item(page, "update").count()), { timeout: 8000 }).toBe(1);
+      expect(await item(page, "update").textContent()).toBe("1更新到 0.3.0");
+      await item(page, "update").click();
+    };
+    await bed.fakes.control("daemon", "storage", { apps: [notes] });
+    await page.reload();
+    await page.locator('[data-pane-tab-id="plugin:notes"]').waitFor();
+    await page.evaluate(() => {
+      (window as unknown as { refreshes: number }).refreshes = 0;
+      window.addEventListener("zuvi.ext.tab.refresh", () => ((window as unknown as { refreshes: number }).refreshes += 1));
+    });
+    const refreshes = () => page.evaluate(() => (window as unknown as { refreshes: number }).refreshes);
+
+    await failInstall();
+    await update();
+    await page.getByText("下载失败").waitFor();
+    expect(await page.getByRole("alert").filter({ hasText: "应用未能恢复" }).count()).toBe(0);
+
+    await failInstall();
+    await bed.fakes.control("daemon", "script", { method: "POST", path: "/ext/notes/foreground", times: 1, body: { ok: false, error: "打不开" } });
+    await update();
+    await page.getByText("下载失败；应用未能恢复；打不开").waitFor();
+    await page.getByRole("button", { name: "重试更新" }).click();
+    await page.getByText("应用已更新到最新版本").waitFor();
+    expect(await refreshes()).toBe(1);
+    await page.close();
+  });
 });
