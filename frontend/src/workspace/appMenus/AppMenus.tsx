@@ -3,7 +3,7 @@
 import { onCleanup, Show, type JSX } from "solid-js";
 import { Dynamic } from "solid-js/web";
 import { disablePlugin, hidePluginToBackground, pluginUiUrl, showPluginInForeground, stopPlugin, uninstallPlugin } from "../../apps";
-import { openUrlInShell } from "../../foundation/bridge";
+import { openUrlWithFallback } from "../../foundation/bridge";
 import { showToast } from "../../foundation/ui";
 import type { AppPaneController } from "../appPane/appPaneController";
 import { registerAppPaneHooks } from "../appPane/paneHooks";
@@ -26,7 +26,8 @@ export function AppMenus(props: { pane: AppPaneController; reopen(appId: string)
     disable: disablePlugin,
     uninstall: uninstallPlugin,
     uiUrl: (appId) => pluginUiUrl(appId),
-    openUrl: openUrlInShell,
+    // The system browser through the shell; a plain browser window outside it.
+    openUrl: async (url) => (await openUrlWithFallback(url, { kind: "link" })) !== "failed",
     popOut: popOutAppTab,
     toast: (text, level) => void showToast(text, level),
     dispatch: (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail })),

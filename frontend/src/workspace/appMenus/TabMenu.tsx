@@ -64,7 +64,7 @@ export function TabMenu(props: { menus: AppMenuController; pluginId: string; x: 
   const counts = () => facts().counts;
 
   return (
-    <MenuFrame x={props.x} y={props.y} kind="tab" label={facts().name} layoutKey={manages()} onClose={menus.closeMenu}>
+    <MenuFrame x={props.x} y={props.y} kind="tab" label={facts().name} layoutKey={`${manages()}:${facts().hasSource}:${facts().update !== undefined}`} onClose={menus.closeMenu}>
       <div class="zuvi-app-menu-header">{facts().name}</div>
       <Item
         run={run}
