@@ -16,3 +16,4 @@ import "./apps";
 import "./sketchpad";
 import "./appPane";
 import "./appHost";
+import "./appMenus";
