@@ -17,3 +17,4 @@ import "./apps";
 import "./sketchpad";
 import "./appPane";
 import "./appHost";
+import "./appMenus";
