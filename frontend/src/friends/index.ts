@@ -14,3 +14,4 @@ export {
   setFriendUnreadCount,
   useFriendUnreadCounter,
 } from "./unread/unreadCounter";
+export { friendFileSeam, type FriendFileServices } from "./seams";

@@ -1,5 +1,7 @@
-// What the friends workspace reaches in other pages through seams: the composer's model picker
-// (the conversation page's), used for a device's execution catalog.
+// What the friends workspace reaches in other pages through seams, filled by the composition root:
+// the composer's model picker (the conversation page's), used for a device's execution catalog;
+// the voice recorder's WAV converter and microphone error handling (the composer's); and the
+// daemon's external opener.
 import type { JSX } from "solid-js";
 import { createSeam, SeamPlaceholder } from "../foundation/seams";
 
@@ -27,3 +29,24 @@ export const friendModelPickerSeam = createSeam<(props: FriendModelPickerProps) 
   PICKER_COMING,
   () => <SeamPlaceholder seam="FriendModelPicker" coming={`Coming here: ${PICKER_COMING}.`} inline />,
 );
+
+export type ExternalOutcome = { ok: true } | { ok: false; error: string; code?: string };
+
+export interface FriendFileServices {
+  /** A recording as a 16 kHz mono WAV file's bytes. */
+  toWav16k(blob: Blob): Promise<Uint8Array>;
+  /** Tells the user why the microphone could not be used. */
+  reportMicError(error: unknown, notify: (text: string) => void): void;
+  openExternal(action: "default-app" | "reveal", path: string): Promise<ExternalOutcome>;
+  /** Opens a local file in the app. */
+  openLocalFile(path: string): Promise<ExternalOutcome>;
+}
+
+const notFilled = (): ExternalOutcome => ({ ok: false, error: "seam_not_filled:friendFiles" });
+
+export const friendFileSeam = createSeam<FriendFileServices>("friendFiles", "functions", "the composer's voice conversion and the daemon's opener", {
+  toWav16k: () => Promise.reject(new Error("seam_not_filled:friendFiles")),
+  reportMicError: (_error, notify) => notify("当前环境不支持麦克风录音"),
+  openExternal: async () => notFilled(),
+  openLocalFile: async () => notFilled(),
+});

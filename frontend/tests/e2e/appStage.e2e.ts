@@ -100,6 +100,19 @@ describe("the app stage in the app pane", () => {
     );
     await saveScreenshot(page, `app-stage-docked-${theme}`);
 
+    // A standalone page (settings) covers the pane: the docked frame is hidden under it, not
+    // drawn over it, and comes back, not reloaded, when the page closes.
+    const centre = { x: docked.x + docked.width / 2, y: docked.y + docked.height / 2 };
+    const hit = () => page.evaluate(({ x, y }) => document.elementFromPoint(x, y)?.tagName ?? null, centre);
+    expect(await hit()).toBe("IFRAME");
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent("zuvi:open-settings")));
+    await page.locator("[data-settings-route]").waitFor();
+    await expect.poll(hit).not.toBe("IFRAME");
+    await page.evaluate(() => window.dispatchEvent(new CustomEvent("zuvi:return-to-agent-content")));
+    await page.locator("[data-settings-route]").waitFor({ state: "detached" });
+    await expect.poll(hit).toBe("IFRAME");
+    expect(await pageLoads("alpha")).toBe(1);
+
     // A → B → A: A is parked at its docked size and never loads again.
     await focus("beta");
     await page.locator('[data-app-window="beta"]').waitFor();

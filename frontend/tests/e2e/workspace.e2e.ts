@@ -128,14 +128,27 @@ describe("workspace frame in Chromium", () => {
       await bed.fakes.control("engine", "script", { method: "GET", path: "/agent/health", times: 121, ...answer });
       const page = await plainPage();
       let probes = 0;
+      let settled = 0;
+      const isProbe = (request: { url(): string }) => new URL(request.url()).pathname === "/agent/health";
       page.on("request", (request) => {
-        if (new URL(request.url()).pathname === "/agent/health") probes += 1;
+        if (isProbe(request)) probes += 1;
       });
+      const onEnded = (request: { url(): string }) => {
+        if (isProbe(request)) settled += 1;
+      };
+      page.on("requestfinished", onEnded);
+      page.on("requestfailed", onEnded);
+      // The gate schedules its next probe once an answer is in: on a busy machine an answer can
+      // land after the next clock step, which would spend the series' time without a probe.
+      const answersIn = async () => {
+        for (let wait = 0; wait < 100 && settled < probes; wait += 1) await page.waitForTimeout(10);
+      };
       await page.clock.install();
       await page.goto(`${bed.server.url}/agent`);
       await page.locator('[data-kernel-gate="probing"]').waitFor();
       for (let step = 0; step < 121 * 3 && (await page.locator('[data-kernel-gate="unreachable"]').count()) === 0; step += 1) {
         await page.clock.runFor(stepMs);
+        await answersIn();
       }
       await page.getByText(GATE_UNREACHABLE).waitFor();
       expect(probes).toBe(attempts);
@@ -195,7 +208,9 @@ describe("workspace frame in Chromium", () => {
       await sendLink(page, `zuvi://invite/${INVITE.slice(0, 42)}B`);
       // A card link behind them shows they were all handled.
       await sendLink(page, "zuvi://card/a%20b");
-      await page.waitForURL(/\/agent\/messages\?card=a%20b$/);
+      // The messages page takes the card out of the address and reports that no such card exists.
+      await page.getByText("卡片不存在或已失效").waitFor();
+      await page.waitForURL(/\/agent\/messages$/);
       expect(await dialog.count()).toBe(0);
 
       await sendLink(page, `zuviapp://invite/${INVITE}`);

@@ -88,8 +88,9 @@ export async function readClipboardFilePaths(): Promise<ClipboardFileEntry[]> {
   }
 }
 
-export async function pickSaveFilePath(defaultPath: string): Promise<string | null | undefined> {
-  const pending = invokeDesktop<unknown>(DESKTOP_COMMANDS.desktopFsDialog, { mode: "save-file", defaultPath });
+/** The shell's file dialog: the chosen path, null when cancelled or failed, undefined outside the shell. */
+async function fsDialog(args: Record<string, unknown>): Promise<string | null | undefined> {
+  const pending = invokeDesktop<unknown>(DESKTOP_COMMANDS.desktopFsDialog, args);
   if (!pending) return undefined;
   try {
     const answer = await pending;
@@ -98,6 +99,21 @@ export async function pickSaveFilePath(defaultPath: string): Promise<string | nu
     recordDiagnosticEvent(describeError(error, "desktop_fs_dialog failed"));
     return null;
   }
+}
+
+export function pickSaveFilePath(defaultPath: string, title?: string): Promise<string | null | undefined> {
+  return fsDialog({ mode: "save-file", defaultPath, ...(title ? { title } : {}) });
+}
+
+export interface DialogFilter {
+  name: string;
+  /** Extensions without dots. */
+  extensions: string[];
+}
+
+/** The shell's open-file dialog for one existing file. */
+export function pickFilePath(options: { title?: string; filters?: DialogFilter[] } = {}): Promise<string | null | undefined> {
+  return fsDialog({ mode: "pick-file", ...(options.title ? { title: options.title } : {}), ...(options.filters?.length ? { filters: options.filters } : {}) });
 }
 
 export async function copyFileInShell(src: string, dest: string): Promise<DesktopCopyResult> {

@@ -1,8 +1,10 @@
 // The plain composer of the open thread: Enter sends (not while an input method is composing),
 // Shift+Enter breaks the line; a reply quote can be dropped; when the thread cannot be written to
-// it says why instead.
+// it says why instead. Files come through the file, media and voice buttons, paste and drop.
 import { Show } from "solid-js";
 import { currentLanguage } from "../../foundation/i18n";
+import { showToast } from "../../foundation/ui/toast";
+import { ComposerFileButtons, ComposerFileList } from "../files";
 import { friendText, type FriendTextKey } from "../texts";
 import type { FriendsController } from "../workspace/friendsController";
 import { ContextRing } from "./ContextRing";
@@ -13,6 +15,15 @@ export function FriendComposer(props: { controller: FriendsController }) {
   const t = (key: FriendTextKey) => friendText(currentLanguage(), key);
   const quoted = () => (c.state.selected ? c.state.replyRequests[c.state.selected] : undefined);
 
+  const files = c.fileCompose;
+  const hasContent = () => c.draft().trim() !== "" || files.chosen().length > 0;
+  const takeFiles = (list: FileList | null | undefined, event: Event) => {
+    const picked = [...(list ?? [])];
+    if (!picked.length) return;
+    event.preventDefault();
+    files.add(picked);
+  };
+
   const onKeyDown = (event: KeyboardEvent) => {
     if (event.key !== "Enter" || event.shiftKey || event.isComposing || event.keyCode === 229) return;
     event.preventDefault();
@@ -20,7 +31,13 @@ export function FriendComposer(props: { controller: FriendsController }) {
   };
 
   return (
-    <div class="fc-composer">
+    <div
+      class="fc-composer"
+      onDragOver={(event) => {
+        if (event.dataTransfer?.types.includes("Files")) event.preventDefault();
+      }}
+      onDrop={(event) => takeFiles(event.dataTransfer?.files, event)}
+    >
       <Show when={c.sendBlocker()}>{(key) => <p class="fc-blocked">{t(key())}</p>}</Show>
       <Show when={quoted()}>
         <p class="fc-quote">
@@ -30,6 +47,7 @@ export function FriendComposer(props: { controller: FriendsController }) {
           </button>
         </p>
       </Show>
+      <ComposerFileList files={files} />
       <Show when={c.execution.active()}>
         <div class="fc-composer-tools">
           <ExecutionPicker controller={c} />
@@ -37,6 +55,7 @@ export function FriendComposer(props: { controller: FriendsController }) {
         </div>
       </Show>
       <div class="fc-composer-row">
+        <ComposerFileButtons files={files} disabled={!c.canSend()} notify={(text) => showToast(text, "error")} />
         <textarea
           class="fc-input"
           rows={2}
@@ -45,8 +64,9 @@ export function FriendComposer(props: { controller: FriendsController }) {
           placeholder={friendText(currentLanguage(), "placeholder", { name: c.currentTitle() })}
           onInput={(event) => c.writeDraft(event.currentTarget.value)}
           onKeyDown={onKeyDown}
+          onPaste={(event) => takeFiles(event.clipboardData?.files, event)}
         />
-        <button type="button" class="fc-send" disabled={!c.canSend() || c.draft().trim() === ""} onClick={() => void c.send()}>
+        <button type="button" class="fc-send" disabled={!c.canSend() || !hasContent() || !files.ready()} onClick={() => void c.send()}>
           {t("send")}
         </button>
       </div>

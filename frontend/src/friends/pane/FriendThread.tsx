@@ -6,6 +6,7 @@ import type { PendingRow } from "../pending";
 import { friendText, type FriendTextKey } from "../texts";
 import type { FriendsController } from "../workspace/friendsController";
 import { timeOf, type FriendMessage } from "../workspace/records";
+import { FriendAttachments } from "../files";
 import { readShareRequest, readShareResult } from "../sharing/shareMessages";
 import { DeviceSessionMenu } from "./DeviceSessionMenu";
 import { FriendComposer } from "./FriendComposer";
@@ -54,6 +55,9 @@ export function FriendThread(props: { controller: FriendsController; onBack: () 
         <div class="fc-bubble" classList={{ "fc-bubble-out": out, "fc-bubble-in": !out }}>
           <Show when={message.text !== undefined && !message.expiredContent} fallback={<span class="fc-expired">{t("contentExpired")}</span>}>
             <span class="fc-text">{message.text}</span>
+          </Show>
+          <Show when={message.attachments?.length}>
+            <FriendAttachments message={message} onChanged={() => void c.refreshLocal()} />
           </Show>
         </div>
         <div class="fc-meta">

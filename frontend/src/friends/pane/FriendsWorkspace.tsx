@@ -5,6 +5,7 @@ import { currentLanguage } from "../../foundation/i18n";
 import { friendText, type FriendTextKey } from "../texts";
 import { createFriendsController } from "../workspace/friendsController";
 import type { ListRow } from "../workspace/presentation";
+import { StoragePanel } from "../files";
 import { HumanCheckHost } from "../sharing/HumanCheckDialog";
 import { FriendThread } from "./FriendThread";
 import { ShareDialog } from "./ShareDialog";
@@ -63,7 +64,7 @@ export default function FriendsWorkspace() {
     <section
       ref={(element) => (root = element)}
       class="fc-workspace h-full min-h-0 text-fg"
-      data-open={controller.state.selected && !controller.state.me ? "" : undefined}
+      data-open={(controller.state.selected && !controller.state.me) || controller.state.me ? "" : undefined}
     >
       <div class="fc-sidebar flex min-h-0 flex-col">
       <Show when={controller.error()}>
@@ -80,10 +81,18 @@ export default function FriendsWorkspace() {
         )}
       </Show>
       <Show when={controller.notice()}>{(key) => <p class="fc-notice px-3 py-1 text-sm text-muted">{t(key())}</p>}</Show>
+      <button type="button" class="fc-me-open mx-2 mt-1 rounded px-2 py-1 text-left text-sm hover:bg-hover" data-selected={controller.state.me ? "" : undefined} onClick={() => controller.openMe()}>
+        {t("me")}
+      </button>
       <ul class="fc-list min-h-0 flex-1 overflow-y-auto p-1" aria-label={t("messages")}>
         <For each={controller.filteredConversations()}>{(row) => <Row row={row} />}</For>
       </ul>
       </div>
+      <Show when={controller.state.me}>
+        <section class="fc-me">
+          <StoragePanel />
+        </section>
+      </Show>
       <Show when={!controller.state.me && controller.state.selected} keyed>
         <FriendThread controller={controller} onBack={() => controller.select(null)} />
       </Show>

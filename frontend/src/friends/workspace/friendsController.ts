@@ -10,6 +10,7 @@ import { friendOwnerId, onOwnerChange, ownerSubjectKey } from "../../foundation/
 import { currentLanguage } from "../../foundation/i18n";
 import { friendChat, friendCommand, friendReception, normalizeFriendErrorCode } from "../bridge";
 import { subscribeFriendChanges } from "../changes";
+import { createFileCompose } from "../files/fileCompose";
 import { configurePendingStorage, localFriendSends, restoreFriendSends } from "../pending";
 import { isPlainRecord } from "../protocol";
 import { friendErrorTextKey, friendNotificationText, friendText, type FriendTextKey } from "../texts";
@@ -25,6 +26,7 @@ import { requestHumanProof as openHumanCheck, type HumanCheckPurpose } from "../
 import { createDeviceSharing } from "../sharing/deviceSharing";
 import { normalizeDeviceName } from "../sharing/shareMessages";
 import { createFriendSender } from "./sender";
+import { replyRequestFor } from "./sendPayload";
 import { createFriendThread, pageVisible } from "./thread";
 import {
   conversationPeer,
@@ -261,6 +263,19 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
       void thread.loadHistory("latest");
       void refreshLocal();
     },
+  });
+
+  // The chosen files of the open conversation; a reply (quoted or implied) carries no files.
+  const fileCompose = createFileCompose({
+    conversation: () => (friendsUi.me ? null : friendsUi.selected),
+    limit: attachmentLimit,
+    enabled: attachmentsEnabled,
+    replying: () => {
+      const selected = friendsUi.selected;
+      return Boolean(selected && replyRequestFor(selected, account(), friendsUi.replyRequests[selected], messages()));
+    },
+    shared: canSend,
+    language: currentLanguage,
   });
 
   function deviceConnection(owner: string, deviceId: string): ConnectionMode {
@@ -860,6 +875,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     canSend,
     sendBlocker,
     draft: sender.draft,
+    fileCompose,
     incomingRequest,
     pendingRequestCount,
     isPendingRequestConversation,

@@ -25,7 +25,7 @@ export interface FriendMessage {
   routing?: Record<string, unknown>;
   agent?: Record<string, unknown>;
   device?: { accountId?: string; deviceId?: string };
-  attachments?: Array<{ id?: string; name?: string; size?: number; digest?: string }>;
+  attachments?: Array<{ id?: string; name?: string; kind?: string; mime?: string; size?: number; sha256?: string }>;
   attachmentStates?: Record<string, { state?: string; receivedBytes?: number; error?: string }>;
 }
 
@@ -135,7 +135,7 @@ function sameValue(a: unknown, b: unknown): boolean {
 function sameAttachments(a: FriendMessage["attachments"], b: FriendMessage["attachments"]): boolean {
   const left = a ?? [];
   const right = b ?? [];
-  return left.length === right.length && left.every((x, i) => x.id === right[i]!.id && x.name === right[i]!.name && x.size === right[i]!.size && x.digest === right[i]!.digest);
+  return left.length === right.length && left.every((x, i) => x.id === right[i]!.id && x.name === right[i]!.name && x.size === right[i]!.size && x.sha256 === right[i]!.sha256);
 }
 
 function sameAttachmentStates(a: FriendMessage["attachmentStates"], b: FriendMessage["attachmentStates"]): boolean {

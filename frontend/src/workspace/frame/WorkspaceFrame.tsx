@@ -28,11 +28,17 @@ import { SidebarSlot } from "../sidebar/SidebarSlot";
 import { registerWorkspaceWindowEvents } from "./windowEvents";
 import "../workspace.css";
 
+const STANDALONE_BODY_CLASS = "zuvi-standalone-route";
+
 export function WorkspaceFrame(props: RouteSectionProps): JSX.Element {
   const location = useLocation();
   const navigate = useNavigate();
   const outerPath = createMemo(() => normalizeAgentPath(location.pathname + location.search + location.hash));
   const standaloneShown = createMemo(() => isStandaloneRoute(outerPath()));
+  // App frames live in a window-wide layer above the workspace; this class hides them while a
+  // standalone page covers the pane they are docked over.
+  createEffect(() => document.body.classList.toggle(STANDALONE_BODY_CLASS, standaloneShown()));
+  onCleanup(() => document.body.classList.remove(STANDALONE_BODY_CLASS));
 
   const dock = sidebarDock();
   let frameRoot: HTMLDivElement | undefined;

@@ -1,0 +1,13 @@
+export { attachmentStreamUrl, firstFrameUrl, type AttachmentRef } from "./attachmentStream";
+export { attachmentStatusKey, messageAttachments } from "./attachmentActions";
+export { friendFileContent, friendFileRequest, friendPreviewTicket } from "./fileBridge";
+export { createFileCompose, MAX_FILES_PER_MESSAGE, type ComposedFile, type FileCompose } from "./fileCompose";
+export { previewKindOf, uploadKindOf } from "./fileKinds";
+export { fileErrorTextKey, fileText, formatBytes, storageText } from "./fileTexts";
+export { hashFile } from "./hashFile";
+export { pptxSlides } from "./pptxSlides";
+export { uploadFriendFile, validUploadAck } from "./uploadFriendFile";
+export { ComposerFileButtons, ComposerFileList } from "./view/ComposerFiles";
+export { FriendAttachments } from "./view/FriendAttachments";
+export { StoragePanel } from "./view/StoragePanel";
+import "./view/files.css";
