@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "framework/plugins/event_plugin.h"
+#include "framework/plugins/menu_plugin.h"
 #include "framework/plugins/window_plugin.h"
 #include "platform/gtk/desktop_entry.h"
 #include "platform/gtk/gtk_backend.h"
+#include "platform/gtk/gtk_menu_host.h"
 #include "platform/gtk/gtk_startup_splash.h"
 #include "update/installer.h"
 
@@ -69,8 +72,11 @@ framework::Result<core::Backend> make_gtk_backend(context::AppContext& context, 
 void install_gtk_plugins(framework::ipc::IpcRouter& router, framework::Application& app) {
   framework::plugins::install_event_plugin(router, app.events());
   framework::plugins::install_window_plugin(router, app.windows());
-  if (auto* gtk = dynamic_cast<platform::gtk::GtkBackend*>(&app))
+  if (auto* gtk = dynamic_cast<platform::gtk::GtkBackend*>(&app)) {
     platform::gtk::install_startup_splash_plugin(router, gtk->gtk_windows());
+    framework::plugins::install_menu_plugins(router, app.events(),
+                                             std::make_shared<platform::gtk::GtkMenuHost>(gtk->gtk_windows()));
+  }
 }
 
 }  // namespace zuvi::app

@@ -22,3 +22,4 @@ export * from "./catalogue";
 export { attachAppBridge, type AppBridge, type AppBridgeOptions, type AppLinkRequest } from "./bridge/appBridge";
 export { requestFriendPick, currentFriendPickRequest, settleFriendPick, type FriendPickAnswer, type FriendPickRequest } from "./bridge/friendPickQueue";
 export { installNativeViewBridge, type AttachNativeViewBridge } from "./bridge/nativeViewSlot";
+export { attachShellNativeViews } from "./nativeViews/shellNativeViews";

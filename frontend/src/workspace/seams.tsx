@@ -159,6 +159,8 @@ export const sessionsListSeam = createSeam<() => JSX.Element>("SessionsList", "c
 export interface AccountRowProps {
   active: boolean;
   open(target: "profile" | "apps" | "settings"): void;
+  /** Called when the pointer left the account row and its menu, which closed. */
+  onMenuLeave?: () => void;
 }
 /** The account row at the sidebar's foot; the sidebar draws a plain row of the three entries until
  * the account panels land. */
@@ -168,3 +170,58 @@ export const accountRowSeam = createSeam<((props: AccountRowProps) => JSX.Elemen
 export const friendUnreadSeam = createSeam<{ useFriendUnreadCounter(): () => number }>("friendUnread", "functions", "the friends unread counter", {
   useFriendUnreadCounter: () => () => 0,
 });
+
+/** What the app-tab menus need of the apps: favourites, tipping, the source folder, marketplace
+ * updates, dependency installs, mobile previews and the check whether the user manages an app's
+ * access. Read inside reactive scopes where they answer a state. */
+export interface AppMenuServices {
+  isFavorite(appId: string): boolean;
+  toggleFavorite(appId: string): Promise<unknown>;
+  /** Tipping is offered unless the app is one of the user's own in the market list. */
+  canTip(appId: string): boolean;
+  loadSourceInfo(appId: string): Promise<void>;
+  hasLocalSource(appId: string): boolean;
+  revealSource(appId: string): Promise<{ ok: true; via: string } | { ok: false; error: string }>;
+  /** The marketplace's newer version of the app, when it offers one. */
+  updateFor(appId: string): { localVersion: string; latestVersion: string } | undefined;
+  installUpdate(appId: string): Promise<{ ok: boolean; error?: string }>;
+  /** The daemon's answer to installing the app's declared dependencies; null when it failed. */
+  installDependencies(appId: string): Promise<{ success?: unknown; data?: unknown } | null>;
+  mobilePreviewOn(appId: string): boolean;
+  toggleMobilePreview(appId: string): void;
+  /** A checker of whether the user manages an app, one opening (`context`) at a time. */
+  createAccessCheck(onState: (state: unknown) => void): AppAccessCheck;
+  managesApp(state: unknown, appId: string, context: unknown): boolean;
+}
+export interface AppAccessCheck {
+  open(appId: string, context: unknown): void;
+  close(): void;
+  /** Asks the open check again (the same account renewed its token). */
+  invalidate(): void;
+  dispose(): void;
+}
+export const appMenuServicesSeam = createSeam<AppMenuServices>("appMenuServices", "functions", "the app-tab menus' app operations", {
+  isFavorite: () => false,
+  toggleFavorite: async () => {},
+  canTip: () => false,
+  loadSourceInfo: async () => {},
+  hasLocalSource: () => false,
+  revealSource: async () => ({ ok: false, error: "" }),
+  updateFor: () => undefined,
+  installUpdate: async () => ({ ok: false }),
+  installDependencies: async () => null,
+  mobilePreviewOn: () => false,
+  toggleMobilePreview: () => {},
+  createAccessCheck: (onState) => ({ open: () => onState(null), close: () => onState(null), invalidate: () => {}, dispose: () => {} }),
+  managesApp: () => false,
+});
+
+/** A dialog the tab menu opens over the app pane. */
+export interface AppMenuDialogProps {
+  kind: "tip" | "ai-settings" | "manage-access";
+  appId: string;
+  appName: string;
+  authorName: string;
+  onClose(): void;
+}
+export const appMenuDialogSeam = createSeam<(props: AppMenuDialogProps) => JSX.Element>("AppMenuDialog", "component", "the app-tab menus' dialogs", () => null);

@@ -5,15 +5,9 @@ import { announceServices, skipStartupSplash, useTestBed } from "./support/brows
 // stubbed. Each one still listed here waits for the module that fills it; when that module lands
 // it fills the seam in src/app/seams/ and takes its line out of this list, which only shrinks.
 const AWAITING_OWNER: Record<string, string> = {
-  FriendPickerDialog: "#84 Account panels",
-  AppsPage: "#74 Apps page",
   // Whose reception a session runs: the engine's reception record names no owner field yet, so a
   // session with one is treated as a friend's until the friends workspace view can tell.
   "reception.isOwnReception": "#85 Friends X",
-  AccountRow: "#84 Account panels",
-  ProfilePage: "#84 Account panels",
-  MessagesPage: "#84 Account panels",
-  userNameCache: "#84 Account panels",
 };
 
 describe("the app's seams in Chromium", () => {

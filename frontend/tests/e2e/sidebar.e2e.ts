@@ -208,7 +208,8 @@ describe("sidebar in Chromium", () => {
     await page.getByRole("button", { name: "好友消息" }).click();
     expect(await opened).toEqual({ action: "friends" });
 
-    await page.locator("[data-account-settings]").click();
+    await page.getByRole("button", { name: "账号菜单" }).click();
+    await page.locator('[data-account-entry="settings"]').click();
     await page.waitForURL(/\/agent\/settings$/);
     await page.locator(".tovu-account-row[data-active]").waitFor();
     await page.reload();

@@ -208,7 +208,9 @@ describe("workspace frame in Chromium", () => {
       await sendLink(page, `zuvi://invite/${INVITE.slice(0, 42)}B`);
       // A card link behind them shows they were all handled.
       await sendLink(page, "zuvi://card/a%20b");
-      await page.waitForURL(/\/agent\/messages\?card=a%20b$/);
+      // The messages page takes the card out of the address and reports that no such card exists.
+      await page.getByText("卡片不存在或已失效").waitFor();
+      await page.waitForURL(/\/agent\/messages$/);
       expect(await dialog.count()).toBe(0);
 
       await sendLink(page, `zuviapp://invite/${INVITE}`);

@@ -585,6 +585,57 @@ async function run({ app, driver: driverPath, out }) {
       (posts) => posts.some((entry) => entry.body?.data?.type === "shell-e2e-probe" && entry.body?.origin === "zuvi-desktop://localhost"),
     );
     facts.steps.push({ step: "mini-app", probe: docked, screenshot: await checkedScreenshot(session, out, "10-mini-app") });
+
+    // 12. The apps page from the sidebar's "应用" entry: a market app installed from its card
+    //     becomes an installed app with a user interface, the page leaves for the app pane, and
+    //     the app's frame (on its own origin at the daemon's port, without the shell's bridge)
+    //     shows its page and the theme the window told it.
+    await fixtureControl(daemon.url, "market", {
+      items: [{ id: "atlas", name: "地图册", version: "1.0.0", description: "城市与路线", author: "Zuvi", tags: [], downloads: 1234, rating: 4.7, stage: "release", visibility: "public" }],
+    });
+    await session.execute(`
+      const entry = [...document.querySelectorAll("button")].find((button) => button.textContent.trim() === "应用");
+      entry.click();
+    `);
+    const appsPage = await waitFor(
+      "the apps page with the market app's card",
+      () => session.execute(`return { path: location.pathname, card: Boolean(document.querySelector('[data-app-card="atlas"] [data-app-action="install"]')) };`),
+      (probe) => probe.path.startsWith("/agent/apps") && probe.card,
+    );
+    facts.steps.push({ step: "apps page", probe: appsPage, screenshot: await checkedScreenshot(session, out, "11-apps") });
+    await session.execute(`document.querySelector('[data-app-card="atlas"] [data-app-action="install"]').click();`);
+    const appFrame = `const frame = document.querySelector('#zuvi-plugin-iframe-keepalive-root iframe[data-plugin-id="atlas"]');`;
+    const installedApp = await waitFor(
+      "the installed app's frame in the app pane",
+      () => session.execute(`${appFrame}
+        return { path: location.pathname, frame: Boolean(frame), src: frame?.src ?? null, loaded: frame?.dataset.zuviLoaded ?? null,
+          theme: document.documentElement.getAttribute("data-zuvi-theme") };`),
+      (probe) => !probe.path.startsWith("/agent/apps") && probe.frame && probe.loaded === "true",
+    );
+    const src = new URL(installedApp.src);
+    assert.equal(`${src.protocol}//${src.host}`, `http://atlas.localhost:${new URL(daemon.url).port}`);
+    await session.switchToFrame(await session.findElement('#zuvi-plugin-iframe-keepalive-root iframe[data-plugin-id="atlas"]'));
+    let inApp;
+    try {
+      inApp = await waitFor(
+        "the app's own page with the window's theme",
+        () => session.execute(`return { heading: document.querySelector("h1")?.textContent ?? null, appTheme: document.getElementById("theme")?.textContent ?? null,
+          shellBridge: typeof window.__ZUVI_SHELL__ !== "undefined" };`),
+        (probe) => probe.heading === "atlas" && typeof probe.appTheme === "string" && probe.appTheme.startsWith(`${installedApp.theme} /`),
+      );
+    } finally {
+      await session.switchToParentFrame();
+    }
+    assert.equal(inApp.shellBridge, false, "the app's frame must not reach the shell's bridge");
+    const appRequests = ((await fixtureRequests(daemon.url)) ?? [])
+      .map((entry) => `${entry.method} ${entry.path}`)
+      .filter((line) => /^(GET \/ext\/market\/download\/atlas|POST \/ext\/market\/install|POST \/ext\/atlas\/foreground|GET \/ext\/atlas\/ui\/)/.test(line));
+    for (const expected of ["/ext/atlas/foreground", "/ext/atlas/ui/"]) {
+      assert.ok(appRequests.some((line) => line.includes(expected)), `the daemon saw no ${expected} request`);
+    }
+    assert.ok(appRequests.some((line) => line.includes("/ext/market/download/atlas") || line.includes("/ext/market/install")), "the daemon saw no install");
+    facts.appRequests = appRequests;
+    facts.steps.push({ step: "app from the apps page", probe: { ...installedApp, ...inApp }, screenshot: await checkedScreenshot(session, out, "12-app") });
   } catch (error) {
     if (session) {
       try {

@@ -105,6 +105,16 @@ export class Session {
     return this.#call("POST", "/window", { handle });
   }
 
+  /** Sends the next commands into the frame `element` (an iframe of the current context). */
+  switchToFrame(element) {
+    return this.#call("POST", "/frame", { id: { [ELEMENT_KEY]: element } });
+  }
+
+  /** Sends the next commands back to the page that holds the current frame. */
+  switchToParentFrame() {
+    return this.#call("POST", "/frame/parent", {});
+  }
+
   /** Loads `url` in the current browsing context. */
   navigate(url) {
     return this.#call("POST", "/url", { url });

@@ -37,7 +37,8 @@ import {
   openExternalTargetSeam,
   type MentionableApp,
 } from "../../conversation/seams/appSeams";
-import { appReopenOrderSeam, appTabMarksSeam, appTileIconSeam, globalOverlaySeams } from "../../workspace/seams";
+import { appReopenOrderSeam, appsPageSeam, appTabMarksSeam, appTileIconSeam, globalOverlaySeams } from "../../workspace/seams";
+import { lazy } from "solid-js";
 import { ListMenu } from "../../workspace/sessions/ListMenu";
 
 appLinksSeam.fill({ parseAppLink });
@@ -57,6 +58,9 @@ appTabMarksSeam.fill({
 });
 
 appTileIconSeam.fill(AppTileIcon);
+
+// The apps page is a chunk of its own, loaded on the first visit.
+appsPageSeam.fill(lazy(() => import("../../apps/appsPage/AppsPage")));
 
 // The app home's apps to reopen: favourites first, then the newest installs, then by use.
 appReopenOrderSeam.fill({ order: reopenCandidates, recordUse: recordAppUsage, sync: syncFavorites });

@@ -1,5 +1,5 @@
 // Avatar addresses of account answers point at the account service's public avatar path.
-import { accountApiBaseUrl, readStoredString } from "../bridge";
+import { accountApiBaseUrl, readStoredString, writeStoredString } from "../bridge";
 
 const AVATAR_FILE = /\/avatars\/(\d+)\.(?:jpe?g|png|webp)(?:[?#].*)?$/i;
 
@@ -34,4 +34,33 @@ export function versionedAvatarUrl(url: string): string {
   const [base, query = ""] = beforeHash.split("?", 2) as [string, string | undefined];
   const kept = query.split("&").filter((part) => part !== "" && !/^v=\d+$/.test(part));
   return `${base}?${[...kept, `v=${version}`].join("&")}${hash ?? ""}`;
+}
+
+/** Raises the stored avatar version after the user changed the avatar. */
+export function bumpAvatarVersion(): void {
+  writeStoredString(AVATAR_VERSION_KEY, String(avatarVersion() + 1));
+}
+
+// A blank, a backslash or a control character lets one address read differently to different parsers.
+const UNSAFE_AVATAR_CHARS = /[\s\\\u0000-\u001f\u007f]/;
+
+/**
+ * The avatar address to load, or null for one not to load: avatars come from other users, so only
+ * https addresses (or http ones of the account service itself) without user info are fetched,
+ * resolved against the account service; "//host" addresses are refused as they borrow the scheme.
+ */
+export function checkedAvatarUrl(url: unknown): string | null {
+  if (typeof url !== "string" || url.trim() === "" || url.startsWith("//") || UNSAFE_AVATAR_CHARS.test(url)) return null;
+  let base: URL;
+  let parsed: URL;
+  try {
+    base = new URL(accountApiBaseUrl());
+    parsed = new URL(url, base);
+  } catch {
+    return null;
+  }
+  if (parsed.username || parsed.password) return null;
+  const sameOrigin = parsed.origin === base.origin;
+  if (parsed.protocol !== "https:" && !(parsed.protocol === "http:" && sameOrigin)) return null;
+  return versionedAvatarUrl(parsed.href);
 }

@@ -24,6 +24,7 @@ import { appPaneHooks } from "./paneHooks";
 import { popoutRegistry, useMainPopouts } from "../popout/useMainPopouts";
 import { tabTitle, type PaneTab } from "./paneTabs";
 import { TabStrip } from "./TabStrip";
+import { AppMenus } from "../appMenus/AppMenus";
 import "./appPane.css";
 
 export function AppPane(): JSX.Element {
@@ -141,6 +142,7 @@ export function AppPane(): JSX.Element {
 
   return (
     <div ref={root} class="zuvi-app-pane" data-testid="app-pane">
+      <AppMenus pane={controller} reopen={(id) => void reopen(id)} />
       <TabStrip
         tabs={rightTabs()}
         activeTabId={controller.groups().right.activeTabId}

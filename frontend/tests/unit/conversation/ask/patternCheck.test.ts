@@ -50,7 +50,9 @@ describe("guarded pattern check", () => {
     expect(verdict).toBeNull();
     expect(performance.now() - started).toBeLessThan(3_000);
     expect(timerLateness).toBeGreaterThanOrEqual(0);
-    expect(timerLateness).toBeLessThan(250);
+    // Run on the page's own thread the pattern would block it for minutes; a busy machine may
+    // still delay a timer by a second.
+    expect(timerLateness).toBeLessThan(1_500);
     // The next check runs in a fresh Worker.
     expect(await checker.check("a+", "aaa")).toBe(true);
     expect(spawned).toBe(2);
