@@ -20,12 +20,12 @@
 // (its own PID and network namespace: the shell's fixed service ports and the process scans meet
 // nothing else on the machine). Prints one JSON report; fails on a figure that cannot be right.
 import assert from "node:assert/strict";
-import { mkdirSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
 import { endRun, privateHome, runScript, startDriver } from "../tests/app/e2e/app_run.mjs";
-import { sleep, waitFor } from "../tests/app/e2e/processes.mjs";
+import { runningProcesses, sleep, waitFor } from "../tests/app/e2e/processes.mjs";
 import { Session } from "../tests/app/e2e/webdriver.mjs";
 
 const AUTOMATION_SWITCH = "--zuvi-desktop-automation";
@@ -35,7 +35,6 @@ const KEYS = 40;
 const IDLE_SETTLE_MS = 5_000;
 const IDLE_WINDOW_MS = 15_000;
 const WAIT_MS = 60_000;
-const TICKS_PER_SECOND = 100; // USER_HZ on Linux
 const WORKSPACE = "/work/demo";
 const PROMPT = "写一个很长的回复";
 
@@ -54,24 +53,8 @@ async function control(engineUrl, action, body) {
   return response.json();
 }
 
-/** The run's processes whose names match `pattern` (the kernel keeps 15 characters of a name). */
-function processes(pattern) {
-  const found = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-      if (!pattern.test(name)) continue;
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      const pss = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${entry}/smaps_rollup`, "utf8"));
-      found.push({ pid: Number(entry), name, cpu: (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND, pssMB: pss ? Number(pss[1]) / 1024 : 0 });
-    } catch {
-      // it ended meanwhile
-    }
-  }
-  return found;
-}
+/** The run's processes whose names match `pattern`, with their memory. */
+const processes = (pattern) => runningProcesses(pattern, { memory: true });
 const WEB_PROCESS = /^WebKitWebProces/;
 const webProcessMB = () => processes(WEB_PROCESS).reduce((sum, entry) => sum + entry.pssMB, 0);
 

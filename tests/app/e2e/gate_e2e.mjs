@@ -9,10 +9,10 @@
 //
 //   node gate_e2e.mjs --app <folder>/zuvi-desktop --driver /usr/bin/WebKitWebDriver --out <dir>
 import assert from "node:assert/strict";
-import { mkdirSync, readdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { checkedScreenshot, endRun, privateHome, runScript, startDriver } from "./app_run.mjs";
-import { sleep, waitFor } from "./processes.mjs";
+import { runningProcesses, sleep, waitFor } from "./processes.mjs";
 import { Session } from "./webdriver.mjs";
 
 const AUTOMATION_SWITCH = "--zuvi-desktop-automation";
@@ -35,26 +35,8 @@ const APP_PROCESS = /^(zuvi-desktop|WebKitWebProces|WebKitNetworkPr|WebKitGPUPro
 const log = (text) => process.stdout.write(`[gate] ${text}\n`);
 const readJson = (path) => JSON.parse(readFileSync(path, "utf8"));
 
-const TICKS_PER_SECOND = 100; // USER_HZ on Linux
-
 /** Every process of the app (the run has its own PID namespace): pid, name, CPU seconds. */
-function appProcesses() {
-  const found = [];
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
-      if (!APP_PROCESS.test(name)) continue;
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      // utime and stime are the 14th and 15th fields of the line, 12th and 13th after the name.
-      found.push({ pid: Number(entry), name, cpu: (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND });
-    } catch {
-      // it ended meanwhile
-    }
-  }
-  return found;
-}
+const appProcesses = () => runningProcesses(APP_PROCESS);
 
 const PROBE = `
   const text = document.body ? document.body.innerText : "";

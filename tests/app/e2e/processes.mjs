@@ -1,5 +1,6 @@
 // Waiting and process helpers shared by the end-to-end scripts. Waits poll the awaited state
 // with a limit; nothing sleeps in place of a state.
+import { readdirSync, readFileSync } from "node:fs";
 import { createServer } from "node:net";
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -57,4 +58,33 @@ export async function stopProcess(pid, name, log) {
       // already gone
     }
   }
+}
+
+const TICKS_PER_SECOND = 100; // USER_HZ on Linux
+
+/**
+ * The running processes whose names match `pattern` (the kernel keeps 15 characters of a name):
+ * pid, name, CPU seconds so far and, with `memory`, the proportional set size in MB.
+ */
+export function runningProcesses(pattern, { memory = false } = {}) {
+  const found = [];
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      if (!pattern.test(name)) continue;
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      // utime and stime are the 14th and 15th fields of the line, 12th and 13th after the name.
+      const process_ = { pid: Number(entry), name, cpu: (Number(fields[11]) + Number(fields[12])) / TICKS_PER_SECOND };
+      if (memory) {
+        const pss = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${entry}/smaps_rollup`, "utf8"));
+        process_.pssMB = pss ? Number(pss[1]) / 1024 : 0;
+      }
+      found.push(process_);
+    } catch {
+      // it ended meanwhile
+    }
+  }
+  return found;
 }

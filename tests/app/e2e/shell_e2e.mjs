@@ -528,11 +528,13 @@ async function run({ app, driver: driverPath, out }) {
       })),
     });
 
-    // 10. The account row's settings entry opens the settings over the session; going back
-    //    returns to the session.
+    // 10. The account row's menu opens the settings over the session; going back returns to the
+    //    session.
     await session.click(await session.findElement(SIDEBAR_TOGGLE));
     await waitFor("the sidebar again", () => session.execute(SIDEBAR_PROBE), (probe) => probe.open && probe.still);
-    await session.clickInPage(await session.findElement("#zuvi-agent-sidebar [data-account-settings]"));
+    await session.clickInPage(await session.findElement('#zuvi-agent-sidebar [data-account-row] button[aria-haspopup="menu"]'));
+    await waitFor("the account menu", () => session.execute(`return Boolean(document.querySelector('[data-account-entry="settings"]'));`), Boolean);
+    await session.clickInPage(await session.findElement('#zuvi-agent-sidebar [data-account-entry="settings"]'));
     const settings = await waitFor(
       "the settings overlay",
       () => session.execute(SIDEBAR_PROBE),
