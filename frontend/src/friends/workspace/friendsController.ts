@@ -26,6 +26,7 @@ import { requestHumanProof as openHumanCheck, type HumanCheckPurpose } from "../
 import { createDeviceSharing } from "../sharing/deviceSharing";
 import { normalizeDeviceName } from "../sharing/shareMessages";
 import { createFriendSender } from "./sender";
+import { createRightPanel } from "./rightPanel";
 import { replyRequestFor } from "./sendPayload";
 import { createFriendThread, pageVisible } from "./thread";
 import {
@@ -700,6 +701,29 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     writePreferences(friendUiScope(), { pinnedConversations, pinnedSessions, hiddenSessions, rightPanelMode });
   }
 
+  const rightPanel = createRightPanel(savePreferences);
+
+  /** Sets (or with an empty name clears) the user's remark for a friend, then refreshes. */
+  function remarkFriend(peerId: string, name: string): Promise<void> {
+    return busy(async (at) => {
+      await friendCommand("remark", { peer: peerId, name: name.trim() });
+      if (alive(at)) await refresh(true);
+    }).then(() => undefined);
+  }
+
+  /** Ends the friendship with `peerId` (the view asks first), then refreshes. */
+  function removeFriend(peerId: string): Promise<void> {
+    return busy(async (at) => {
+      await friendCommand("remove", { peer: peerId });
+      if (alive(at)) await refresh(true);
+    }).then(() => undefined);
+  }
+
+  /** The menu's share: the share dialog on a device that may share, else the "me" view to set one up. */
+  function shareWith(peerId: string): void {
+    if (!sharing.shareWithFriend(peerId)) openMe();
+  }
+
   function togglePinConversation(conversation: string): void {
     const pinned = { ...friendsUi.pinnedConversations };
     if (pinned[conversation]) delete pinned[conversation];
@@ -818,6 +842,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
       lastView = { owner, friends: friends(), devices: devices(), ownDevices: ownDevices(), names: names(), profile: profile() };
     }
     thread.dispose();
+    rightPanel.dispose();
     disposed = true;
     epoch += 1;
     clearTimeout(noticeTimer);
@@ -910,11 +935,17 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     refreshLocal,
     moreFriends,
     moreConversations,
+    hasMoreFriends: () => friendsCursor() !== null,
+    hasMoreConversations: () => conversationsBefore() !== null,
     inviteFriend,
     copyInvite,
     respond,
     loadDevices,
     togglePinConversation,
+    remarkFriend,
+    removeFriend,
+    shareWith,
+    ...rightPanel,
     copyDiagnostics,
     setError,
     reportError,

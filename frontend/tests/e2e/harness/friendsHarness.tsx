@@ -11,12 +11,13 @@ conversation.registerView("pendingRestoreNotice", () => (
   </div>
 ));
 
-// The friends pane with a peer the test hands over (window.__friendsPanePeer(id)).
-conversation.registerView("friendsPane", () => {
+// The friends pane with a peer the test hands over (window.__friendsPanePeer(id)), 360 px wide
+// unless the mount names a width.
+conversation.registerView("friendsPane", (props: { width?: number }) => {
   const [peer, setPeer] = createSignal<string | null>(null);
   (window as unknown as { __friendsPanePeer(id: string | null): void }).__friendsPanePeer = setPeer;
   return (
-    <div class="h-screen bg-canvas text-fg" style={{ width: "360px" }}>
+    <div class="h-screen bg-canvas text-fg" style={{ width: `${props.width ?? 360}px` }}>
       <FriendsPane peer={peer} />
     </div>
   );
