@@ -674,7 +674,7 @@ async function run({ app, driver: driverPath, out }) {
         error: pane?.querySelector(".fc-error")?.textContent ?? null,
       };
     `;
-    const listed = await waitFor("the friends pane listing the thread", () => session.execute(FRIENDS_PROBE), (probe) => probe.pane && probe.row === "阿明");
+    const friendsListed = await waitFor("the friends pane listing the thread", () => session.execute(FRIENDS_PROBE), (probe) => probe.pane && probe.row === "阿明");
     await session.clickInPage(await session.findElement(`${friendsPane} .fc-row[data-conversation="${friendThread}"]`));
     await waitFor("the thread open and writable", () => session.execute(FRIENDS_PROBE), (probe) => probe.selected && probe.field && !probe.field.disabled);
     const friendField = await session.findElement(`${friendsPane} textarea.fc-input`);
@@ -698,7 +698,7 @@ async function run({ app, driver: driverPath, out }) {
       friendRequests.some((entry) => entry.path === "/frends/reception/pending-key"),
       "the pending send was never sealed under the daemon's key",
     );
-    facts.steps.push({ step: "friends", probe: { ...listed, ...delivered }, screenshot: await checkedScreenshot(session, out, "13-friends") });
+    facts.steps.push({ step: "friends", probe: { ...friendsListed, ...delivered }, screenshot: await checkedScreenshot(session, out, "13-friends") });
   } catch (error) {
     if (session) {
       try {
