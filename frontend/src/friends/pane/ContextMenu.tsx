@@ -1,7 +1,8 @@
 // A small context menu at the pointer, kept inside the window; closed by a press outside it, by
 // Escape and after an item ran.
-import { For, onCleanup, onMount } from "solid-js";
+import { For, onMount } from "solid-js";
 import { Portal } from "solid-js/web";
+import { dismissOnOutsideOrEscape } from "./dismiss";
 
 export interface MenuItem {
   label: string;
@@ -23,21 +24,8 @@ export function ContextMenu(props: { request: MenuRequest; onClose: () => void }
   const left = () => Math.max(4, Math.min(props.request.x, window.innerWidth - MENU_WIDTH - 4));
   const top = () => Math.max(4, Math.min(props.request.y, window.innerHeight - props.request.items.length * ITEM_HEIGHT - 12));
 
-  onMount(() => {
-    const onPointer = (event: PointerEvent) => {
-      if (menu && !menu.contains(event.target as Node)) props.onClose();
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") props.onClose();
-    };
-    document.addEventListener("pointerdown", onPointer, true);
-    document.addEventListener("keydown", onKey);
-    menu?.querySelector<HTMLButtonElement>("button")?.focus();
-    onCleanup(() => {
-      document.removeEventListener("pointerdown", onPointer, true);
-      document.removeEventListener("keydown", onKey);
-    });
-  });
+  dismissOnOutsideOrEscape(() => menu, () => true, () => props.onClose());
+  onMount(() => menu?.querySelector<HTMLButtonElement>("button")?.focus());
 
   return (
     <Portal>

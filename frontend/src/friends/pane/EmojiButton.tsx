@@ -1,27 +1,15 @@
 // The composer's emoji button: six emoji, the chosen one added at the end of the draft.
-import { createSignal, For, onCleanup, onMount, Show } from "solid-js";
+import { createSignal, For, Show } from "solid-js";
 import { currentLanguage } from "../../foundation/i18n";
 import { friendText } from "../texts";
+import { dismissOnOutsideOrEscape } from "./dismiss";
 
 export const COMPOSER_EMOJI = ["🙂", "👍", "😊", "🎉", "🙏", "❤️"] as const;
 
 export function EmojiButton(props: { disabled: boolean; onPick: (emoji: string) => void }) {
   const [open, setOpen] = createSignal(false);
   let root: HTMLSpanElement | undefined;
-  onMount(() => {
-    const onPointer = (event: PointerEvent) => {
-      if (open() && root && !root.contains(event.target as Node)) setOpen(false);
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if (open() && event.key === "Escape") setOpen(false);
-    };
-    document.addEventListener("pointerdown", onPointer);
-    document.addEventListener("keydown", onKey);
-    onCleanup(() => {
-      document.removeEventListener("pointerdown", onPointer);
-      document.removeEventListener("keydown", onKey);
-    });
-  });
+  dismissOnOutsideOrEscape(() => root, open, () => setOpen(false));
   const label = () => friendText(currentLanguage(), "emoji");
   return (
     <span class="fc-emoji" ref={root}>

@@ -6,6 +6,7 @@ import { compactCount, CONTEXT_WARNING_PERCENT } from "../sessions/contextUsage"
 import { friendText, type FriendTextKey } from "../texts";
 import { executionTexts, partText } from "../texts/partTexts";
 import type { FriendsController } from "../workspace/friendsController";
+import { SessionActions } from "./SessionActions";
 
 export function SidePanel(props: { controller: FriendsController }) {
   const c = props.controller;
@@ -49,24 +50,7 @@ export function SidePanel(props: { controller: FriendsController }) {
                   >
                     <span class="fc-session-title">{session.label}</span>
                   </button>
-                  <button
-                    type="button"
-                    class="fc-session-action"
-                    title={t(x.isSessionPinned(conversation(), session.sessionId) ? "unpinItem" : "pinItem")}
-                    aria-label={t(x.isSessionPinned(conversation(), session.sessionId) ? "unpinItem" : "pinItem")}
-                    onClick={() => x.togglePinSession(conversation(), session.sessionId)}
-                  >
-                    {x.isSessionPinned(conversation(), session.sessionId) ? "★" : "☆"}
-                  </button>
-                  <button
-                    type="button"
-                    class="fc-session-action fc-danger"
-                    title={t("cleanSession")}
-                    aria-label={t("cleanSession")}
-                    onClick={() => x.cleanSession(conversation(), session.sessionId)}
-                  >
-                    ×
-                  </button>
+                  <SessionActions controller={c} conversation={conversation()} sessionId={session.sessionId} />
                 </li>
               )}
             </For>
