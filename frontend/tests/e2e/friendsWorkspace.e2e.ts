@@ -145,6 +145,8 @@ describe("the friends workspace frame in the browser", () => {
     expect((await commandsSent("remark")).map((b) => b.params)).toEqual([{ peer: "20001", name: "明哥" }]);
 
     await page.locator('[data-friend-id="20003"]').click({ button: "right" });
+    await page.getByRole("menuitem", { name: "删除好友" }).waitFor();
+    await saveScreenshot(page, "friends-workspace-contacts-menu");
     await page.getByRole("menuitem", { name: "删除好友" }).click();
     const confirm = page.getByRole("dialog", { name: "删除好友" });
     expect(await confirm.textContent()).toContain("确定解除与 Cy 的好友关系吗？");
@@ -162,19 +164,23 @@ describe("the friends workspace frame in the browser", () => {
     await page.locator(".fc-me-open").click();
     const setup = page.locator(".fc-setup");
     await expect.poll(() => setup.textContent()).toContain("本机通信身份未能准备好");
-    const prepares = async () => (await bed.fakes.requests("daemon")).filter((r) => r.path === "/frends/chat/prepare").length;
-    const before = await prepares();
-    await bed.fakes.control("daemon", "friends/live", { ready: true });
+    const prepares = async () => (await bed.fakes.requests("daemon")).filter((r) => r.path === "/frends/chat/prepare");
+    // Counted once no load runs (the sidebar's refresh is enabled again), so only the retry's prepare follows.
+    await expect.poll(() => page.getByRole("button", { name: "刷新" }).isEnabled()).toBe(true);
+    const before = (await prepares()).length;
     await setup.getByRole("button", { name: "重试" }).click();
-    await setup.waitFor({ state: "detached" });
-    expect(await prepares()).toBeGreaterThan(before);
+    await expect.poll(async () => (await prepares()).slice(before).some((r) => (r.body as { force?: boolean } | null)?.force === true)).toBe(true);
+    // Still not ready: the line stays, with its retry.
+    await setup.getByRole("button", { name: "重试" }).waitFor();
+    await page.locator('.fc-device[data-device-id="fixture-device"]').waitFor();
+    await saveScreenshot(page, "friends-workspace-me");
 
     await page.getByRole("button", { name: "复制诊断信息" }).click();
     await expect.poll(() => page.locator(".fc-notice").textContent()).toBe("诊断信息已复制");
     const calls = await page.evaluate(() => (window as unknown as { __ZUVI_FAKE_SHELL__: { calls: FakeShellCall[] } }).__ZUVI_FAKE_SHELL__.calls);
     const copied = calls.filter((call) => call.cmd === "desktop_copy_text").map((call) => JSON.parse(String(call.args?.text)));
     expect(copied).toHaveLength(1);
-    expect(copied[0]).toMatchObject({ schema: "zuvi.friends.diagnostics/v1", ui: { ready: true, ownDeviceCount: 1 } });
+    expect(copied[0]).toMatchObject({ schema: "zuvi.friends.diagnostics/v1", ui: { ready: false, ownDeviceCount: 1 } });
     expect(JSON.stringify(copied[0])).not.toContain(ME);
     await page.close();
   });
@@ -197,6 +203,12 @@ describe("the friends workspace frame in the browser", () => {
         );
         expect(await page.evaluate(() => document.documentElement.getAttribute("data-zuvi-theme"))).toBe(theme);
         await saveScreenshot(page, `friends-workspace-${theme}-${pane}`);
+        if (pane === 1280) {
+          // The side panel pinned open beside the thread.
+          await page.getByRole("button", { name: "显示或隐藏侧栏" }).click();
+          await page.getByRole("complementary", { name: "会话与上下文" }).waitFor();
+          await saveScreenshot(page, `friends-workspace-${theme}-panel`);
+        }
         await page.close();
       }
     }

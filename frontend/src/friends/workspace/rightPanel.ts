@@ -23,11 +23,12 @@ export function createRightPanel(savePreferences: () => void) {
     rightPanelMode: () => friendsUi.rightPanelMode,
     /** Whether the panel shows now: pinned, or opened by hover and not yet closed. */
     rightPanelOpen: () => friendsUi.rightPanelMode === "pinned" || hovered(),
+    /** The panel's own pin button: pinning keeps it open, unpinning leaves it open while hovered. */
     toggleRightPanelPin(): void {
       cancelLeave();
       const pinned = friendsUi.rightPanelMode === "pinned";
       setMode(pinned ? "collapsed" : "pinned");
-      setHovered(false);
+      setHovered(pinned);
     },
     collapseRightPanel(): void {
       cancelLeave();
@@ -46,12 +47,12 @@ export function createRightPanel(savePreferences: () => void) {
         setHovered(false);
       }, RIGHT_PANEL_CLOSE_DELAY_MS);
     },
-    /** The header's toggle: an open panel (pinned or hovered) closes; a closed one pins open. */
+    /** The header's toggle: a pinned panel collapses; otherwise (even one open by hover, which
+     * the pointer on the toggle itself opens) it pins open. */
     toggleRightPanelButton(): void {
-      const open = friendsUi.rightPanelMode === "pinned" || hovered();
       cancelLeave();
       setHovered(false);
-      setMode(open ? "collapsed" : "pinned");
+      setMode(friendsUi.rightPanelMode === "pinned" ? "collapsed" : "pinned");
     },
     dispose: cancelLeave,
   };
