@@ -26,6 +26,7 @@ function message(conversation: string, peer: string, seq: number, direction: "in
 async function seedWorld(): Promise<void> {
   const day = new Date(Date.now() - 86_400_000).toISOString();
   const thread = "person:20001";
+  const device = `device:${ME}:${ME}:fixture-device`;
   await bed.fakes.control("daemon", "friends/seed", {
     friends: [
       { userId: "20001", nickname: "阿明", remark: "", avatar: BAD_AVATARS[0] },
@@ -40,6 +41,8 @@ async function seedWorld(): Promise<void> {
     ],
     invites: [{ id: "i1", token: TOKEN, link: `dadezad://invite/${TOKEN}`, createdAt: day, revoked: false }],
     conversations: {
+      // A thread with the user's own device: the messages tab lists it under the device group.
+      [device]: { messages: [{ ...message(device, ME, 1, "out", "整理一下本周的会议纪要", 40), kind: "device.request" }] },
       [thread]: {
         messages: [
           message(thread, "20001", 1, "in", "晚上一起吃饭吗？我们可以去新开的那家川菜馆，听说水煮鱼很好吃。", 30),

@@ -115,7 +115,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
   let appliedRevision: number | null = null;
   let applyingRevision: number | null = null;
   let newestSeenRevision: number | null = null;
-  let refreshRun: { epoch: number; promise: Promise<void>; again: boolean; force: boolean } | null = null;
+  let refreshRun: { epoch: number; promise: Promise<void>; again: boolean; force: boolean; prepareForce: boolean } | null = null;
   let localRun: { epoch: number; promise: Promise<void>; again: boolean } | null = null;
   const deviceLoads = new Map<string, Promise<void>>();
   let ownerAtMount = ownerSubjectKey();
@@ -460,15 +460,19 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     }
   }
 
-  /** The full refresh: one at a time; asking during a run runs once more after it. */
+  /**
+   * The full refresh: one at a time; asking during a run runs once more after it, with the flags
+   * asked for meanwhile (a retry that asks for a forced prepare must get one, not a plain rerun).
+   */
   function refresh(force = false, prepareForce = false): Promise<void> {
     const at = epoch;
     if (refreshRun && refreshRun.epoch === at) {
       refreshRun.again = true;
       refreshRun.force ||= force;
+      refreshRun.prepareForce ||= prepareForce;
       return refreshRun.promise;
     }
-    const run = { epoch: at, again: false, force: false, promise: Promise.resolve() };
+    const run = { epoch: at, again: false, force: false, prepareForce: false, promise: Promise.resolve() };
     run.promise = (async () => {
       let nextForce = force;
       let nextPrepare = prepareForce;
@@ -478,9 +482,10 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
         const newer = newestSeenRevision !== null && appliedRevision !== null && newestSeenRevision > appliedRevision;
         if (!run.again && !newer) break;
         nextForce = run.force;
-        nextPrepare = false;
+        nextPrepare = run.prepareForce;
         run.again = false;
         run.force = false;
+        run.prepareForce = false;
       }
     })().finally(() => {
       if (refreshRun === run) refreshRun = null;
