@@ -46,13 +46,14 @@ void watch_gtk_warnings() {
   gtk_warnings().clear();
 }
 
-// `openMenu()` builds the menu, pops it up at (40, 30) of the page and reports the chosen id
-// (or null) once `popup` has answered, then frees the menu.
+// `openMenu(x, y)` builds the menu, pops it up at (x, y) of the page (40, 30 by default) and
+// reports the chosen id (or null) once `popup` has answered, then frees the menu. A right click
+// on the page opens it at the pointer, as an app's context menu does.
 const char* kPage = R"(<!doctype html><body style="margin:0;background:#1b1d24"><script>
 const shell = window.__ZUVI_SHELL__;
 const report = (name, value) => shell.core.invoke('test_report', {name, value});
 let round = 0;
-window.openMenu = async () => {
+window.openMenu = async (x = 40, y = 30) => {
   round += 1;
   let chosen = null;
   const unlisten = await shell.event.listen('zuvi://menu-item', (event) => { chosen = event.payload.id; });
@@ -64,12 +65,16 @@ window.openMenu = async () => {
       {id: 'off', text: 'Unavailable', enabled: false},
     ]},
   ]}});
-  await shell.core.invoke('plugin:menu|popup', {rid, kind: 'Menu', at: {x: 40, y: 30}});
+  await shell.core.invoke('plugin:menu|popup', {rid, kind: 'Menu', at: {x, y}});
   await new Promise((resolve) => setTimeout(resolve, 0));
   unlisten();
   await shell.core.invoke('plugin:resources|close', {rid});
   report('chosen-' + round, chosen);
 };
+addEventListener('contextmenu', (event) => {
+  event.preventDefault();
+  openMenu(event.clientX, event.clientY);
+});
 report('ready', true);
 </script></body>)";
 
@@ -117,9 +122,14 @@ protected:
     g_object_unref(shot);
   }
 
+  static void settle(std::chrono::milliseconds time) {
+    pump_until([] { return false; }, time);
+  }
+
   static Display* x_display() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 
-  // Moves the real pointer to the middle of `item` on the screen.
+  // Moves the real pointer to the middle of `item` on the screen, in steps as a hand does (GTK
+  // menus only take a pointer that moved over them after opening as meant).
   static void point_at(GtkWidget* item) {
     GtkWidget* top = gtk_widget_get_toplevel(item);
     int x = 0;
@@ -129,8 +139,17 @@ protected:
     ASSERT_TRUE(gtk_widget_translate_coordinates(item, top, gtk_widget_get_allocated_width(item) / 2,
                                                  gtk_widget_get_allocated_height(item) / 2, &x, &y));
     gdk_window_get_origin(gtk_widget_get_window(top), &origin_x, &origin_y);
-    XTestFakeMotionEvent(x_display(), -1, origin_x + x, origin_y + y, CurrentTime);
-    XFlush(x_display());
+    int from_x = 0;
+    int from_y = 0;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    gdk_device_get_position(gdk_seat_get_pointer(seat), nullptr, &from_x, &from_y);
+    constexpr int kSteps = 8;
+    for (int step = 1; step <= kSteps; ++step) {
+      XTestFakeMotionEvent(x_display(), -1, from_x + (origin_x + x - from_x) * step / kSteps,
+                           from_y + (origin_y + y - from_y) * step / kSteps, CurrentTime);
+      XFlush(x_display());
+      settle(std::chrono::milliseconds(15));
+    }
   }
 
   static void click() {
@@ -146,9 +165,6 @@ protected:
     XFlush(x_display());
   }
 
-  static void settle(std::chrono::milliseconds time) {
-    pump_until([] { return false; }, time);
-  }
 };
 
 TEST_F(GtkMenus, AClickedItemReachesThePageBeforePopupAnswersAndEscapeAnswersNull) {
@@ -157,12 +173,18 @@ TEST_F(GtkMenus, AClickedItemReachesThePageBeforePopupAnswersAndEscapeAnswersNul
   ASSERT_TRUE(main->set_position({0, 0}));
   ASSERT_TRUE(wait_report("main/ready"));
   WebKitWebView* page = view_of("main");
-  // The pointer starts away from where the menu opens, as after a right click elsewhere.
-  XTestFakeMotionEvent(x_display(), -1, 600, 450, CurrentTime);
-
-  eval_js(page, "openMenu(), true");
+  // A right click on the page: the menu opens under the pointer while the button is down, and
+  // the release that ends the click leaves it open.
+  settle(std::chrono::milliseconds(300));
+  XTestFakeMotionEvent(x_display(), -1, 40, 30, CurrentTime);
+  XTestFakeButtonEvent(x_display(), 3, /*is_press=*/1, CurrentTime);
+  XFlush(x_display());
   GtkWidget* menu = nullptr;
   ASSERT_TRUE(pump_until([&] { return (menu = shown_menu("A&B")) != nullptr; })) << "\"A&&B\" reads \"A&B\"";
+  XTestFakeButtonEvent(x_display(), 3, /*is_press=*/0, CurrentTime);
+  XFlush(x_display());
+  settle(std::chrono::milliseconds(200));
+  ASSERT_EQ(shown_menu("A&B"), menu);
   EXPECT_STREQ(gtk_menu_item_get_label(GTK_MENU_ITEM(item_at(menu, 2))), "More_options");
   GtkWidget* more = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item_at(menu, 2)));
   ASSERT_NE(more, nullptr);

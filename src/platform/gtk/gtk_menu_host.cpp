@@ -83,15 +83,18 @@ GtkWidget* build_menu(const std::vector<MenuEntry>& entries, OpenMenu* open) {
   return menu;
 }
 
-// GTK opens a popup menu on the pointer grab it takes for the input event that asked for it.
-// A page's menu opens after a round trip through the page's script, long after GTK dispatched
-// that click, so there is no current event: a press of the seat's pointer on the window at the
-// menu's point stands in for it. Without one GTK warns, takes no grab and shows nothing.
-GdkEvent* trigger_event(GdkWindow* surface, int x, int y) {
+// GTK opens a popup menu on the pointer grab it takes for the input event that asked for it, and
+// ignores a release that comes soon after that event (the end of the click that opened the
+// menu). A page's menu opens after a round trip through the page's script, long after GTK
+// dispatched that click, so there is no current event: the page's last press stands in for it,
+// or before any press one of the seat's pointer on the window. Without an event GTK warns and
+// has to guess the device.
+GdkEvent* trigger_event(const GtkWindowImpl& window, GdkWindow* surface, int x, int y) {
   if (GdkEvent* current = gtk_get_current_event()) {
     if (gdk_event_get_device(current)) return current;
     gdk_event_free(current);
   }
+  if (const GdkEvent* press = window.last_press()) return gdk_event_copy(press);
   GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
   press->button.window = GDK_WINDOW(g_object_ref(surface));
   press->button.send_event = TRUE;
@@ -134,7 +137,7 @@ void GtkMenuHost::popup(const std::string& window_label, framework::LogicalPosit
   g_signal_connect(open->menu, "destroy", G_CALLBACK(&on_destroy), open);
   gtk_widget_show_all(open->menu);
   const GdkRectangle point{x, y, 1, 1};
-  GdkEvent* trigger = trigger_event(surface, x, y);
+  GdkEvent* trigger = trigger_event(*window, surface, x, y);
   gtk_menu_popup_at_rect(GTK_MENU(open->menu), surface, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
   gdk_event_free(trigger);
   // Without a pointer grab (another client holds one) GTK does not show the menu and never
