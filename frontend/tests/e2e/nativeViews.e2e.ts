@@ -209,10 +209,14 @@ describe("native views of a mini-app", () => {
     await expect.poll(async () => (await shell(page)).map((view) => view.visible)).toEqual([true, true]);
   });
 
-  it("answers focus on a covered view without the shell, and keeps app B away from A's views", async () => {
+  it("passes the shell's refusals on, answers focus on a covered view without the shell, and keeps app B away from A's views", async () => {
     const page = await openWorkspace();
     const id = await createShownView(page);
     expect(await ask(page, "a", "focus", { id })).toMatchObject({ result: { id, url: VIEW_URL, canGoBack: false, canGoForward: false } });
+    // The shell's URL refusals reach the app unchanged.
+    for (const url of ["ftp://example.test/", "https://user:secret@example.test/"]) {
+      expect(await ask(page, "a", "navigate", { id, url })).toMatchObject({ error: "unsupported_url" });
+    }
 
     // Something of the host's own page lies over the view's rectangle.
     const frame = await frameBox(page);
@@ -307,7 +311,10 @@ describe("native views of a mini-app", () => {
     // Its page closes itself: the host closes the view and tells the app.
     await page.evaluate((view) => (window as unknown as Win).__ZUVI_FAKE_SHELL__.nativeViews.push(view, "closed"), popup);
     await expect.poll(async () => (await shell(page)).map((view) => view.id)).toEqual([id]);
-    expect((await messagesTo("a")).filter((m) => m.type === "zuvi:native-view:event").map((m) => (m as unknown as { kind: string }).kind)).toEqual(["created", "closed"]);
+    // (The app page logs what it hears by separate requests, which may arrive in any order.)
+    await expect
+      .poll(async () => (await messagesTo("a")).filter((m) => m.type === "zuvi:native-view:event").map((m) => (m as unknown as { kind: string }).kind).sort())
+      .toEqual(["closed", "created"]);
     expect(await ask(page, "a", "layout", { id: popup, visible: true })).toMatchObject({ error: "view_not_owned" });
   });
 
