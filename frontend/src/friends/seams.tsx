@@ -1,7 +1,8 @@
 // What the friends workspace reaches in other pages through seams, filled by the composition root:
 // the composer's model picker (the conversation page's), used for a device's execution catalog;
 // the voice recorder's WAV converter and microphone error handling (the composer's); and the
-// daemon's external opener.
+// daemon's external opener; the shared QR view and the app catalogue's installed check (the
+// messages page's invitation card and app cards).
 import type { JSX } from "solid-js";
 import { createSeam, SeamPlaceholder } from "../foundation/seams";
 
@@ -49,4 +50,20 @@ export const friendFileSeam = createSeam<FriendFileServices>("friendFiles", "fun
   reportMicError: (_error, notify) => notify("当前环境不支持麦克风录音"),
   openExternal: async () => notFilled(),
   openLocalFile: async () => notFilled(),
+});
+
+/** A QR code drawn by the shared QR view; a drawing that fails is reported through `onFailure`. */
+export type FriendQrCodeView = (props: { text: string; size: number; margin: number; onFailure?(failed: boolean): void }) => JSX.Element;
+
+export const friendQrCodeSeam = createSeam<FriendQrCodeView>("friendQrCode", "component", "the shared QR view", (props) => (
+  <SeamPlaceholder seam="friendQrCode" coming={`Coming here: a QR code of ${props.text}.`} inline />
+));
+
+export interface FriendCardApps {
+  /** Whether the app is installed here (the catalogue is refreshed first when it can be). */
+  isAppInstalled(appId: string): Promise<boolean>;
+}
+
+export const friendCardAppsSeam = createSeam<FriendCardApps>("friendCardApps", "functions", "the app catalogue's installed check", {
+  isAppInstalled: async () => false,
 });

@@ -1,15 +1,16 @@
 // Fills the seams the friends' account pieces serve: the sidebar's account row (handed the shared
 // update state and the link opener), the profile page (handed the QR drawing), the messages page
-// (handed the app opener), the friend picker over the mini-apps' friend-pick queue, and
+// (handed the app opener, the QR drawing and the installed check), the friend picker over the mini-apps' friend-pick queue, and
 // the user-name cache other areas read.
 import type { JSX } from "solid-js";
 import { currentFriendPickRequest, settleFriendPick } from "../../apps";
 import { linkOpener } from "../../conversation/links";
-import { appCatalogueSeam } from "../../conversation/seams";
+import { appActionsSeam, appCatalogueSeam } from "../../conversation/seams";
 import { userNameCacheSeam } from "../../conversation/seams/friendsSeams";
 import { zuviServerUrl } from "../../foundation/bridge";
 import { AccountRow, FriendPicker, ProfilePage, userNameCache, type AccountRowServices, type QrCodeView } from "../../friends/account";
 import { MessagesPage } from "../../friends/messages";
+import { friendCardAppsSeam, friendQrCodeSeam } from "../../friends/seams";
 import { UPDATE_WINDOW_EVENTS } from "../../workspace/update/updateClient";
 import { availableUpdate, updateProgressPercent, updateStatus } from "../../workspace/update/updateStore";
 import { accountRowSeam, globalOverlaySeams, messagesPageSeam, profilePageSeam, type AccountRowProps } from "../../workspace/seams";
@@ -39,3 +40,12 @@ userNameCacheSeam.fill(userNameCache);
 const PaymentQr: QrCodeView = (props) => <QrCanvas text={props.text} look={{ size: props.size, margin: props.margin }} onFailure={props.onFailure} attrs={{ "data-payment-qr": "" }} />;
 profilePageSeam.fill((props: { path: string }) => <ProfilePage path={props.path} QrCode={PaymentQr} />);
 messagesPageSeam.fill((props: { path: string }) => <MessagesPage path={props.path} openApp={(appId) => appCatalogueSeam.get().openAppById(appId)} />);
+
+friendQrCodeSeam.fill((props) => <QrCanvas text={props.text} look={{ size: props.size, margin: props.margin }} onFailure={props.onFailure} attrs={{ "data-invite-qr": "" }} />);
+friendCardAppsSeam.fill({
+  async isAppInstalled(appId) {
+    const apps = appActionsSeam.get();
+    await apps.refreshAppCatalog().catch(() => undefined);
+    return apps.isAppInstalled(appId);
+  },
+});

@@ -1,0 +1,125 @@
+// The card conversation with one peer, opened from a card link or a card conversation row. It is
+// read-only here: cards are sent from the friends pane. Opening it marks the peer's cards read.
+import { useNavigate } from "@solidjs/router";
+import { createEffect, createSignal, For, on, Show, type JSX } from "solid-js";
+import { authClient } from "../../../foundation/auth/authClient";
+import { isAuthRequestError } from "../../../foundation/cloud/errors";
+import { translate } from "../../../foundation/i18n";
+import { showToast } from "../../../foundation/ui/toast";
+import { loadPresence, pickerFriendName, pickerFriendOf } from "../../account/pickerFriends";
+import { PeerAvatar } from "../../account/PeerAvatar";
+import { friendCommand } from "../../bridge";
+import { messagesPageText } from "../messagesPageTexts";
+import { openAppCard } from "./appCards";
+import { CardItem } from "./CardItem";
+import { cardAppId, cardLink, cardSendErrorKey, readCards, type CardView } from "./cardRecords";
+import { createLinkConfirmation } from "./linkConfirmation";
+
+export function LegacyCardConversation(props: { peerId: string; openApp(appId: string): Promise<void> }): JSX.Element {
+  const navigate = useNavigate();
+  const links = createLinkConfirmation();
+  const [cards, setCards] = createSignal<CardView[] | null>(null);
+  const [failed, setFailed] = createSignal(false);
+  const [name, setName] = createSignal(props.peerId);
+  const [avatar, setAvatar] = createSignal<string | undefined>();
+  const [online, setOnline] = createSignal<boolean | undefined>();
+  const [busy, setBusy] = createSignal(false);
+  let list: HTMLDivElement | undefined;
+  let peerAtLoad = props.peerId;
+
+  const load = async (peerId: string) => {
+    try {
+      const loaded = readCards(await authClient.getCardsWith(peerId));
+      if (peerId !== peerAtLoad) return false;
+      setCards(loaded);
+      setFailed(false);
+      queueMicrotask(() => list?.scrollTo({ top: list.scrollHeight }));
+      return true;
+    } catch {
+      if (peerId === peerAtLoad) setFailed(true);
+      return false;
+    }
+  };
+
+  createEffect(
+    on(
+      () => props.peerId,
+      (peerId) => {
+        peerAtLoad = peerId;
+        setCards(null);
+        setName(peerId);
+        setAvatar(undefined);
+        setOnline(undefined);
+        void (async () => {
+          if (!(await load(peerId))) return;
+          // Seen now: mark them, refresh the badge, and show the marks.
+          await authClient.markCardsReadWith(peerId).catch(() => undefined);
+          await authClient.getCardBadge().catch(() => undefined);
+          await load(peerId);
+        })();
+        friendCommand("show", { peer: peerId }).then(
+          (answer) => {
+            const friend = answer && typeof answer === "object" ? pickerFriendOf(answer as Record<string, unknown>) : null;
+            if (peerId !== peerAtLoad) return;
+            setName(friend ? pickerFriendName(friend) : peerId);
+            setAvatar(friend?.avatar);
+          },
+          () => peerId === peerAtLoad && setName(translate("messages.deactivatedUser")),
+        );
+        void loadPresence(peerId).then((visible) => peerId === peerAtLoad && setOnline(visible));
+      },
+    ),
+  );
+
+  const incoming = (card: CardView) => card.senderId === props.peerId;
+  const fail = (error: unknown) => showToast(translate(cardSendErrorKey(isAuthRequestError(error) ? (error.code ?? "") : "")), "error");
+
+  async function act(card: CardView) {
+    if (busy()) return;
+    setBusy(true);
+    try {
+      if (card.type === "file" || card.type === "agent_share") {
+        const opened = await links.open(cardLink(card));
+        if (opened && card.type === "file" && incoming(card) && card.status === "delivered") await authClient.markCardRead(card.id).catch(fail);
+      } else if (card.type === "app_invite" || card.type === "app_share") {
+        const unanswered = incoming(card) && (card.status === "delivered" || card.status === "read");
+        await openAppCard({ ...card, appId: cardAppId(card) || null }, { accept: card.type === "app_invite" && unanswered }, { openApp: props.openApp, navigate });
+      }
+    } finally {
+      setBusy(false);
+      void load(props.peerId);
+    }
+  }
+
+  async function decline(card: CardView) {
+    if (busy()) return;
+    setBusy(true);
+    await authClient.declineCard(card.id).catch(fail);
+    setBusy(false);
+    void load(props.peerId);
+  }
+
+  return (
+    <section class="flex min-h-0 flex-1 flex-col" data-legacy-card-conversation={props.peerId}>
+      <header class="flex shrink-0 items-center gap-3 border-b border-panel-3 px-6 py-3">
+        <PeerAvatar avatar={avatar()} name={name()} online={online()} size={32} />
+        <div class="min-w-0">
+          <h2 class="truncate text-sm font-semibold" data-card-peer-name="">
+            {name()}
+          </h2>
+          <p class="text-[11px] text-muted">{messagesPageText("history")}</p>
+        </div>
+      </header>
+      <div ref={list} class="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto px-6 py-4" data-card-list="">
+        <Show when={cards()} fallback={<p class="text-xs text-muted">{messagesPageText(failed() ? "unavailable" : "loading")}</p>}>
+          {(shown) => (
+            <Show when={shown().length > 0} fallback={<p class="text-xs text-muted">{messagesPageText("empty")}</p>}>
+              <For each={shown()}>{(card) => <CardItem card={card} incoming={incoming(card)} busy={busy()} onAction={(c) => void act(c)} onDecline={(c) => void decline(c)} />}</For>
+            </Show>
+          )}
+        </Show>
+      </div>
+      <links.Dialog />
+    </section>
+  );
+}
