@@ -1853,4 +1853,15 @@ export const en: Record<MessageKey, string> = {
   "card.link.sharePrompt": "{name} shared “{app}” with you. Confirming accepts the share and opens the app.",
   "card.link.open": "Accept and open",
   "deepLink.cardInvalid": "Card not found or no longer valid",
+
+  // The messages page's tabs, a deactivated peer and card send errors.
+  "messages.tab.messages": "Text messages",
+  "messages.tab.friends": "Friends",
+  "messages.tab.add": "Add friends",
+  "messages.deactivatedUser": "Deactivated user",
+  "messages.sendError.cardNotFriend": "You can only send cards to friends",
+  "messages.sendError.cardsFromFriendsOnly": "This user only accepts cards from friends",
+  "messages.sendError.strangerCardLimit": "You have reached the limit of cards to non-friends",
+  "messages.sendError.generic": "Unable to send the card",
+  "messages.sendError.payloadInvalid": "The card's content is invalid",
 };

@@ -1852,6 +1852,17 @@ export const zh = {
   "card.link.sharePrompt": "{name} 向你分享了「{app}」。确认后将接受分享并打开该应用。",
   "card.link.open": "接受并打开",
   "deepLink.cardInvalid": "卡片不存在或已失效",
+
+  // The messages page's tabs, a deactivated peer and card send errors.
+  "messages.tab.messages": "文字消息",
+  "messages.tab.friends": "好友",
+  "messages.tab.add": "添加好友",
+  "messages.deactivatedUser": "已注销用户",
+  "messages.sendError.cardNotFriend": "对方还不是你的好友，无法发送卡片",
+  "messages.sendError.cardsFromFriendsOnly": "对方只接收好友发送的卡片",
+  "messages.sendError.strangerCardLimit": "向非好友发送卡片的次数已达上限",
+  "messages.sendError.generic": "卡片发送失败",
+  "messages.sendError.payloadInvalid": "卡片内容无效",
 } as const;
 
 export type MessageKey = keyof typeof zh;
