@@ -1852,6 +1852,27 @@ export const en: Record<MessageKey, string> = {
   "card.link.shareTitle": "Open the shared app?",
   "card.link.sharePrompt": "{name} shared “{app}” with you. Confirming accepts the share and opens the app.",
   "card.link.open": "Accept and open",
+
+  // Cards in the messages page's card conversations: type, action and status texts.
+  "card.type.text": "Text",
+  "card.type.file": "File",
+  "card.type.app_invite": "App invitation",
+  "card.type.app_share": "App share",
+  "card.type.agent_share": "Session share",
+  "card.type.contact": "Contact",
+  "card.type.other": "Card",
+  "card.action.save": "Save file",
+  "card.action.join": "Join",
+  "card.action.viewApp": "View app",
+  "card.action.viewSession": "View session",
+  "card.action.decline": "Decline",
+  "card.action.installFirst": "Install the app first",
+  "card.status.delivered": "Delivered",
+  "card.status.read": "Read",
+  "card.status.accepted": "Accepted",
+  "card.status.declined": "Declined",
+  "card.status.dismissed": "Dismissed",
+  "card.link.unsafe": "This link is not safe and was not opened",
   "deepLink.cardInvalid": "Card not found or no longer valid",
 
   // The messages page's tabs, a deactivated peer and card send errors.

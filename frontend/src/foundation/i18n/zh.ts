@@ -1851,6 +1851,27 @@ export const zh = {
   "card.link.shareTitle": "打开分享的应用？",
   "card.link.sharePrompt": "{name} 向你分享了「{app}」。确认后将接受分享并打开该应用。",
   "card.link.open": "接受并打开",
+
+  // Cards in the messages page's card conversations: type, action and status texts.
+  "card.type.text": "文字",
+  "card.type.file": "文件",
+  "card.type.app_invite": "应用邀请",
+  "card.type.app_share": "应用分享",
+  "card.type.agent_share": "会话分享",
+  "card.type.contact": "名片",
+  "card.type.other": "卡片",
+  "card.action.save": "保存文件",
+  "card.action.join": "加入",
+  "card.action.viewApp": "查看应用",
+  "card.action.viewSession": "查看会话",
+  "card.action.decline": "拒绝",
+  "card.action.installFirst": "请先安装该应用",
+  "card.status.delivered": "已送达",
+  "card.status.read": "已读",
+  "card.status.accepted": "已接受",
+  "card.status.declined": "已拒绝",
+  "card.status.dismissed": "已忽略",
+  "card.link.unsafe": "该链接不安全，已阻止打开",
   "deepLink.cardInvalid": "卡片不存在或已失效",
 
   // The messages page's tabs, a deactivated peer and card send errors.

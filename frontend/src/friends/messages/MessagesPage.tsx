@@ -4,12 +4,11 @@
 // legacy card conversation, a peer's device texts, or the tab view.
 import { useNavigate } from "@solidjs/router";
 import { createEffect, createSignal, Match, on, Show, Switch, type JSX } from "solid-js";
-import { authClient } from "../../foundation/auth/authClient";
-import { daemonFetch } from "../../foundation/daemon/client";
 import { translate } from "../../foundation/i18n";
 import { ConfirmDialog } from "../../foundation/ui/ConfirmDialog";
 import { showToast } from "../../foundation/ui/toast";
 import { fetchLinkedCard, isAppCard, type LinkedCard } from "./cardLinks";
+import { openAppCard } from "./cards/appCards";
 import { LegacyCardConversation } from "./cards/LegacyCardConversation";
 import { MessagesTabs } from "./MessagesTabs";
 import { messagesRoute, messagesView } from "./messageRules";
@@ -19,19 +18,6 @@ export interface MessagesPageProps {
   path: string;
   /** Opens an installed app (or its details when it is not installed). */
   openApp(appId: string): Promise<void>;
-}
-
-async function openAppCard(card: LinkedCard, openApp: MessagesPageProps["openApp"]): Promise<void> {
-  await authClient.acceptCard(card.id);
-  if (card.type === "app_invite") {
-    const response = await daemonFetch("/sysapp/intent/dispatch", {
-      method: "POST",
-      headers: { "Content-Type": "application/json" },
-      body: JSON.stringify({ type: "friends.card", payload: { ...card.payload, cardId: card.id }, targetAppId: card.appId }),
-    });
-    if (!response.ok) throw new Error(`HTTP ${response.status}`);
-  }
-  await openApp(card.appId!);
 }
 
 export function MessagesPage(props: MessagesPageProps): JSX.Element {
@@ -83,7 +69,7 @@ export function MessagesPage(props: MessagesPageProps): JSX.Element {
             title={translate(card().type === "app_invite" ? "card.link.inviteTitle" : "card.link.shareTitle")}
             message={translate(card().type === "app_invite" ? "card.link.invitePrompt" : "card.link.sharePrompt", { name: card().senderName, app: card().appName })}
             confirmLabel={translate("card.link.open")}
-            onConfirm={() => void openAppCard(card(), props.openApp).catch(() => showToast(translate("card.action.openFailed"), "error"))}
+            onConfirm={() => void openAppCard(card(), { accept: true }, { openApp: props.openApp, navigate })}
             onClose={() => setAsking(null)}
           />
         )}
