@@ -8,6 +8,7 @@ import { friendCommand } from "../../bridge";
 import { formatMessagesDate } from "../messagesDate";
 import { messagesPageText } from "../messagesPageTexts";
 import { createCursorList, readPage } from "./cursorList";
+import { ChoiceToggle } from "./ChoiceToggle";
 import { PagedList } from "./PagedList";
 import { readFriendRequest, requestActions, requestState, type FriendRequestView, type RequestDirection } from "./contactRecords";
 
@@ -40,15 +41,7 @@ export function FriendRequests(props: { changes?: () => number }): JSX.Element {
     <section class="flex flex-col gap-2" data-friend-requests="">
       <header class="flex items-center gap-2">
         <h3 class="text-xs font-semibold">{messagesPageText("requests")}</h3>
-        <div class="flex gap-1" role="group">
-          <For each={["incoming", "outgoing"] as const}>
-            {(choice) => (
-              <Button size="sm" variant={direction() === choice ? "secondary" : "ghost"} aria-pressed={direction() === choice} onClick={() => setDirection(choice)}>
-                {messagesPageText(choice)}
-              </Button>
-            )}
-          </For>
-        </div>
+        <ChoiceToggle choices={["incoming", "outgoing"] as const} chosen={direction()} choose={setDirection} />
       </header>
       <PagedList list={list} empty="noRequests">
         {(request) => (

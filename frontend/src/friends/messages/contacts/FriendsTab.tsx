@@ -1,6 +1,6 @@
 // The friends tab: the friends list, or the accounts a search by Zuvi ID or phone number finds,
 // 50 a page. Each friend can be written to (the friends pane opens) or changed through its menu.
-import { createSignal, For, onMount, Show, type JSX } from "solid-js";
+import { createSignal, onMount, Show, type JSX } from "solid-js";
 import { Button } from "../../../foundation/ui/Button";
 import { pickerFriendName, pickerFriendOf } from "../../account/pickerFriends";
 import { PeerAvatar } from "../../account/PeerAvatar";
@@ -8,6 +8,7 @@ import { PeerMenu } from "../../account/PeerMenu";
 import { friendCommand } from "../../bridge";
 import { messagesPageText } from "../messagesPageTexts";
 import { createCursorList, readPage } from "./cursorList";
+import { ChoiceToggle } from "./ChoiceToggle";
 import { PagedList } from "./PagedList";
 
 const PAGE = 50;
@@ -41,15 +42,7 @@ export function FriendsTab(props: { openPeer(peerId: string): void }): JSX.Eleme
           search();
         }}
       >
-        <div class="flex shrink-0 gap-1" role="group">
-          <For each={["zuviId", "phone"] as const}>
-            {(choice) => (
-              <Button size="sm" variant={kind() === choice ? "secondary" : "ghost"} aria-pressed={kind() === choice} onClick={() => setKind(choice)}>
-                {messagesPageText(choice)}
-              </Button>
-            )}
-          </For>
-        </div>
+        <ChoiceToggle choices={["zuviId", "phone"] as const} chosen={kind()} choose={setKind} />
         <input
           type="search"
           class="h-7 min-w-0 flex-1 rounded-md bg-panel px-2 text-xs outline-none ring-1 ring-panel-3 focus:ring-accent"
