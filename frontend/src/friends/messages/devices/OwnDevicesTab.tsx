@@ -80,9 +80,9 @@ export function OwnDevicesTab(): JSX.Element {
                   <p class="truncate text-sm font-medium">{device.name || device.deviceId}</p>
                   <p class={`text-xs ${device.revoked ? "text-danger" : "text-muted"}`}>{messagesPageText(device.revoked ? "deviceRevoked" : "registeredPrivate")}</p>
                   <Show when={device.keyId}>
-                    <p class="truncate font-mono text-[11px] text-muted">{messagesPageText("deviceKeyFingerprint", { key: device.keyId })}</p>
+                    <p class="truncate font-mono text-xs text-muted">{messagesPageText("deviceKeyFingerprint", { key: device.keyId })}</p>
                   </Show>
-                  <p class="text-[11px] text-muted">
+                  <p class="text-xs text-muted">
                     {date(device.createdAt)}
                     <Show when={date(device.lastSeenAt)}>{(seen) => <> · {messagesPageText("lastSeenAt", { date: seen() })}</>}</Show>
                   </p>

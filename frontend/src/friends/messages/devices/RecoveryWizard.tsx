@@ -21,7 +21,7 @@ export function RecoveryWizard(props: { reloadDevices(): Promise<boolean> }): JS
   const methodButton = (method: RecoveryMethod, label: string) => (
     <button
       type="button"
-      class={`flex-1 rounded px-3 py-1.5 text-xs ${wizard.method() === method ? "bg-panel-2 text-fg" : "text-muted hover:text-fg"}`}
+      class={`flex-1 rounded px-3 py-1.5 text-xs ${wizard.method() === method ? "bg-elevated text-fg shadow-sm ring-1 ring-panel-3" : "text-muted hover:text-fg"}`}
       aria-pressed={wizard.method() === method}
       onClick={() => wizard.setMethod(method)}
     >

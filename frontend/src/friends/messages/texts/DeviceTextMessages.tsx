@@ -94,7 +94,7 @@ export function DeviceTextMessages(props: { peerId: string | null }): JSX.Elemen
                   <span class="text-muted">{date(message.createdAt)}</span>
                 </p>
                 <p class="whitespace-pre-wrap break-words text-sm">{message.text ?? messagesPageText("messageUnavailable")}</p>
-                <p class="flex items-center gap-2 text-[11px] text-muted">
+                <p class="flex items-center gap-2 text-xs text-muted">
                   {messagesPageText("messageUntrusted")}
                   <Show when={message.authenticated === true && message.requestId}>
                     <button type="button" class="text-accent hover:underline" onClick={() => texts.reply(message)} data-reply-text>
@@ -121,7 +121,7 @@ export function DeviceTextMessages(props: { peerId: string | null }): JSX.Elemen
                 </p>
                 <p class="whitespace-pre-wrap break-words text-sm">{message.text ?? messagesPageText("messageUnavailable")}</p>
                 <Show when={message.lastError}>
-                  <p class="text-[11px] text-warning">{messagesPageText("messageSyncFailed")}</p>
+                  <p class="text-xs text-warning">{messagesPageText("messageSyncFailed")}</p>
                 </Show>
               </article>
             )}
