@@ -61,7 +61,13 @@ export function MessagesPage(props: MessagesPageProps): JSX.Element {
         <Match when={view().peerId !== null && view().legacy}>
           <LegacyCardConversation peerId={view().peerId!} openApp={props.openApp} />
         </Match>
-        <Match when={view().peerId}>{(peerId) => <DeviceTextMessages peerId={peerId()} />}</Match>
+        <Match when={view().peerId} keyed>
+          {(peerId) => (
+            <div class="min-h-0 flex-1 overflow-y-auto px-6 py-4">
+              <DeviceTextMessages peerId={peerId} />
+            </div>
+          )}
+        </Match>
       </Switch>
       <Show when={asking()}>
         {(card) => (

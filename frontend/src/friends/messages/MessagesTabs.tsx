@@ -1,6 +1,6 @@
 // The messages page's tab view: notifications, own devices, card conversations, device texts,
 // friends and adding friends. It opens on the text messages unless the address asks otherwise.
-import { createEffect, createSignal, For, Match, on, Switch, type JSX } from "solid-js";
+import { createEffect, createSignal, For, Match, on, Show, Switch, type JSX } from "solid-js";
 import { translate } from "../../foundation/i18n";
 import { CardConversationsTab } from "./cards/CardConversationsTab";
 import { AddTab } from "./contacts/AddTab";
@@ -8,6 +8,7 @@ import { FriendsTab } from "./contacts/FriendsTab";
 import { OwnDevicesTab } from "./devices/OwnDevicesTab";
 import type { MessagesTab } from "./messageRules";
 import { messagesPageText } from "./messagesPageTexts";
+import { useNotificationUnread } from "./notifications/notificationUnread";
 import { NotificationsTab } from "./notifications/NotificationsTab";
 import { DeviceTextMessages } from "./texts/DeviceTextMessages";
 
@@ -25,6 +26,7 @@ export function MessagesTabs(props: {
   openPeer(peerId: string): void;
   openLegacy(peerId: string): void;
 }): JSX.Element {
+  const unread = useNotificationUnread();
   const [tab, setTab] = createSignal<MessagesTab>("messages");
   // The address picks the tab when it opens or changes; the user's clicks pick it in between.
   createEffect(on(() => props.initialTab, (initial) => setTab(initial)));
@@ -46,6 +48,11 @@ export function MessagesTabs(props: {
               onClick={() => setTab(entry.id)}
             >
               {entry.label()}
+              <Show when={entry.id === "notifications" && unread.count() > 0}>
+                <span class="ml-1 rounded-full bg-danger px-1.5 text-[10px] leading-4 text-white" data-notifications-unread>
+                  {unread.count()}
+                </span>
+              </Show>
             </button>
           )}
         </For>
