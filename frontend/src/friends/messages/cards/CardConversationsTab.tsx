@@ -2,10 +2,10 @@
 // (name, last update, the last card's preview and the unread count); a row opens the conversation.
 import { createSignal, For, onMount, Show, type JSX } from "solid-js";
 import { authClient } from "../../../foundation/auth/authClient";
-import { translate } from "../../../foundation/i18n";
+import { currentLanguage, translate } from "../../../foundation/i18n";
 import { PeerAvatar } from "../../account/PeerAvatar";
 import { FriendRequests } from "../contacts/FriendRequests";
-import { formatMessagesDate } from "../messagesDate";
+import { messagesPageDate } from "../pageDate";
 import { messagesPageText } from "../messagesPageTexts";
 import { cardPreview, cardTypeKey, peerName, readCardConversations, type CardConversationRow } from "./cardRecords";
 
@@ -25,7 +25,7 @@ export function CardConversationsTab(props: { openLegacy(peerId: string): void }
       <section class="flex flex-col gap-2">
         <header class="flex items-center justify-between">
           <h3 class="text-xs font-semibold">{messagesPageText("history")}</h3>
-          <button type="button" class="text-[11px] text-muted hover:text-fg" onClick={() => void load()}>
+          <button type="button" class="text-xs text-muted hover:text-fg" onClick={() => void load()}>
             {messagesPageText("refresh")}
           </button>
         </header>
@@ -46,7 +46,7 @@ export function CardConversationsTab(props: { openLegacy(peerId: string): void }
                         <span class="min-w-0 flex-1">
                           <span class="flex items-baseline gap-2">
                             <span class="truncate text-sm font-medium">{peerName(row.peer)}</span>
-                            <time class="ml-auto shrink-0 text-[11px] text-muted">{formatMessagesDate(row.updatedAt)}</time>
+                            <time class="ml-auto shrink-0 text-xs text-muted">{messagesPageDate(row.updatedAt, currentLanguage())}</time>
                           </span>
                           <Show when={row.lastCard}>
                             {(card) => <span class="block truncate text-xs text-muted">{cardPreview(card(), translate(cardTypeKey(card().type)))}</span>}

@@ -2,9 +2,9 @@
 // it carries, its action (disabled once expired), a decline for an unanswered incoming
 // invitation, and the status of outgoing and answered cards.
 import { Show, type JSX } from "solid-js";
-import { translate } from "../../../foundation/i18n";
+import { currentLanguage, translate } from "../../../foundation/i18n";
 import { Button } from "../../../foundation/ui/Button";
-import { formatMessagesDate } from "../messagesDate";
+import { messagesPageDate } from "../pageDate";
 import { canDecline, cardAction, cardContact, cardStatusShown, cardSummary, cardTypeKey, type CardView } from "./cardRecords";
 
 export interface CardItemProps {
@@ -28,9 +28,9 @@ export function CardItem(props: CardItemProps): JSX.Element {
       data-card={props.card.id}
       data-card-type={props.card.type}
     >
-      <header class="flex items-center gap-2 text-[11px] text-muted">
+      <header class="flex items-center gap-2 text-xs text-muted">
         <span class="font-medium text-fg">{translate(cardTypeKey(props.card.type))}</span>
-        <time>{formatMessagesDate(props.card.createdAt)}</time>
+        <time>{messagesPageDate(props.card.createdAt, currentLanguage())}</time>
       </header>
       <Show when={contact()}>
         {(person) => (
@@ -59,7 +59,7 @@ export function CardItem(props: CardItemProps): JSX.Element {
           </Button>
         </Show>
         <Show when={cardStatusShown(props.card, props.incoming)}>
-          <span class="text-[11px] text-muted" data-card-status={props.card.status}>
+          <span class="text-xs text-muted" data-card-status={props.card.status}>
             {statusText()}
           </span>
         </Show>

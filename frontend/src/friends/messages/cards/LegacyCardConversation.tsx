@@ -107,7 +107,7 @@ export function LegacyCardConversation(props: { peerId: string; openApp(appId: s
           <h2 class="truncate text-sm font-semibold" data-card-peer-name="">
             {name()}
           </h2>
-          <p class="text-[11px] text-muted">{messagesPageText("history")}</p>
+          <p class="text-xs text-muted">{messagesPageText("history")}</p>
         </div>
       </header>
       <div ref={list} class="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto px-6 py-4" data-card-list="">

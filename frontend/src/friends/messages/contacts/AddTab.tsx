@@ -79,7 +79,7 @@ export function AddTab(): JSX.Element {
             {messagesPageText("claim")}
           </Button>
         </div>
-        <p class="text-[11px] text-muted">{messagesPageText("permissionsHint")}</p>
+        <p class="text-xs text-muted">{messagesPageText("permissionsHint")}</p>
       </form>
       <FriendRequests changes={changes} />
       <MyInviteCard onChanged={changed} />

@@ -20,7 +20,7 @@ export function CollapsibleSection(props: { title: string; hint: string; onOpen(
         {props.title}
       </button>
       <Show when={open()}>
-        <p class="text-[11px] text-muted">{props.hint}</p>
+        <p class="text-xs text-muted">{props.hint}</p>
         {props.children}
       </Show>
     </section>

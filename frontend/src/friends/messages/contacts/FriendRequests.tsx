@@ -5,7 +5,8 @@ import { createEffect, createSignal, For, on, Show, type JSX } from "solid-js";
 import { Button } from "../../../foundation/ui/Button";
 import { showToast } from "../../../foundation/ui/toast";
 import { friendCommand } from "../../bridge";
-import { formatMessagesDate } from "../messagesDate";
+import { currentLanguage } from "../../../foundation/i18n";
+import { messagesPageDate } from "../pageDate";
 import { messagesPageText } from "../messagesPageTexts";
 import { createCursorList, readPage } from "./cursorList";
 import { ChoiceToggle } from "./ChoiceToggle";
@@ -48,15 +49,15 @@ export function FriendRequests(props: { changes?: () => number }): JSX.Element {
           <div class="flex items-center gap-3" data-friend-request={request.id}>
             <div class="min-w-0 flex-1">
               <p class="truncate text-sm">{request.peerName}</p>
-              <p class="truncate text-[11px] text-muted">
+              <p class="truncate text-xs text-muted">
                 <Show when={request.peerHandle}>{`${messagesPageText("zuviId")}: ${request.peerHandle} · `}</Show>
                 {`ID ${request.peerId}`}
               </p>
             </div>
-            <span class="shrink-0 text-[11px] text-muted" data-request-status={requestState(request)}>
+            <span class="shrink-0 text-xs text-muted" data-request-status={requestState(request)}>
               {messagesPageText(requestState(request))}
             </span>
-            <time class="shrink-0 text-[11px] text-muted">{formatMessagesDate(request.createdAt)}</time>
+            <time class="shrink-0 text-xs text-muted">{messagesPageDate(request.createdAt, currentLanguage())}</time>
             <For each={requestActions(request)}>
               {(action) => (
                 <Button size="sm" variant={action === "accept" ? "primary" : "ghost"} disabled={busy()} data-request-action={action} onClick={() => void act(request, action)}>

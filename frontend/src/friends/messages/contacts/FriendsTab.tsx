@@ -57,7 +57,7 @@ export function FriendsTab(props: { openPeer(peerId: string): void }): JSX.Eleme
           {messagesPageText("search")}
         </Button>
       </form>
-      <p class="text-[11px] text-muted">{messagesPageText("permissionsHint")}</p>
+      <p class="text-xs text-muted">{messagesPageText("permissionsHint")}</p>
       <PagedList list={list} empty={query().text ? "noResults" : "noFriends"}>
         {(friend) => (
           <div class="flex items-center gap-3" data-friend-row={friend.userId}>
@@ -65,7 +65,7 @@ export function FriendsTab(props: { openPeer(peerId: string): void }): JSX.Eleme
             <div class="min-w-0 flex-1">
               <p class="truncate text-sm">{pickerFriendName(friend)}</p>
               <Show when={friend.zuviId}>
-                <p class="truncate text-[11px] text-muted">{`${messagesPageText("zuviId")}: ${friend.zuviId}`}</p>
+                <p class="truncate text-xs text-muted">{`${messagesPageText("zuviId")}: ${friend.zuviId}`}</p>
               </Show>
             </div>
             <Button size="sm" variant="secondary" onClick={() => props.openPeer(friend.userId)}>

@@ -3,7 +3,8 @@ import { createEffect, createSignal, on, type JSX } from "solid-js";
 import { Button } from "../../../foundation/ui/Button";
 import { showToast } from "../../../foundation/ui/toast";
 import { friendCommand } from "../../bridge";
-import { formatMessagesDate } from "../messagesDate";
+import { currentLanguage } from "../../../foundation/i18n";
+import { messagesPageDate } from "../pageDate";
 import { inviteState } from "../messageRules";
 import { messagesPageText } from "../messagesPageTexts";
 import { CollapsibleSection } from "./CollapsibleSection";
@@ -33,8 +34,8 @@ export function InviteHistory(props: { changes: () => number }): JSX.Element {
       <PagedList list={list} empty="noInvites">
         {(invite) => (
           <div class="flex items-center gap-3" data-invite={invite.id}>
-            <time class="min-w-0 flex-1 truncate text-xs">{formatMessagesDate(invite.createdAt)}</time>
-            <span class="text-[11px] text-muted" data-invite-state={inviteState(invite)}>
+            <time class="min-w-0 flex-1 truncate text-xs">{messagesPageDate(invite.createdAt, currentLanguage())}</time>
+            <span class="text-xs text-muted" data-invite-state={inviteState(invite)}>
               {messagesPageText(inviteState(invite))}
             </span>
             {inviteRevocable(invite) ? (

@@ -54,7 +54,7 @@ export function MyInviteCard(props: { onChanged(): void }): JSX.Element {
   return (
     <section class="flex flex-col gap-2 rounded-lg p-3 ring-1 ring-panel-3" data-my-invite-card="">
       <h3 class="text-xs font-semibold">{messagesPageText("myCard")}</h3>
-      <p class="text-[11px] text-muted">{messagesPageText("inviteHint")}</p>
+      <p class="text-xs text-muted">{messagesPageText("inviteHint")}</p>
       <Show
         when={invite()}
         fallback={
@@ -71,7 +71,7 @@ export function MyInviteCard(props: { onChanged(): void }): JSX.Element {
               </Show>
             </div>
             <div class="flex min-w-0 flex-col gap-2">
-              <code class="break-all text-[11px] text-muted" data-invite-link="">
+              <code class="break-all text-xs text-muted" data-invite-link="">
                 {current().link}
               </code>
               <div class="flex gap-2">
