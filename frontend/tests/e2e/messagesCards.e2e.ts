@@ -121,7 +121,8 @@ describe("the messages page's cards and contacts", () => {
 
     await tab.getByRole("button", { name: "生成邀请" }).click();
     await tab.locator("[data-invite-qr]").waitFor();
-    expect(await tab.locator("[data-invite-qr]").boundingBox()).toMatchObject({ width: 160, height: 160 });
+    // 160 CSS pixels (the workspace's font-size zoom scales what the screen shows).
+    expect(await tab.locator("[data-invite-qr]").evaluate((canvas: HTMLCanvasElement) => [canvas.width, canvas.style.width])).toEqual([160, "160px"]);
     expect(await tab.locator("[data-invite-link]").innerText()).toMatch(/^dadezad:\/\/invite\/[A-Za-z0-9_-]{43}$/);
     await saveScreenshot(page, `messages-add-tab-${theme}`);
   });
