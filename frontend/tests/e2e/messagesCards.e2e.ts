@@ -92,6 +92,34 @@ describe("the messages page's cards and contacts", () => {
     expect(await page.locator("[data-card-peer-name]").innerText()).toBe("已注销用户");
   });
 
+  it("claims a mobile number only with a human-check proof", async () => {
+    const page = await open("/agent/messages?legacy=1");
+    await page.locator('[data-messages-tab="add"]').click();
+    const tab = page.locator('[data-messages-tab-body="add"]');
+    const commands = async (operation: string) =>
+      (await bed.fakes.requests("daemon")).map((r) => r.body as { operation?: string; params?: Record<string, unknown> }).filter((b) => b?.operation === operation);
+    await tab.locator("[data-add-token]").fill("13800138000");
+    await tab.getByRole("button", { name: "添加", exact: true }).click();
+    const check = page.locator(".fc-human-check");
+    await check.locator(".fc-human-piece").waitFor();
+    expect((await commands("human.begin")).map((b) => b.params)).toEqual([{ purpose: "friend.phone", target: "13800138000" }]);
+    await check.getByRole("button", { name: "取消" }).first().click();
+    await check.waitFor({ state: "detached" });
+    expect(await commands("invite.phone")).toEqual([]);
+
+    await tab.getByRole("button", { name: "添加", exact: true }).click();
+    await check.locator(".fc-human-piece").waitFor();
+    // The fake's gap sits at 200.
+    await check.locator(".fc-human-slider").evaluate((slider: HTMLInputElement) => {
+      slider.value = "200";
+      slider.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await check.getByRole("button", { name: "确认验证" }).click();
+    await page.getByText("已提交，对方确认后即成为好友").waitFor();
+    const [claim] = await commands("invite.phone");
+    expect(claim?.params).toMatchObject({ phone: "13800138000", humanProof: expect.stringMatching(/^[0-9a-f-]{36}$/) });
+  });
+
   it.each(["light", "dark"] as const)("adds by token, and shows an invitation claimed by nobody past its expiry as expired (%s)", async (theme) => {
     const token = "Tk".padEnd(42, "x") + "A";
     await bed.fakes.control("daemon", "friends/seed", {
