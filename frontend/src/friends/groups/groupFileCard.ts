@@ -7,7 +7,7 @@ import type { AttachmentState } from "../files/attachmentActions";
 import { friendFileRequest, type FileDirection } from "../files/fileBridge";
 import { isPlainRecord } from "../protocol";
 import type { GroupAttachments, GroupDelivery, GroupFile } from "./attachmentTexts";
-import type { GroupTimers } from "./groupsController";
+import { realTimers, type GroupTimers } from "./groupsController";
 
 export const FILE_POLL_MS = 1_500;
 export const FILE_POLL_LIMIT = 30;
@@ -69,11 +69,6 @@ export interface FileStatusInput {
   ids: readonly string[];
   timers?: GroupTimers;
 }
-
-const realTimers: GroupTimers = {
-  setTimer: (fn, ms) => setTimeout(fn, ms),
-  clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-};
 
 /** Incoming files the status says nothing about: those the daemon already holds count as here. */
 async function localCopies(input: FileStatusInput, states: Record<string, AttachmentState>): Promise<void> {
