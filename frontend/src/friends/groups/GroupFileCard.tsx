@@ -1,7 +1,7 @@
 // A group message that carries files: its text, then the files through the friends attachment
 // view when this device has a delivery to fetch them from (with their polled transfer states),
 // else a plain list of names and sizes.
-import { For, onMount, Show } from "solid-js";
+import { createMemo, For, onMount, Show } from "solid-js";
 import { FriendAttachments, formatBytes } from "../files";
 import type { FriendMessage } from "../workspace/records";
 import type { GroupAttachments } from "./attachmentTexts";
@@ -54,14 +54,17 @@ function DeliveredFiles(props: { message: GroupMessage; attachments: GroupAttach
 }
 
 export function GroupFileCard(props: GroupFileCardProps) {
-  const chosen = deliveryForUser(props.attachments, props.sentByUser, props.account, props.localDeviceId);
+  // Recomputed when this device's id arrives after the card; the files view only restarts when the choice changes.
+  const chosen = createMemo(() => deliveryForUser(props.attachments, props.sentByUser, props.account, props.localDeviceId), undefined, {
+    equals: (a, b) => a?.delivery.requestId === b?.delivery.requestId && a?.direction === b?.direction,
+  });
   return (
-    <div class="fc-group-card" data-delivery={chosen ? chosen.direction : "none"}>
+    <div class="fc-group-card" data-delivery={chosen()?.direction ?? "none"}>
       <Show when={props.attachments.text}>
         <div>{props.attachments.text}</div>
       </Show>
-      <Show when={chosen} fallback={<FileList attachments={props.attachments} />}>
-        {(found) => <DeliveredFiles message={props.message} attachments={props.attachments} chosen={found()} />}
+      <Show when={chosen()} keyed fallback={<FileList attachments={props.attachments} />}>
+        {(found) => <DeliveredFiles message={props.message} attachments={props.attachments} chosen={found} />}
       </Show>
     </div>
   );
