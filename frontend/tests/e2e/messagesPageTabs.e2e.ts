@@ -48,6 +48,7 @@ describe("the messages page's tabs", () => {
       friends: [{ userId: "42", nickname: "阿明", remark: "" }],
       peerDevices: { "42": [{ deviceId: "pc-1", name: "阿明的电脑" }] },
     });
+    await bed.fakes.control("daemon", "friends/receive", { peer: "42", text: "今晚一起看电影吗？", deviceId: "pc-1" });
     await bed.fakes.control("daemon", "script", {
       method: "POST",
       path: "/frends/command",
@@ -75,6 +76,7 @@ describe("the messages page's tabs", () => {
     expect(sends[1]!.idempotencyKey).toBe(sends[0]!.idempotencyKey);
     expect(sends[2]!.idempotencyKey).not.toBe(sends[0]!.idempotencyKey);
     await page.locator("[data-sent-text]", { hasText: "你好呀" }).getByText("已送达").waitFor();
+    await saveScreenshot(page, "messages-device-texts-light");
   });
 
   it("refuses a 5-digit SMS code when the code has 6 digits, without a finish request", async () => {

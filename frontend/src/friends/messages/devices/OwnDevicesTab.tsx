@@ -9,6 +9,7 @@ import { itemsOf } from "../../workspace/records";
 import { deviceErrorTextKey } from "../deviceErrors";
 import { messagesPageText, type MessagesPageTextKey } from "../messagesPageTexts";
 import { messagesPageDate } from "../pageDate";
+import { reloadOnOwnerSwitch } from "../ownerSwitch";
 import { RecoveryWizard } from "./RecoveryWizard";
 
 interface OwnDevice {
@@ -54,6 +55,11 @@ export function OwnDevicesTab(): JSX.Element {
   }
 
   onMount(() => void reload());
+  reloadOnOwnerSwitch(() => {
+    setDevices([]);
+    setConfirming(null);
+    void reload();
+  });
   const date = (value: unknown) => messagesPageDate(value, currentLanguage());
 
   return (

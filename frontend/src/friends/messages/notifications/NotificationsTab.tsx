@@ -9,6 +9,7 @@ import { friendCommand } from "../../bridge/entryPoints";
 import { itemsOf, textField } from "../../workspace/records";
 import { friendNotificationKindText, messagesPageText } from "../messagesPageTexts";
 import { messagesPageDate } from "../pageDate";
+import { reloadOnOwnerSwitch } from "../ownerSwitch";
 import { notificationUnread } from "./notificationUnread";
 
 const PAGE = 20;
@@ -84,6 +85,13 @@ export function NotificationsTab(): JSX.Element {
   };
 
   onMount(() => void load());
+  reloadOnOwnerSwitch(() => {
+    setItems([]);
+    setThrough(null);
+    setNextCursor(null);
+    setOpened(null);
+    void load();
+  });
 
   const filterClass = (on: boolean) => `rounded px-2 py-1 text-xs ${on ? "bg-panel-2 text-fg" : "text-muted hover:text-fg"}`;
   return (

@@ -20,7 +20,7 @@ export function DeviceTextMessages(props: { peerId: string | null }): JSX.Elemen
   const date = (value: unknown) => messagesPageDate(value, currentLanguage());
 
   return (
-    <section class="flex max-w-2xl flex-col gap-4 p-1" data-messages-device-texts data-peer={props.peerId ?? ""}>
+    <section class="flex max-w-2xl flex-col gap-4" data-messages-device-texts data-peer={props.peerId ?? ""}>
       <header class="flex items-center gap-2">
         <div class="min-w-0 flex-1">
           <h2 class="text-sm font-semibold">{messagesPageText("textMessages")}</h2>

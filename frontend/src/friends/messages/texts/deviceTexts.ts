@@ -7,6 +7,7 @@ import { batch, createSignal, onCleanup } from "solid-js";
 import type { FriendCommandParams } from "../../bridge/entryPoints";
 import { itemsOf } from "../../workspace/records";
 import { createSendKeys } from "../messageRules";
+import { reloadOnOwnerSwitch } from "../ownerSwitch";
 
 export const DEVICE_TEXTS_RELOAD_MS = 15_000;
 const LIST_LIMIT = 50;
@@ -140,9 +141,24 @@ export function createDeviceTexts(deps: DeviceTextsDeps, fixedPeer: string | nul
     if (document.visibilityState === "visible") void loadLists(false);
   }, DEVICE_TEXTS_RELOAD_MS);
   onCleanup(() => clearInterval(timer));
-  void loadFriends();
-  void loadLists(true);
-  if (fixedPeer) choosePeer(fixedPeer);
+  function open(): void {
+    void loadFriends();
+    void loadLists(true);
+    if (fixedPeer) choosePeer(fixedPeer);
+  }
+  open();
+  reloadOnOwnerSwitch(() => {
+    keys.forget();
+    batch(() => {
+      setFriends([]);
+      setReceived([]);
+      setSent([]);
+      setReplyTo(null);
+      setDraft("");
+      if (!fixedPeer) choosePeer(null);
+    });
+    open();
+  });
 
   const canSend = () => !sending() && draft().trim() !== "" && peer() !== null && device() !== null;
 
