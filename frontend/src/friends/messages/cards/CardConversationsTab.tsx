@@ -7,6 +7,7 @@ import { PeerAvatar } from "../../account/PeerAvatar";
 import { FriendRequests } from "../contacts/FriendRequests";
 import { messagesPageDate } from "../pageDate";
 import { messagesPageText } from "../messagesPageTexts";
+import { reloadOnOwnerSwitch } from "../ownerSwitch";
 import { cardPreview, cardTypeKey, peerName, readCardConversations, type CardConversationRow } from "./cardRecords";
 
 export function CardConversationsTab(props: { openLegacy(peerId: string): void }): JSX.Element {
@@ -18,6 +19,10 @@ export function CardConversationsTab(props: { openLegacy(peerId: string): void }
       () => setFailed(true),
     );
   onMount(() => void load());
+  reloadOnOwnerSwitch(() => {
+    setRows(null);
+    void load();
+  });
 
   return (
     <div class="flex flex-col gap-6" data-messages-tab-body="history">

@@ -10,6 +10,7 @@ import { loadPresence, pickerFriendName, pickerFriendOf } from "../../account/pi
 import { PeerAvatar } from "../../account/PeerAvatar";
 import { friendCommand } from "../../bridge";
 import { messagesPageText } from "../messagesPageTexts";
+import { reloadOnOwnerSwitch } from "../ownerSwitch";
 import { openAppCard } from "./appCards";
 import { CardItem } from "./CardItem";
 import { cardAppId, cardLink, cardSendErrorKey, readCards, type CardView } from "./cardRecords";
@@ -25,51 +26,50 @@ export function LegacyCardConversation(props: { peerId: string; openApp(appId: s
   const [online, setOnline] = createSignal<boolean | undefined>();
   const [busy, setBusy] = createSignal(false);
   let list: HTMLDivElement | undefined;
-  let peerAtLoad = props.peerId;
+  // Each opening (another peer, another signed-in account) counts up: older answers are dropped.
+  let opening = 0;
 
-  const load = async (peerId: string) => {
+  const load = async (peerId: string, at: number) => {
     try {
       const loaded = readCards(await authClient.getCardsWith(peerId));
-      if (peerId !== peerAtLoad) return false;
+      if (at !== opening) return false;
       setCards(loaded);
       setFailed(false);
       queueMicrotask(() => list?.scrollTo({ top: list.scrollHeight }));
       return true;
     } catch {
-      if (peerId === peerAtLoad) setFailed(true);
+      if (at === opening) setFailed(true);
       return false;
     }
   };
 
-  createEffect(
-    on(
-      () => props.peerId,
-      (peerId) => {
-        peerAtLoad = peerId;
-        setCards(null);
-        setName(peerId);
-        setAvatar(undefined);
-        setOnline(undefined);
-        void (async () => {
-          if (!(await load(peerId))) return;
-          // Seen now: mark them, refresh the badge, and show the marks.
-          await authClient.markCardsReadWith(peerId).catch(() => undefined);
-          await authClient.getCardBadge().catch(() => undefined);
-          await load(peerId);
-        })();
-        friendCommand("show", { peer: peerId }).then(
-          (answer) => {
-            const friend = answer && typeof answer === "object" ? pickerFriendOf(answer as Record<string, unknown>) : null;
-            if (peerId !== peerAtLoad) return;
-            setName(friend ? pickerFriendName(friend) : peerId);
-            setAvatar(friend?.avatar);
-          },
-          () => peerId === peerAtLoad && setName(translate("messages.deactivatedUser")),
-        );
-        void loadPresence(peerId).then((visible) => peerId === peerAtLoad && setOnline(visible));
+  const open = (peerId: string) => {
+    const at = ++opening;
+    setCards(null);
+    setName(peerId);
+    setAvatar(undefined);
+    setOnline(undefined);
+    void (async () => {
+      if (!(await load(peerId, at))) return;
+      // Seen now: mark them, refresh the badge, and show the marks.
+      await authClient.markCardsReadWith(peerId).catch(() => undefined);
+      await authClient.getCardBadge().catch(() => undefined);
+      await load(peerId, at);
+    })();
+    friendCommand("show", { peer: peerId }).then(
+      (answer) => {
+        if (at !== opening) return;
+        const friend = answer && typeof answer === "object" ? pickerFriendOf(answer as Record<string, unknown>) : null;
+        setName(friend ? pickerFriendName(friend) : peerId);
+        setAvatar(friend?.avatar);
       },
-    ),
-  );
+      () => at === opening && setName(translate("messages.deactivatedUser")),
+    );
+    void loadPresence(peerId).then((visible) => at === opening && setOnline(visible));
+  };
+  createEffect(on(() => props.peerId, open));
+  reloadOnOwnerSwitch(() => open(props.peerId));
+  const reload = () => void load(props.peerId, opening);
 
   const incoming = (card: CardView) => card.senderId === props.peerId;
   const fail = (error: unknown) => showToast(translate(cardSendErrorKey(isAuthRequestError(error) ? (error.code ?? "") : "")), "error");
@@ -87,7 +87,7 @@ export function LegacyCardConversation(props: { peerId: string; openApp(appId: s
       }
     } finally {
       setBusy(false);
-      void load(props.peerId);
+      reload();
     }
   }
 
@@ -96,7 +96,7 @@ export function LegacyCardConversation(props: { peerId: string; openApp(appId: s
     setBusy(true);
     await authClient.declineCard(card.id).catch(fail);
     setBusy(false);
-    void load(props.peerId);
+    reload();
   }
 
   return (

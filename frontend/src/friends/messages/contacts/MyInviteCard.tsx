@@ -6,6 +6,7 @@ import { showToast } from "../../../foundation/ui/toast";
 import { friendCommand } from "../../bridge";
 import { friendQrCodeSeam } from "../../seams";
 import { messagesPageText } from "../messagesPageTexts";
+import { reloadOnOwnerSwitch } from "../ownerSwitch";
 import { inviteLinkOf } from "./contactRecords";
 
 const QR_SIZE = 160;
@@ -15,6 +16,8 @@ export function MyInviteCard(props: { onChanged(): void }): JSX.Element {
   const [busy, setBusy] = createSignal(false);
   const [qrFailed, setQrFailed] = createSignal(false);
   const QrCode = friendQrCodeSeam.get();
+  // The card is the previous account's invitation: never show it to the next one.
+  reloadOnOwnerSwitch(() => setInvite(null));
 
   const run = async (work: () => Promise<void>) => {
     if (busy()) return;

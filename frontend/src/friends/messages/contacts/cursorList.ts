@@ -1,7 +1,9 @@
 // A list the friends bridge serves in pages: the first page on (re)load, the next one on `more`.
-// Only the newest load counts, so a reload started while "more" was running wins.
+// Only the newest load counts, so a reload started while "more" was running wins. A list belongs
+// to the signed-in account: after a switch a shown list starts again for the new one.
 import { createSignal } from "solid-js";
 import { itemsOf, textField } from "../../workspace/records";
+import { reloadOnOwnerSwitch } from "../ownerSwitch";
 
 export interface CursorPage<T> {
   items: T[];
@@ -39,6 +41,20 @@ export function createCursorList<T>(fetchPage: (cursor: string | null) => Promis
     }
   }
 
+  function clear() {
+    generation += 1;
+    setItems(null);
+    setCursor(null);
+    setFailed(false);
+    setLoading(false);
+  }
+
+  reloadOnOwnerSwitch(() => {
+    if (items() === null && !loading()) return;
+    clear();
+    void run(null);
+  });
+
   return {
     items,
     failed,
@@ -47,12 +63,6 @@ export function createCursorList<T>(fetchPage: (cursor: string | null) => Promis
     reload: () => run(null),
     more: () => (cursor() === null ? Promise.resolve() : run(cursor())),
     /** Forgets the list (the next reload starts empty). */
-    clear() {
-      generation += 1;
-      setItems(null);
-      setCursor(null);
-      setFailed(false);
-      setLoading(false);
-    },
+    clear,
   };
 }
