@@ -1,7 +1,9 @@
 // What the friends workspace reaches in other pages through seams, filled by the composition root:
 // the composer's model picker (the conversation page's), used for a device's execution catalog;
-// the voice recorder's WAV converter and microphone error handling (the composer's); and the
-// daemon's external opener.
+// the voice recorder's WAV converter and microphone error handling (the composer's); the
+// daemon's external opener; this machine's workspace recents and engine models, offered as
+// choices in the group settings; and the shared QR view and the app catalogue's installed check
+// (the messages page's invitation card and app cards).
 import type { JSX } from "solid-js";
 import { createSeam, SeamPlaceholder } from "../foundation/seams";
 
@@ -49,4 +51,37 @@ export const friendFileSeam = createSeam<FriendFileServices>("friendFiles", "fun
   reportMicError: (_error, notify) => notify("当前环境不支持麦克风录音"),
   openExternal: async () => notFilled(),
   openLocalFile: async () => notFilled(),
+});
+
+export interface FriendLocalModels {
+  models: FriendModelPickerProps["models"];
+  providers: FriendModelPickerProps["providers"];
+}
+
+export interface FriendLocalChoices {
+  /** The workspaces recently used on this machine, most recent first. */
+  workspaceRecents(): readonly string[];
+  /** The engine's models and providers (empty lists when the engine cannot say). */
+  loadModels(): Promise<FriendLocalModels>;
+}
+
+export const friendLocalChoicesSeam = createSeam<FriendLocalChoices>("friendLocalChoices", "functions", "the sessions list's workspace recents and the engine's model list", {
+  workspaceRecents: () => [],
+  loadModels: async () => ({ models: [], providers: [] }),
+});
+
+/** A QR code drawn by the shared QR view; a drawing that fails is reported through `onFailure`. */
+export type FriendQrCodeView = (props: { text: string; size: number; margin: number; onFailure?(failed: boolean): void }) => JSX.Element;
+
+export const friendQrCodeSeam = createSeam<FriendQrCodeView>("friendQrCode", "component", "the shared QR view", (props) => (
+  <SeamPlaceholder seam="friendQrCode" coming={`Coming here: a QR code of ${props.text}.`} inline />
+));
+
+export interface FriendCardApps {
+  /** Whether the app is installed here (the catalogue is refreshed first when it can be). */
+  isAppInstalled(appId: string): Promise<boolean>;
+}
+
+export const friendCardAppsSeam = createSeam<FriendCardApps>("friendCardApps", "functions", "the app catalogue's installed check", {
+  isAppInstalled: async () => false,
 });

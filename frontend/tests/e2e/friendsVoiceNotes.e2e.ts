@@ -1,12 +1,14 @@
 // Voice notes in a friend's thread with Chromium's fake microphone: a recording stopped at once
 // (under 0.35 s) is dropped with the too-short message; two seconds become a 16 kHz WAV file
-// named by the local time, which the composer uploads.
+// named by the local time, which the composer uploads. In a group, a voice note recorded with
+// nothing typed is sent on its own once uploaded.
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { afterAll, beforeEach, describe, expect, it } from "vitest";
 import { encodeWav } from "../../src/conversation/voice/wav";
 import { announceServices, saveScreenshot, skipStartupSplash, useTestBed, WORKSPACE_FRAME } from "./support/browser";
+import { openFriendsApp } from "./support/friendsApp";
 
 const RATE = 48_000;
 const folder = mkdtempSync(join(tmpdir(), "zuvi-voice-note-"));
@@ -65,6 +67,29 @@ describe("voice notes", () => {
     expect(await chosen.locator(".fc-chosen-name").textContent()).toMatch(/^voice-\d{8}-\d{6}\.wav$/);
     const state = (await bed.fakes.control("daemon", "friends/state", undefined, "GET")) as { files: { uploads: Array<{ name: string; sampleRate?: number; state: string }> } };
     expect(state.files.uploads).toEqual([expect.objectContaining({ name: expect.stringMatching(/^voice-.*\.wav$/), sampleRate: 16_000, state: "ready" })]);
+    await page.close();
+  });
+
+  it("sends a group voice note on its own when nothing is typed", async () => {
+    await bed.fakes.control("daemon", "friends/seed", { friends: [{ userId: FRIEND, nickname: "阿明", remark: "" }] });
+    const { groupIds } = (await bed.fakes.control("daemon", "friends/groups", {
+      groups: [{ name: "语音群", members: [{ accountId: "10001", memberType: "human", role: "owner", displayName: "我" }, { accountId: FRIEND, memberType: "human", displayName: "阿明" }] }],
+    })) as { groupIds: string[] };
+    const page = await openFriendsApp(bed, "dark");
+    await page.locator(".fc-tab", { hasText: "群聊" }).click();
+    await page.locator(`[data-group="${groupIds[0]}"]`).click();
+    await page.locator(".fc-group-view .fc-thread-title", { hasText: "语音群" }).waitFor();
+
+    await page.locator(".fc-group-composer").getByRole("button", { name: "录制语音消息" }).click();
+    await page.locator('.fc-voice[data-phase="recording"]').waitFor();
+    await page.waitForTimeout(1_200);
+    await page.getByRole("button", { name: "完成", exact: true }).click();
+    await page.locator(".fc-group-history .fc-message-out", { hasText: /voice-\d{8}-\d{6}\.wav/ }).waitFor();
+    const posted = (await bed.fakes.requests("daemon")).filter((r) => r.method === "POST" && r.path === `/frends/groups/${groupIds[0]}/messages`);
+    expect(posted).toHaveLength(1);
+    const text = JSON.parse((posted[0]!.body as { text: string }).text) as { text: string; files: Array<{ name: string }>; deliveries: Array<{ to: string }> };
+    expect(text).toMatchObject({ text: "", files: [{ name: expect.stringMatching(/^voice-.*\.wav$/) }], deliveries: [{ to: FRIEND }] });
+    expect(await page.locator(".fc-group-chosen").count()).toBe(0);
     await page.close();
   });
 });

@@ -1,7 +1,9 @@
 // The open group's composer: the text with the mention picker (arrows move, Enter or Tab picks,
 // Escape closes), the chosen files, Enter to send (Shift+Enter and text composition excepted),
-// and pasted files, which get a name when they come without one.
+// pasted files, which get a name when they come without one, and voice notes (sent on their own
+// when nothing is typed).
 import { createMemo, createSignal, For, Show } from "solid-js";
+import { VoiceNoteButton } from "../files/view/VoiceNoteButton";
 import type { FriendGroups } from "./friendGroups";
 import { memberTypeLabel } from "./groupTexts";
 import { mentionChoices, mentionQuery, type MentionChoice } from "./mentions";
@@ -69,6 +71,7 @@ export function GroupComposer(props: { groups: FriendGroups; onSent: () => void 
       </Show>
       <div class="fc-composer-row">
         <button type="button" class="fc-group-attach rounded px-2 py-1 text-sm hover:bg-hover" aria-label="文件" onClick={() => void g.files.pick()}>📎</button>
+        <VoiceNoteButton enabled={g.files.allowed() && !g.sending()} add={g.addVoiceNote} notify={g.showNotice} />
         <textarea
           ref={input}
           class="fc-input fc-group-input"

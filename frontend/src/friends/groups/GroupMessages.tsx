@@ -1,19 +1,14 @@
 // The open group's messages: bubbles (the user's own on the right, with the read-receipt ring),
-// files listed as a card of names and sizes, and the list that sticks to the bottom while the
+// files as a card (fetchable here, or a list of names and sizes), and the list that sticks to the bottom while the
 // user reads the latest messages.
 import { createEffect, createSignal, For, on, Show } from "solid-js";
 import { parseAttachmentsText } from "./attachmentTexts";
 import type { FriendGroups } from "./friendGroups";
-import { fileLabel, readReceipts } from "./groupDisplay";
+import { GroupFileCard } from "./GroupFileCard";
+import { readReceipts } from "./groupDisplay";
 import type { GroupMessage } from "./groupRecords";
 
 const STICK_PX = 72;
-
-function sizeText(bytes: number): string {
-  if (bytes < 1024) return `${bytes} B`;
-  if (bytes < 1024 ** 2) return `${(bytes / 1024).toFixed(1)} KB`;
-  return `${(bytes / 1024 ** 2).toFixed(1)} MB`;
-}
 
 function ReadRing(props: { groups: FriendGroups; message: GroupMessage }) {
   const [open, setOpen] = createSignal(false);
@@ -36,32 +31,6 @@ function ReadRing(props: { groups: FriendGroups; message: GroupMessage }) {
           </div>
         </Show>
       </span>
-    </Show>
-  );
-}
-
-function FileCard(props: { text: string }) {
-  const attachments = () => parseAttachmentsText(props.text);
-  return (
-    <Show when={attachments()} fallback={props.text}>
-      {(found) => (
-        <>
-          <Show when={found().text}>
-            <div>{found().text}</div>
-          </Show>
-          <ul class="fc-group-files">
-            <For each={found().files}>
-              {(file) => (
-                <li class="fc-group-file">
-                  <span class="fc-group-file-label">{fileLabel(file)}</span>
-                  <span class="truncate">{file.name}</span>
-                  <span class="text-muted">{sizeText(file.size)}</span>
-                </li>
-              )}
-            </For>
-          </ul>
-        </>
-      )}
     </Show>
   );
 }
@@ -96,7 +65,11 @@ export function GroupMessages(props: { groups: FriendGroups; sentTick: () => num
                 <span class="fc-meta">{message.senderName}</span>
               </Show>
               <div class="fc-bubble" classList={{ "fc-bubble-out": own(message), "fc-bubble-in": !own(message) }}>
-                <FileCard text={message.text} />
+                <Show when={parseAttachmentsText(message.text)} fallback={message.text}>
+                  {(found) => (
+                    <GroupFileCard message={message} attachments={found()} sentByUser={own(message)} account={g.account()} localDeviceId={g.localDeviceId()} />
+                  )}
+                </Show>
               </div>
               <Show when={own(message)}>
                 <span class="fc-meta">

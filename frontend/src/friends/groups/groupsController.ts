@@ -33,7 +33,7 @@ export interface GroupTimers {
   clearTimer(handle: unknown): void;
 }
 
-const realTimers: GroupTimers = {
+export const realTimers: GroupTimers = {
   setTimer: (fn, ms) => setTimeout(fn, ms),
   clearTimer: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
 };

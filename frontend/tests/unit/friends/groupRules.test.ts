@@ -1,9 +1,11 @@
 // The groups screen's pure rules: mentions and the picker, the attachments text's bounds, read
-// receipts, previews, the default group name and the model split.
+// receipts, previews, the default group name, the model split and the settings' choices.
 import { describe, expect, it } from "vitest";
 import { buildAttachmentsText, buildTransportText, isTransportText, parseAttachmentsText } from "../../../src/friends/groups/attachmentTexts";
 import { defaultGroupName, effectiveSettings, fileLabel, groupMessageText, readReceipts, splitModel } from "../../../src/friends/groups/groupDisplay";
 import type { GroupMember, GroupMessage } from "../../../src/friends/groups/groupRecords";
+import { modelChoices, modelFieldText, modelOfField, workspaceChoices } from "../../../src/friends/groups/settingsChoices";
+import type { ExecutionCatalog } from "../../../src/friends/protocol";
 import { insertMention, mentionChoices, mentionQuery, mentionsAndTargets, parseMentions } from "../../../src/friends/groups/mentions";
 
 const ME = "10001";
@@ -139,5 +141,28 @@ describe("new groups and settings", () => {
     const group = { workspace: "/g", modelProvider: "p", modelId: "m", thinkingLevel: "low" };
     expect(effectiveSettings({ ...none, modelProvider: "only" }, group)).toEqual({ workspace: "/g", model: { provider: "p", id: "m" }, thinkingLevel: "low", customized: true });
     expect(effectiveSettings(none, none)).toEqual({ workspace: "", model: null, thinkingLevel: "", customized: false });
+  });
+});
+
+describe("settings choices", () => {
+  const catalog = {
+    workspaces: [{ id: "w1", name: "/srv/site", description: "网站" }],
+    models: [
+      { id: "m-a", name: "Alpha", vision: false, reasoningLevels: [], defaultThinking: null, group: { id: "acme", name: "Acme" } },
+      { id: "m-b", name: "Beta", vision: false, reasoningLevels: [], defaultThinking: null },
+    ],
+    defaults: { workspaceId: null, modelRef: null, thinkingLevel: null },
+  } as ExecutionCatalog;
+  const local = { models: [{ providerId: "openai", modelId: "gpt-x" }], providers: [{ id: "openai" }] };
+
+  it("offers the device's catalog, this machine's recents only where they apply, and the engine's models without a catalog", () => {
+    expect(workspaceChoices(catalog, ["/srv/site", "/home/me/app"], true).map((c) => c.value)).toEqual(["/srv/site", "/home/me/app"]);
+    expect(workspaceChoices(catalog, ["/home/me/app"], false).map((c) => c.value)).toEqual(["/srv/site"]);
+    const models = modelChoices(catalog, local);
+    expect(models.providers.map((p) => p.name)).toEqual(["Acme", "设备可用模型"]);
+    expect(models.models.map(modelFieldText)).toEqual(["acme/m-a", "m-b"]);
+    expect(modelOfField("m-b", models)?.modelId).toBe("m-b");
+    expect(modelChoices(null, local)).toBe(local);
+    expect(modelOfField("openai/gpt-x", local)).toEqual({ providerId: "openai", modelId: "gpt-x" });
   });
 });
