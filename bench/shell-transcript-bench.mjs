@@ -3,7 +3,8 @@
 // fake engine, one run each, driven through WebKit's WebDriver like the end-to-end runs:
 //   1. send click -> the reply's first streamed text painted (goal: <= 1.3x bare);
 //   2. keypress -> the character painted in the composer while a reply streams about 16 events a
-//      second (goal: median <= 1.25x bare, worst <= 50 ms);
+//      second (goal: median <= 1.25x bare, worst <= 50 ms); beside it, how many row elements the
+//      app's list took out while the reply streamed (each comes back with its Markdown and measuring);
 //   3. opening a 10,000-message session -> its last message painted (goal: <= 2x bare); then
 //      scrolling to its first message with every page loaded: the list's row elements (goal:
 //      <= 80) and how much the web process grew (goal: <= 60 MB; what stays once the page has
@@ -94,7 +95,7 @@ async function cpuShare(pattern, ms) {
 // every key pressed in the field the time until its character is painted.
 const INSTRUMENT = `
   const [field, send, reply] = arguments;
-  const bench = window.__bench = { sendAt: null, firstText: null, keys: [] };
+  const bench = window.__bench = { sendAt: null, firstText: null, keys: [], rowsUnmounted: 0 };
   // Whether the page is inside an animation frame's callbacks: set by the first callback of each
   // frame (this loop's, registered a frame ahead of any the page adds), cleared by a resize
   // observation of a hidden probe it resizes, which the frame delivers after every callback.
@@ -127,6 +128,15 @@ const INSTRUMENT = `
     bench.firstText = -1;
     painted(bench.sendAt, (ms) => (bench.firstText = ms));
   }).observe(document.body, { childList: true, subtree: true, characterData: true });
+  // Rows the transcript's list takes out while the reply streams (each comes back with its
+  // Markdown and measuring if it was only scrolled past by the list following the reply).
+  const list = document.querySelector("[data-message-scroller]");
+  if (list) new MutationObserver((records) => {
+    if (bench.sendAt === null) return;
+    for (const record of records) {
+      for (const node of record.removedNodes) if (node.nodeType === 1 && (node.matches("[data-row-id]") || node.querySelector("[data-row-id]"))) bench.rowsUnmounted += 1;
+    }
+  }).observe(list, { childList: true, subtree: true });
   let pressed = null;
   document.addEventListener("keydown", (event) => {
     if (bench.firstText !== null && event.target.matches && event.target.matches(field)) pressed = event.timeStamp;
@@ -170,7 +180,7 @@ async function typingWhileStreaming(session, selectors) {
   const typed = await wait("every key painted", () => session.execute(BENCH), (bench) => bench.keys.length >= KEYS);
   const keys = typed.keys.map((ms) => round(ms));
   const sorted = [...keys].sort((a, b) => a - b);
-  return { firstTextMs: sent.firstText, keys, keyMedianMs: sorted[Math.floor(sorted.length / 2)], keyWorstMs: sorted[sorted.length - 1] };
+  return { firstTextMs: sent.firstText, keys, keyMedianMs: sorted[Math.floor(sorted.length / 2)], keyWorstMs: sorted[sorted.length - 1], rowsUnmounted: typed.rowsUnmounted };
 }
 
 async function openLong(session, lastRow, start) {
@@ -205,7 +215,7 @@ async function appSide({ app, driver: driverPath, out }) {
     const field = '[data-testid="session-composer"] [data-testid="mention-input"]';
     await wait("the session page", () => session.execute(`return Boolean(document.querySelector(arguments[0]) && document.querySelector('[data-row-id="t_m5_m5_p"]'));`, [field]), Boolean);
     Object.assign(facts, await typingWhileStreaming(session, { field, send: '[data-testid="session-composer"] [data-testid="composer-send"]', reply: '[data-row-id="t_msg_asst_s1_p_text"] [data-markdown-view]' }));
-    log(`app: first text ${facts.firstTextMs.toFixed(1)} ms, keys median ${facts.keyMedianMs.toFixed(1)} ms`);
+    log(`app: first text ${facts.firstTextMs.toFixed(1)} ms, keys median ${facts.keyMedianMs.toFixed(1)} ms, rows unmounted while streaming ${facts.rowsUnmounted}`);
 
     // 3. The long session, opened from the window's event, then read back to its first message.
     const long = await control(engine.url, "sessions", { workspace: WORKSPACE, title: "一万条消息" });
