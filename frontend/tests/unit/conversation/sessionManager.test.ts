@@ -59,7 +59,7 @@ function switchboard() {
   };
 }
 
-function storeFactory(page: () => unknown = () => ({ messages: [] }), fetchLastPage: () => Promise<unknown> = async () => page()) {
+function storeFactory(page: () => unknown = () => ({ messages: [] })) {
   const made = new Map<string, SessionRuntimeStore>();
   return {
     made,
@@ -69,7 +69,7 @@ function storeFactory(page: () => unknown = () => ({ messages: [] }), fetchLastP
         scheduleFrame: (run) => run(),
         toastFn: () => {},
         sessionFn: async () => ({ id: sessionId, workspace: "/work/demo" }),
-        fetchLastPage,
+        fetchLastPage: async () => page(),
         fetchAfter: async () => page(),
         todosFn: async () => [],
         reconcileFn: async () => ({ asOf: 1, busy: false }),
@@ -165,29 +165,6 @@ describe("session manager", () => {
     expect(lease.store.getMessage("a9")).toBeUndefined();
     expect(lease.store.getMessage("a10")).toBeUndefined();
     expect(manager.entries()).toContainEqual({ sessionId: "s9", leases: 0, needsFullResync: true });
-  });
-
-  it("asks no last page beside the first load; the forced sync after it brings what the load's answer missed", async () => {
-    let messages: unknown[] = [user("u1", "一")];
-    const asked: string[] = [];
-    let answerLoad!: () => void;
-    const held = new Promise<void>((resolve) => (answerLoad = resolve));
-    const last = async () => {
-      asked.push("last");
-      const answer = { messages };
-      await held;
-      return answer;
-    };
-    const stores = storeFactory(() => ({ messages }), last);
-    const { manager } = setup({ createStore: stores.createStore });
-    const { store } = manager.acquireSessionStore("s1");
-    await Promise.resolve();
-    expect(asked).toEqual(["last"]);
-    // A reply the engine wrote after answering and before the subscription: no event brings it.
-    messages = [user("u1", "一"), assistant("a1", [text("p1", "答一")])];
-    answerLoad();
-    await vi.waitFor(() => expect(store.timeline().map((entry) => entry.id)).toEqual(["u1", "a1"]));
-    expect(asked).toEqual(["last", "last"]);
   });
 
   it("shows a seed's prompt once, as the optimistic message of a send another view made", () => {

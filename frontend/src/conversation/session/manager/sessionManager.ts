@@ -69,8 +69,6 @@ export interface Entry {
   hasSupervised: boolean;
   needsGapOnOpen: boolean;
   needsFullResync: boolean;
-  /** While the first load runs: whether a subscription made meanwhile asked the sync after it to be forced. */
-  firstLoad: { forceSync: boolean } | null;
   retry: RetryController | null;
 }
 
@@ -185,22 +183,16 @@ export function createSessionManager(overrides: Partial<SessionManagerDeps> = {}
       hasSupervised: false,
       needsGapOnOpen: false,
       needsFullResync: false,
-      firstLoad: { forceSync: false },
       retry: null,
     };
     applySeed(store, seed);
     entries.set(sessionId, entry);
     step("loadInitial", async () => {
-      try {
-        await store.loadInitial();
-        if (!current(entry)) return;
-        const workspace = metaWorkspace(store);
-        if (workspace) setWorkspace(entry, workspace);
-      } finally {
-        const force = entry.firstLoad?.forceSync ?? false;
-        entry.firstLoad = null;
-        if (current(entry)) await store.syncGap(force, "load");
-      }
+      await store.loadInitial();
+      if (!current(entry)) return;
+      const workspace = metaWorkspace(store);
+      if (workspace) setWorkspace(entry, workspace);
+      await store.syncGap(false, "load");
     });
     return entry;
   }
@@ -235,11 +227,7 @@ export function createSessionManager(overrides: Partial<SessionManagerDeps> = {}
     });
     entry.unsubscribeEvents = deps.subscribeSession({ workspace: entry.workspace, sessionId: entry.store.sessionId }, subscriber);
     step("reconcile:bind", () => entry.store.reconcile("full"));
-    // A subscription made while the first load runs would fetch the same last page beside it;
-    // the sync after the load (asked after this subscription) covers what the load's answer
-    // may have missed, so it only takes over the forcing.
-    if (entry.firstLoad) entry.firstLoad.forceSync = true;
-    else step("syncGap:bind", () => entry.store.syncGap(true, "bind"));
+    step("syncGap:bind", () => entry.store.syncGap(true, "bind"));
     step("convergeQueue:bind", () => entry.store.convergeQueue());
     entry.needsFullResync = false;
     entry.needsGapOnOpen = false;
