@@ -6,9 +6,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach } from "vitest";
+import { afterAll, beforeAll, beforeEach, inject } from "vitest";
 import { FAKE_SHELL_BRIDGE, startFakeServices, type FakeServices } from "../../support/fakeServices";
-import { HARNESS_DIR } from "../globalSetup";
 import { serveStatic, type StaticServer } from "./static-server";
 import { INIT_PARAM, initScripts, launchWebKit } from "./webkit";
 
@@ -157,7 +156,7 @@ export interface TestBed {
 export function useTestBed(options: TestBedOptions): TestBed {
   const running = {} as { server: StaticServer; browser: TestBrowser; fakes: FakeServices };
   beforeAll(async () => {
-    running.server = await serveStatic(options.serve === "app" ? DIST_DIR : HARNESS_DIR, { param: INIT_PARAM, scripts: (token) => initScripts.get(token) });
+    running.server = await serveStatic(options.serve === "app" ? DIST_DIR : inject("harnessDir"), { param: INIT_PARAM, scripts: (token) => initScripts.get(token) });
     running.browser = await launchBrowser(options.fakeAudioCapture ? { fakeAudioCapture: options.fakeAudioCapture() } : {});
     running.fakes = await startFakeServices([...options.services, "--origin", running.server.url]);
     if (options.signedIn) await running.fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
