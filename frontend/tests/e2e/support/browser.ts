@@ -156,9 +156,17 @@ export interface TestBed {
 export function useTestBed(options: TestBedOptions): TestBed {
   const running = {} as { server: StaticServer; browser: TestBrowser; fakes: FakeServices };
   beforeAll(async () => {
-    running.server = await serveStatic(options.serve === "app" ? DIST_DIR : inject("harnessDir"), { param: INIT_PARAM, scripts: (token) => initScripts.get(token) });
-    running.browser = await launchBrowser(options.fakeAudioCapture ? { fakeAudioCapture: options.fakeAudioCapture() } : {});
-    running.fakes = await startFakeServices([...options.services, "--origin", running.server.url]);
+    // Chromium starts while the page server and the fake services do: on a loaded machine each
+    // start takes a while. Both are awaited before a failure is thrown, so that the clean-up
+    // finds what did start.
+    const browser = (async () => {
+      running.browser = await launchBrowser(options.fakeAudioCapture ? { fakeAudioCapture: options.fakeAudioCapture() } : {});
+    })();
+    const services = (async () => {
+      running.server = await serveStatic(options.serve === "app" ? DIST_DIR : inject("harnessDir"), { param: INIT_PARAM, scripts: (token) => initScripts.get(token) });
+      running.fakes = await startFakeServices([...options.services, "--origin", running.server.url]);
+    })();
+    for (const started of await Promise.allSettled([browser, services])) if (started.status === "rejected") throw started.reason;
     if (options.signedIn) await running.fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
   });
   afterAll(async () => {
