@@ -25,6 +25,7 @@ const ARGS = [
   "--no-first-run",
   "--disable-sync",
 ];
+const ACTION_TIMEOUT_MS = 15_000;
 const DIST_DIR = fileURLToPath(new URL("../../../dist", import.meta.url));
 export const SCREENSHOT_DIR = fileURLToPath(new URL("../../../../build/test-logs/frontend-e2e", import.meta.url));
 
@@ -87,6 +88,9 @@ export async function launchBrowser(options: LaunchOptions = {}): Promise<TestBr
     headless: true,
     args: options.fakeAudioCapture ? [...ARGS, ...fakeMicrophoneArgs(options.fakeAudioCapture)] : ARGS,
   });
+  // Below the test's own 30 s: a wait that never ends fails naming what it waited for, not as a
+  // bare test time-out.
+  context.setDefaultTimeout(ACTION_TIMEOUT_MS);
   return {
     context,
     newPage: () => context.newPage(),
