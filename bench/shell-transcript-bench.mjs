@@ -6,13 +6,18 @@
 //      second (goal: median <= 1.25x bare, worst <= 50 ms);
 //   3. opening a 10,000-message session -> its last message painted (goal: <= 2x bare); then
 //      scrolling to its first message with every page loaded: the list's row elements (goal:
-//      <= 80) and how much the web process grew (goal: <= 60 MB);
+//      <= 80) and how much the web process grew (goal: <= 60 MB; what stays once the page has
+//      rested a few seconds, beside the growth right at the first message);
 //   4. the signed-in home page idle: processor time of the shell, web and network processes
 //      (goal: <= 3 % of a core).
 // The app side is the release zuvi-desktop beside the demo services (signed in from the start);
 // the bare side is Debian's MiniBrowser showing a page with a <textarea>, a button and a plain list
-// of <div>s, talking to a fake engine of its own. Times are taken inside each page alike: from the
-// event's time stamp to a task queued from the next animation frame (the frame is painted by then).
+// of <div>s, talking to a fake engine of its own, in a window of the app's size (painting costs by
+// the pixel). Times are taken inside each page alike: from the event's time stamp to the end of the
+// animation frame that paints the change (a task queued from that frame runs once it is painted):
+// the next frame for a change made in an ordinary task, the current one for a change made inside
+// an animation frame's callbacks (the app applies streamed text there). Only the keys typed while
+// the reply streams count, not the prompt typed before the send.
 //
 //   xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- tests/services/in_namespace.sh \
 //     node bench/shell-transcript-bench.mjs --app build/release/tests/app/e2e-demo/zuvi-desktop \
@@ -20,7 +25,7 @@
 // (its own PID and network namespace: the shell's fixed service ports and the process scans meet
 // nothing else on the machine). Prints one JSON report; fails on a figure that cannot be right.
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, rmSync } from "node:fs";
+import { mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
 import { join } from "node:path";
 import { pathToFileURL } from "node:url";
@@ -35,6 +40,8 @@ const KEYS = 40;
 const IDLE_SETTLE_MS = 5_000;
 const IDLE_WINDOW_MS = 15_000;
 const WAIT_MS = 60_000;
+const SETTLE_READINGS = 16;
+const SETTLE_READING_MS = 500;
 const WORKSPACE = "/work/demo";
 const PROMPT = "写一个很长的回复";
 
@@ -58,6 +65,21 @@ const processes = (pattern) => runningProcesses(pattern, { memory: true });
 const WEB_PROCESS = /^WebKitWebProces/;
 const webProcessMB = () => processes(WEB_PROCESS).reduce((sum, entry) => sum + entry.pssMB, 0);
 
+/**
+ * How much the web process grew since `fromMB`: right away, and what stays once the page rests
+ * (the least of a few seconds' readings): memory of garbage the engine has not collected or handed
+ * back yet is not memory the page keeps.
+ */
+async function webProcessGrowth(fromMB) {
+  const now = webProcessMB() - fromMB;
+  let kept = now;
+  for (let reading = 0; reading < SETTLE_READINGS; reading += 1) {
+    await sleep(SETTLE_READING_MS);
+    kept = Math.min(kept, webProcessMB() - fromMB);
+  }
+  return { webProcessGrowthMB: now, keptGrowthMB: kept };
+}
+
 /** The share of one core the processes matching `pattern` use over `ms`. */
 async function cpuShare(pattern, ms) {
   const before = processes(pattern);
@@ -73,9 +95,30 @@ async function cpuShare(pattern, ms) {
 const INSTRUMENT = `
   const [field, send, reply] = arguments;
   const bench = window.__bench = { sendAt: null, firstText: null, keys: [] };
-  const painted = (from, record) => requestAnimationFrame(() => setTimeout(() => record(performance.now() - from)));
+  // Whether the page is inside an animation frame's callbacks: set by the first callback of each
+  // frame (this loop's, registered a frame ahead of any the page adds), cleared by a resize
+  // observation of a hidden probe it resizes, which the frame delivers after every callback.
+  let inFrame = false;
+  const probe = document.createElement("div");
+  probe.style.cssText = "position:fixed;left:0;top:0;height:1px;width:1px;visibility:hidden;pointer-events:none";
+  document.body.append(probe);
+  new ResizeObserver(() => (inFrame = false)).observe(probe);
+  const frameLoop = () => {
+    inFrame = true;
+    probe.style.width = probe.style.width === "1px" ? "2px" : "1px";
+    requestAnimationFrame(frameLoop);
+  };
+  requestAnimationFrame(frameLoop);
+  const painted = (from, record) => {
+    const done = () => record(performance.now() - from);
+    if (inFrame) setTimeout(done);
+    else requestAnimationFrame(() => setTimeout(done));
+  };
   document.addEventListener("click", (event) => {
-    if (event.target.closest && event.target.closest(send)) bench.sendAt = event.timeStamp;
+    if (event.target.closest && event.target.closest(send)) {
+      bench.sendAt = event.timeStamp;
+      bench.keys = [];
+    }
   }, true);
   new MutationObserver(() => {
     if (bench.sendAt === null || bench.firstText !== null) return;
@@ -86,7 +129,7 @@ const INSTRUMENT = `
   }).observe(document.body, { childList: true, subtree: true, characterData: true });
   let pressed = null;
   document.addEventListener("keydown", (event) => {
-    if (event.target.matches && event.target.matches(field)) pressed = event.timeStamp;
+    if (bench.firstText !== null && event.target.matches && event.target.matches(field)) pressed = event.timeStamp;
   }, true);
   document.addEventListener("input", (event) => {
     if (pressed === null || !(event.target.matches && event.target.matches(field))) return;
@@ -101,14 +144,17 @@ const openWatch = (start) => `
   const [last] = arguments;
   const bench = window.__open = { ms: null };
   const from = performance.now();
+  // Looked for at each frame, before the frame's rendering: once there, that frame paints it.
   const check = () => {
     const row = document.querySelector(last);
-    if (row && row.textContent.trim() !== "") return requestAnimationFrame(() => setTimeout(() => (bench.ms = performance.now() - from)));
+    if (row && row.textContent.trim() !== "") return setTimeout(() => (bench.ms = performance.now() - from));
     requestAnimationFrame(check);
   };
   ${start}
-  check();
+  requestAnimationFrame(check);
 `;
+
+const VIEWPORT = `return { width: innerWidth, height: innerHeight };`;
 
 /** Send, the first text, and the keys typed while the reply streams: the same steps on both sides. */
 async function typingWhileStreaming(session, selectors) {
@@ -122,8 +168,9 @@ async function typingWhileStreaming(session, selectors) {
     await sleep(60);
   }
   const typed = await wait("every key painted", () => session.execute(BENCH), (bench) => bench.keys.length >= KEYS);
-  const sorted = [...typed.keys].sort((a, b) => a - b);
-  return { firstTextMs: sent.firstText, keyMedianMs: sorted[Math.floor(sorted.length / 2)], keyWorstMs: sorted[sorted.length - 1] };
+  const keys = typed.keys.map((ms) => round(ms));
+  const sorted = [...keys].sort((a, b) => a - b);
+  return { firstTextMs: sent.firstText, keys, keyMedianMs: sorted[Math.floor(sorted.length / 2)], keyWorstMs: sorted[sorted.length - 1] };
 }
 
 async function openLong(session, lastRow, start) {
@@ -143,7 +190,8 @@ async function appSide({ app, driver: driverPath, out }) {
     const engine = await wait("the engine", () => readJson(join(home.dirs.fixture, "engine.json")), Boolean);
     shellPid = engine.shellPid;
     await wait("the signed-in home page", () => session.execute(`return Boolean(document.querySelector(".tovu-home-composer textarea"));`), Boolean);
-    log("app: home page up");
+    facts.viewport = await session.execute(VIEWPORT);
+    log(`app: home page up, viewport ${facts.viewport.width}x${facts.viewport.height}`);
 
     // 4. Idle on the home page.
     await sleep(IDLE_SETTLE_MS);
@@ -166,6 +214,7 @@ async function appSide({ app, driver: driverPath, out }) {
     facts.openMs = await openLong(session, `[data-row-id="t_m${LONG_SESSION - 1}_m${LONG_SESSION - 1}_p"]`,
       `window.dispatchEvent(new CustomEvent("zuvi:open-session", { detail: ${JSON.stringify(long.id)} }));`);
     let maxRows = 0;
+    const scrollFrom = Date.now();
     await wait("the first message after scrolling up through every page", async () => {
       const seen = await session.execute(`
         const scroller = document.querySelector("[data-message-scroller]");
@@ -175,7 +224,8 @@ async function appSide({ app, driver: driverPath, out }) {
       maxRows = Math.max(maxRows, seen.rows);
       return seen;
     }, (seen) => seen.first, 300_000);
-    facts.scrolledUp = { maxRows, webProcessGrowthMB: webProcessMB() - grownFrom };
+    const scrolledMs = Date.now() - scrollFrom;
+    facts.scrolledUp = { maxRows, scrolledMs, ...(await webProcessGrowth(grownFrom)) };
     log(`app: opened in ${facts.openMs.toFixed(1)} ms; at the first message: ${JSON.stringify(facts.scrolledUp)}`);
     return facts;
   } finally {
@@ -224,7 +274,19 @@ window.openSession = async (id, all) => {
 };
 </script></body></html>`;
 
-async function bareSide({ driver: driverPath, out }) {
+/** Gives the bare page's window the app's viewport, as near as the window manager allows. */
+async function matchViewport(session, target) {
+  for (let attempt = 0; attempt < 3; attempt += 1) {
+    const shown = await session.execute(VIEWPORT);
+    if (shown.width === target.width && shown.height === target.height) return shown;
+    const rect = await session.windowRect();
+    await session.setWindowRect({ width: rect.width + target.width - shown.width, height: rect.height + target.height - shown.height });
+    await sleep(200);
+  }
+  return session.execute(VIEWPORT);
+}
+
+async function bareSide({ driver: driverPath, out }, viewport) {
   const frontend = new URL("../frontend/", import.meta.url);
   const { startFakeServices } = await import(pathToFileURL(join(frontend.pathname, "../tests/fixtures/fake-services/index.mjs")).href);
   const site = createServer((req, res) => res.writeHead(200, { "content-type": "text/html; charset=utf-8" }).end(BARE_PAGE));
@@ -241,6 +303,8 @@ async function bareSide({ driver: driverPath, out }) {
     session = await Session.create(driver.base, { "webkitgtk:browserOptions": { binary: MINI_BROWSER, args: ["--automation"] } });
     await session.navigate(`${origin}/?engine=${encodeURIComponent(engineUrl)}`);
     await wait("the bare page", () => session.execute(`return typeof window.openSession === "function";`), Boolean);
+    facts.viewport = await matchViewport(session, viewport);
+    log(`bare: viewport ${facts.viewport.width}x${facts.viewport.height}`);
     await sleep(IDLE_SETTLE_MS);
     facts.idle = await cpuShare(/^(MiniBrowser|WebKitWebProces|WebKitNetworkPr|WebKitGPUProces)/, IDLE_WINDOW_MS);
 
@@ -256,7 +320,7 @@ async function bareSide({ driver: driverPath, out }) {
     facts.openMs = await openLong(session, `#r_m${LONG_SESSION - 1}`, `window.openSession(${JSON.stringify(long.id)}, false);`);
     await session.execute(`window.openSession(arguments[0], true); return true;`, [long.id]);
     await wait("every page of the long session", () => session.execute(`return window.allLoaded === true;`), Boolean, 300_000);
-    facts.scrolledUp = { maxRows: await session.execute(`return document.querySelectorAll("#list div").length;`), webProcessGrowthMB: webProcessMB() - grownFrom };
+    facts.scrolledUp = { maxRows: await session.execute(`return document.querySelectorAll("#list div").length;`), ...(await webProcessGrowth(grownFrom)) };
     log(`bare: ${JSON.stringify(facts)}`);
     return facts;
   } finally {
@@ -270,26 +334,42 @@ async function bareSide({ driver: driverPath, out }) {
 }
 
 const round = (value, digits = 1) => Number(value.toFixed(digits));
-const figure = (app, bare, goal) => ({ app: round(app), bare: round(bare), ratio: round(app / bare, 2), goal });
+/** One figure: the app's, the bare page's, their ratio (none when the bare one is 0), and whether it meets its goal. */
+function figure(name, unit, app, bare, goal, met) {
+  const ratio = bare > 0 ? round(app / bare, 2) : null;
+  return { name, unit, app: round(app, 2), bare: round(bare, 2), ratio, goal, met: met(app, ratio) };
+}
+
+function printTable(figures) {
+  const rows = [["figure", "app", "bare", "ratio", "goal", "met"], ...figures.map((entry) => [
+    `${entry.name} (${entry.unit})`, String(entry.app), String(entry.bare), entry.ratio === null ? "-" : `${entry.ratio}x`, entry.goal, entry.met ? "yes" : "NO",
+  ])];
+  const widths = rows[0].map((_, column) => Math.max(...rows.map((row) => row[column].length)));
+  for (const row of rows) console.log(row.map((cell, column) => (column === 0 ? cell.padEnd(widths[column]) : cell.padStart(widths[column]))).join("  "));
+}
 
 await runScript("bench", async (options) => {
   rmSync(options.out, { recursive: true, force: true });
   mkdirSync(options.out, { recursive: true });
   const app = await appSide(options);
-  const bare = await bareSide(options);
-  const report = {
-    sendToFirstTextMs: figure(app.firstTextMs, bare.firstTextMs, "ratio <= 1.3"),
-    keyToPaintMedianMs: figure(app.keyMedianMs, bare.keyMedianMs, "ratio <= 1.25"),
-    keyToPaintWorstMs: figure(app.keyWorstMs, bare.keyWorstMs, "app <= 50"),
-    openLongSessionMs: figure(app.openMs, bare.openMs, "ratio <= 2"),
-    idleCoreShare: { app: round(app.idle.share * 100, 2), bare: round(bare.idle.share * 100, 2), ratio: round(app.idle.share / bare.idle.share, 2), unit: "% of a core", goal: "app <= 3" },
-    scrolledToFirstMessage: {
-      rowElements: { app: app.scrolledUp.maxRows, bare: bare.scrolledUp.maxRows, goal: "app <= 80" },
-      webProcessGrowthMB: { app: round(app.scrolledUp.webProcessGrowthMB), bare: round(bare.scrolledUp.webProcessGrowthMB), goal: "app <= 60" },
-    },
-  };
-  console.log(JSON.stringify(report, null, 2));
-  const figures = [app.firstTextMs, bare.firstTextMs, app.keyMedianMs, bare.keyMedianMs, app.keyWorstMs, bare.keyWorstMs, app.openMs, bare.openMs, app.idle.share, bare.idle.share];
-  assert.ok(figures.every((value) => Number.isFinite(value) && value > 0), `a figure cannot be right: ${JSON.stringify(figures)}`);
+  const bare = await bareSide(options, app.viewport);
+  const figures = [
+    figure("send -> first text painted", "ms", app.firstTextMs, bare.firstTextMs, "ratio <= 1.3", (_, ratio) => ratio !== null && ratio <= 1.3),
+    figure("key -> painted while streaming, median", "ms", app.keyMedianMs, bare.keyMedianMs, "ratio <= 1.25", (_, ratio) => ratio !== null && ratio <= 1.25),
+    figure("key -> painted while streaming, worst", "ms", app.keyWorstMs, bare.keyWorstMs, "app <= 50", (value) => value <= 50),
+    figure("open 10,000 messages -> last painted", "ms", app.openMs, bare.openMs, "ratio <= 2", (_, ratio) => ratio !== null && ratio <= 2),
+    figure("scrolled to the first message: row elements", "count", app.scrolledUp.maxRows, bare.scrolledUp.maxRows, "app <= 80", (value) => value <= 80),
+    figure("scrolled to the first message: web process growth kept", "MB", app.scrolledUp.keptGrowthMB, bare.scrolledUp.keptGrowthMB, "app <= 60", (value) => value <= 60),
+    figure("  (right at the first message)", "MB", app.scrolledUp.webProcessGrowthMB, bare.scrolledUp.webProcessGrowthMB, "-", () => true),
+    figure("idle home page", "% of a core", app.idle.share * 100, bare.idle.share * 100, "app <= 3", (value) => value <= 3),
+  ];
+  const report = { viewport: app.viewport, bareViewport: bare.viewport, keySamples: { app: app.keys, bare: bare.keys }, figures };
+  writeFileSync(join(options.out, "report.json"), `${JSON.stringify(report, null, 2)}\n`);
+  printTable(figures);
+  const timings = [app.firstTextMs, bare.firstTextMs, app.keyMedianMs, bare.keyMedianMs, app.keyWorstMs, bare.keyWorstMs, app.openMs, bare.openMs];
+  assert.ok(timings.every((value) => Number.isFinite(value) && value > 0), `a time cannot be right: ${JSON.stringify(timings)}`);
+  // Processor time comes in ticks of 10 ms: a quiet bare page may well show none at all.
+  assert.ok([app.idle.share, bare.idle.share].every((value) => Number.isFinite(value) && value >= 0), "an idle share cannot be right");
+  assert.ok(app.keys.length === KEYS && bare.keys.length === KEYS, "a key typed while the reply streamed was not measured");
   assert.ok(app.scrolledUp.maxRows > 0 && bare.scrolledUp.maxRows === LONG_SESSION, "the long session was not read to its first message");
 });

@@ -13,6 +13,8 @@ packages=(
   # The desktop proxy settings schema the shell reads through GIO (and its tests write).
   gsettings-desktop-schemas
   xvfb xauth dbus dbus-x11 util-linux iproute2 procps
+  # The GTK menu test clicks and presses keys through the X server's test extension.
+  libxtst-dev
   nodejs chromium webkit2gtk-driver
   minisign openssl ffmpeg imagemagick librsvg2-bin python3
   # The per-user install registers the link handlers, and its test opens links, through these.

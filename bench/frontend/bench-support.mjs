@@ -1,9 +1,11 @@
 // What the frontend benchmarks share: building one frontend module for Node with the project's
-// Vite, and timing a function as the best of several rounds.
-import { mkdtempSync, rmSync } from "node:fs";
+// Vite, timing a function as the best of several rounds, and building and serving the browser-test
+// harness for the benchmarks that run in Chromium.
+import { createReadStream, mkdtempSync, rmSync, statSync } from "node:fs";
+import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { extname, join, normalize } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 export const frontend = fileURLToPath(new URL("../../frontend/", import.meta.url));
@@ -48,4 +50,35 @@ export function best(fn, rounds) {
     fastest = Math.min(fastest, Number(process.hrtime.bigint() - start) / 1e6);
   }
   return { ms: fastest, result };
+}
+
+/** Builds the browser-test harness (as the browser tests do) into a temporary folder. */
+export async function buildHarness() {
+  const { build } = await importFrontendPackage("vite");
+  const solid = (await importFrontendPackage("vite-plugin-solid")).default;
+  const tailwindcss = (await importFrontendPackage("@tailwindcss/vite")).default;
+  const out = mkdtempSync(join(tmpdir(), "zuvi-bench-harness-"));
+  const root = join(frontend, "tests/e2e/harness");
+  await build({
+    configFile: false, logLevel: "silent", root, base: "/", plugins: [solid(), tailwindcss()],
+    build: { outDir: out, emptyOutDir: true, target: "es2022", rollupOptions: { input: join(root, "index.html") } },
+  });
+  return out;
+}
+
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2", ".svg": "image/svg+xml" };
+/** Serves `folder` on 127.0.0.1 (unknown paths get its index.html). */
+export function serve(folder) {
+  const server = createServer((req, res) => {
+    let file = normalize(join(folder, decodeURIComponent(new URL(req.url, "http://x").pathname)));
+    if (!file.startsWith(folder)) return void res.writeHead(403).end();
+    try {
+      if (statSync(file).isDirectory()) file = join(file, "index.html");
+    } catch {
+      file = join(folder, "index.html");
+    }
+    res.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
+    createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ url: `http://127.0.0.1:${server.address().port}`, close: () => server.close() })));
 }

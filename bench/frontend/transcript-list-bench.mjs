@@ -5,45 +5,15 @@
 // WebKitGTK page (bench/shell-transcript-bench.mjs): opening shows the last page only, so a
 // long session beside a short one here would compare two equal jobs.
 // Run from frontend/: `npm run bench` (or `node ../bench/frontend/transcript-list-bench.mjs`).
-import { createReadStream, mkdtempSync, rmSync, statSync } from "node:fs";
-import { createServer } from "node:http";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { extname, join, normalize } from "node:path";
+import { join } from "node:path";
 import { pathToFileURL } from "node:url";
-import { frontend, importFrontendPackage } from "./bench-support.mjs";
+import { buildHarness, frontend, importFrontendPackage, serve } from "./bench-support.mjs";
 
 const SHORT = 100;
 const STREAM_MS = 3_000;
 const CHROMIUM = process.env.ZUVI_CHROMIUM ?? "/usr/bin/chromium";
-
-async function buildHarness() {
-  const { build } = await importFrontendPackage("vite");
-  const solid = (await importFrontendPackage("vite-plugin-solid")).default;
-  const tailwindcss = (await importFrontendPackage("@tailwindcss/vite")).default;
-  const out = mkdtempSync(join(tmpdir(), "zuvi-bench-harness-"));
-  const root = join(frontend, "tests/e2e/harness");
-  await build({
-    configFile: false, logLevel: "silent", root, base: "/", plugins: [solid(), tailwindcss()],
-    build: { outDir: out, emptyOutDir: true, target: "es2022", rollupOptions: { input: join(root, "index.html") } },
-  });
-  return out;
-}
-
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".woff2": "font/woff2", ".svg": "image/svg+xml" };
-function serve(folder) {
-  const server = createServer((req, res) => {
-    let file = normalize(join(folder, decodeURIComponent(new URL(req.url, "http://x").pathname)));
-    if (!file.startsWith(folder)) return void res.writeHead(403).end();
-    try {
-      if (statSync(file).isDirectory()) file = join(file, "index.html");
-    } catch {
-      file = join(folder, "index.html");
-    }
-    res.writeHead(200, { "content-type": TYPES[extname(file)] ?? "application/octet-stream" });
-    createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({ url: `http://127.0.0.1:${server.address().port}`, close: () => server.close() })));
-}
 
 const conversation = (count) => Array.from({ length: count }, (_, n) => ({
   id: `m${n}`, role: n % 2 === 0 ? "user" : "assistant", createdAt: 1_000 + n,

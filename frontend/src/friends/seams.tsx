@@ -1,8 +1,9 @@
 // What the friends workspace reaches in other pages through seams, filled by the composition root:
 // the composer's model picker (the conversation page's), used for a device's execution catalog;
 // the voice recorder's WAV converter and microphone error handling (the composer's); the
-// daemon's external opener; and this machine's workspace recents and engine models, offered as
-// choices in the group settings.
+// daemon's external opener; this machine's workspace recents and engine models, offered as
+// choices in the group settings; and the shared QR view and the app catalogue's installed check
+// (the messages page's invitation card and app cards).
 import type { JSX } from "solid-js";
 import { createSeam, SeamPlaceholder } from "../foundation/seams";
 
@@ -67,4 +68,20 @@ export interface FriendLocalChoices {
 export const friendLocalChoicesSeam = createSeam<FriendLocalChoices>("friendLocalChoices", "functions", "the sessions list's workspace recents and the engine's model list", {
   workspaceRecents: () => [],
   loadModels: async () => ({ models: [], providers: [] }),
+});
+
+/** A QR code drawn by the shared QR view; a drawing that fails is reported through `onFailure`. */
+export type FriendQrCodeView = (props: { text: string; size: number; margin: number; onFailure?(failed: boolean): void }) => JSX.Element;
+
+export const friendQrCodeSeam = createSeam<FriendQrCodeView>("friendQrCode", "component", "the shared QR view", (props) => (
+  <SeamPlaceholder seam="friendQrCode" coming={`Coming here: a QR code of ${props.text}.`} inline />
+));
+
+export interface FriendCardApps {
+  /** Whether the app is installed here (the catalogue is refreshed first when it can be). */
+  isAppInstalled(appId: string): Promise<boolean>;
+}
+
+export const friendCardAppsSeam = createSeam<FriendCardApps>("friendCardApps", "functions", "the app catalogue's installed check", {
+  isAppInstalled: async () => false,
 });

@@ -40,11 +40,29 @@ describe("the account row and the profile page", () => {
     await row.getByRole("button", { name: "账号菜单" }).click();
     const menu = page.locator("[data-account-menu]");
     await menu.waitFor();
-    expect(await menu.getByRole("menuitem").allInnerTexts()).toEqual([expect.stringContaining("个人资料"), expect.stringContaining("探索 Zuvi"), expect.stringContaining("Zuvi 文档"), expect.stringContaining("设置")]);
+    expect(await menu.getByRole("menuitem").allInnerTexts()).toEqual([
+      expect.stringContaining("个人资料"),
+      expect.stringContaining("助手"),
+      expect.stringContaining("探索 Zuvi"),
+      expect.stringContaining("Zuvi 文档"),
+      expect.stringContaining("设置"),
+    ]);
     await saveScreenshot(page, `account-row-menu-${theme}`);
     await menu.getByRole("menuitem", { name: /个人资料/ }).click();
     await page.locator('[data-workspace-page="ProfilePage"] [data-profile-balance]').filter({ hasText: "1000" }).waitFor();
     expect(await page.locator('[data-profile-section="devices"]').innerText()).toContain("办公室电脑");
+  });
+
+  it("installs an assistant that is not installed yet from the account menu, with the menu as its source", async () => {
+    const item = { id: "helper-app", name: "写作助手", description: "", version: "1.0.0" };
+    await bed.fakes.control("daemon", "market", { items: [item], assistantApps: { version: 1, updated_at: "2026-12-01T00:00:00Z", items: [item] } });
+    const page = await openApp("light");
+    await page.locator("[data-account-row]").getByRole("button", { name: "账号菜单" }).click();
+    await page.locator('[data-account-entry="assistant"]').click();
+    await page.locator('[data-assistant-app="helper-app"]').click();
+    const installs = async () => (await bed.fakes.requests("daemon")).filter((r) => r.method === "POST" && r.path === "/ext/market/install").map((r) => r.body);
+    await expect.poll(installs).toEqual([{ id: "helper-app", source: "assistant-menu" }]);
+    expect(await page.locator("[data-account-menu]").count()).toBe(0);
   });
 
   it("keeps only the newest order when the channel changes while the first is being created", async () => {

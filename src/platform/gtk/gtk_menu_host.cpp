@@ -83,6 +83,35 @@ GtkWidget* build_menu(const std::vector<MenuEntry>& entries, OpenMenu* open) {
   return menu;
 }
 
+// GTK opens a popup menu on the pointer grab it takes for the input event that asked for it, and
+// ignores a release that comes soon after that event (the end of the click that opened the
+// menu). A page's menu opens after a round trip through the page's script, long after GTK
+// dispatched that click, so there is no current event: the page's last press stands in for it,
+// or before any press one of the seat's pointer on the window. Without an event GTK warns and
+// has to guess the device.
+GdkEvent* trigger_event(const GtkWindowImpl& window, GdkWindow* surface, int x, int y) {
+  if (GdkEvent* current = gtk_get_current_event()) {
+    if (gdk_event_get_device(current)) return current;
+    gdk_event_free(current);
+  }
+  if (const GdkEvent* press = window.last_press()) return gdk_event_copy(press);
+  GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+  press->button.window = GDK_WINDOW(g_object_ref(surface));
+  press->button.send_event = TRUE;
+  press->button.time = GDK_CURRENT_TIME;
+  press->button.button = GDK_BUTTON_SECONDARY;
+  press->button.x = x;
+  press->button.y = y;
+  int origin_x = 0;
+  int origin_y = 0;
+  gdk_window_get_origin(surface, &origin_x, &origin_y);
+  press->button.x_root = origin_x + x;
+  press->button.y_root = origin_y + y;
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(surface));
+  if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) gdk_event_set_device(press, pointer);
+  return press;
+}
+
 }  // namespace
 
 void GtkMenuHost::popup(const std::string& window_label, framework::LogicalPosition at,
@@ -108,8 +137,11 @@ void GtkMenuHost::popup(const std::string& window_label, framework::LogicalPosit
   g_signal_connect(open->menu, "destroy", G_CALLBACK(&on_destroy), open);
   gtk_widget_show_all(open->menu);
   const GdkRectangle point{x, y, 1, 1};
-  gtk_menu_popup_at_rect(GTK_MENU(open->menu), surface, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
-  // Without a pointer grab GTK does not show the menu and never deactivates it: report at once.
+  GdkEvent* trigger = trigger_event(*window, surface, x, y);
+  gtk_menu_popup_at_rect(GTK_MENU(open->menu), surface, &point, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+  gdk_event_free(trigger);
+  // Without a pointer grab (another client holds one) GTK does not show the menu and never
+  // deactivates it: report at once.
   if (!gtk_widget_get_visible(open->menu)) report_soon(open);
 }
 

@@ -444,6 +444,7 @@ std::optional<GdkWindowEdge> GtkWindowImpl::edge_at(double x, double y) const {
 
 gboolean GtkWindowImpl::on_press(GtkWidget*, GdkEventButton* event, gpointer self_ptr) {
   auto* self = static_cast<GtkWindowImpl*>(self_ptr);
+  if (event->type == GDK_BUTTON_PRESS) self->last_press_.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
   if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY) return FALSE;
   if (auto edge = self->edge_at(event->x, event->y)) {
     gtk_window_begin_resize_drag(self->window_, *edge, static_cast<int>(event->button), static_cast<int>(event->x_root),

@@ -62,6 +62,9 @@ public:
   guint held_button() const { return button_down_ ? press_button_ : 0; }
   // The window manager took the pointer over: no release will reach this window.
   void forget_press() { button_down_ = false; }
+  // The page's last pointer press of any button (null before the first): a popup menu the page
+  // opens in answer takes its pointer grab for that press.
+  const GdkEvent* last_press() const { return last_press_.get(); }
 
 private:
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
@@ -98,6 +101,10 @@ private:
   double press_root_x_ = 0;
   double press_root_y_ = 0;
   guint32 press_time_ = 0;
+  struct FreeEvent {
+    void operator()(GdkEvent* event) const { gdk_event_free(event); }
+  };
+  std::unique_ptr<GdkEvent, FreeEvent> last_press_;
   GdkCursor* edge_cursor_ = nullptr;
 };
 

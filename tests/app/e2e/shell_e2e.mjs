@@ -638,6 +638,67 @@ async function run({ app, driver: driverPath, out }) {
     assert.ok(appRequests.some((line) => line.includes("/ext/market/download/atlas") || line.includes("/ext/market/install")), "the daemon saw no install");
     facts.appRequests = appRequests;
     facts.steps.push({ step: "app from the apps page", probe: { ...installedApp, ...inApp }, screenshot: await checkedScreenshot(session, out, "12-app") });
+
+    // 13. Friends: a friend with a person thread, and a daemon that keeps pending sends durably
+    //     (so the send is first sealed with WebCrypto into IndexedDB under the daemon's key).
+    //     "好友消息" in the sidebar opens the friends pane listing the thread; typing "你好" and
+    //     Enter sends it through the daemon, and the thread shows it delivered.
+    const me = "10001";
+    const friendThread = "person:20001";
+    await fixtureControl(daemon.url, "friends/live", { durablePending: true, pendingStorageIdentity: "shell-e2e-pending" });
+    await fixtureControl(daemon.url, "friends/seed", {
+      friends: [{ userId: "20001", nickname: "阿明", remark: "", avatar: "", zuviId: "aming" }],
+      conversations: {
+        [friendThread]: {
+          messages: [{ seq: 1, conversation: friendThread, peer: "20001", direction: "in", kind: "person.text", requestId: "r-shell-1",
+            text: "晚上一起吃饭吗？", createdAt: new Date(Date.now() - 5 * 60_000).toISOString(), read: true, state: "delivered" }],
+        },
+      },
+    });
+    await session.execute(`
+      const entry = [...document.querySelectorAll("button")].find((button) => button.textContent.trim() === "好友消息");
+      entry.click();
+    `);
+    const friendsPane = '[data-builtin-pane="friends"]:not([hidden])';
+    const FRIENDS_PROBE = `
+      const pane = document.querySelector(${JSON.stringify(friendsPane)});
+      const row = pane && pane.querySelector('.fc-row[data-conversation="${friendThread}"]');
+      const field = pane && pane.querySelector("textarea.fc-input");
+      const sent = pane ? [...pane.querySelectorAll(".fc-message-out")].filter((item) => item.querySelector(".fc-text")?.textContent === "你好") : [];
+      return {
+        pane: Boolean(pane),
+        row: row ? row.querySelector(".fc-title")?.textContent ?? "" : null,
+        selected: Boolean(row && row.hasAttribute("data-selected")),
+        field: field ? { value: field.value, disabled: field.disabled } : null,
+        sent: sent.map((item) => item.querySelector(".fc-delivery")?.textContent ?? item.getAttribute("data-phase") ?? ""),
+        error: pane?.querySelector(".fc-error")?.textContent ?? null,
+      };
+    `;
+    const friendsListed = await waitFor("the friends pane listing the thread", () => session.execute(FRIENDS_PROBE), (probe) => probe.pane && probe.row === "阿明");
+    await session.clickInPage(await session.findElement(`${friendsPane} .fc-row[data-conversation="${friendThread}"]`));
+    await waitFor("the thread open and writable", () => session.execute(FRIENDS_PROBE), (probe) => probe.selected && probe.field && !probe.field.disabled);
+    const friendField = await session.findElement(`${friendsPane} textarea.fc-input`);
+    await session.sendKeys(friendField, "你好");
+    await waitFor("the draft typed", () => session.execute(FRIENDS_PROBE), (probe) => probe.field?.value === "你好");
+    await session.sendKeys(friendField, ENTER_KEY);
+    const delivered = await waitFor(
+      "the message delivered in the thread",
+      () => session.execute(FRIENDS_PROBE),
+      (probe) => probe.sent.includes("已送达") && probe.field?.value === "",
+    );
+    assert.equal(delivered.error, null, `the friends pane shows an error: ${delivered.error}`);
+    const friendRequests = (await fixtureRequests(daemon.url)) ?? [];
+    const sends = friendRequests.filter((entry) => entry.method === "POST" && entry.path === "/frends/command" && entry.body?.operation === "send");
+    assert.equal(sends.length, 1, "the daemon did not see exactly one send");
+    assert.equal(sends[0].body.params?.to, "20001");
+    assert.equal(sends[0].body.params?.text, "你好");
+    assert.equal(sends[0].headers["x-zuvi-local-token"], daemon.localToken, "the send lacks the daemon's local token");
+    assert.equal(sends[0].headers["x-zuvi-friend-owner"], me, "the send lacks the owner header");
+    assert.ok(
+      friendRequests.some((entry) => entry.path === "/frends/reception/pending-key"),
+      "the pending send was never sealed under the daemon's key",
+    );
+    facts.steps.push({ step: "friends", probe: { ...friendsListed, ...delivered }, screenshot: await checkedScreenshot(session, out, "13-friends") });
   } catch (error) {
     if (session) {
       try {

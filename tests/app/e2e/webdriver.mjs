@@ -91,6 +91,16 @@ export class Session {
     return this.#call("POST", `/element/${element}/value`, { text });
   }
 
+  /** The window's position and size: { x, y, width, height }. */
+  windowRect() {
+    return this.#call("GET", "/window/rect");
+  }
+
+  /** Moves or resizes the window (the fields left out stay). */
+  setWindowRect(rect) {
+    return this.#call("POST", "/window/rect", rect);
+  }
+
   /** The handle of the browsing context commands go to now. */
   windowHandle() {
     return this.#call("GET", "/window");

@@ -1851,7 +1851,39 @@ export const zh = {
   "card.link.shareTitle": "打开分享的应用？",
   "card.link.sharePrompt": "{name} 向你分享了「{app}」。确认后将接受分享并打开该应用。",
   "card.link.open": "接受并打开",
+
+  // Cards in the messages page's card conversations: type, action and status texts.
+  "card.type.text": "文字",
+  "card.type.file": "文件",
+  "card.type.app_invite": "应用邀请",
+  "card.type.app_share": "应用分享",
+  "card.type.agent_share": "会话分享",
+  "card.type.contact": "名片",
+  "card.type.other": "卡片",
+  "card.action.save": "保存文件",
+  "card.action.join": "加入",
+  "card.action.viewApp": "查看应用",
+  "card.action.viewSession": "查看会话",
+  "card.action.decline": "拒绝",
+  "card.action.installFirst": "请先安装该应用",
+  "card.status.delivered": "已送达",
+  "card.status.read": "已读",
+  "card.status.accepted": "已接受",
+  "card.status.declined": "已拒绝",
+  "card.status.dismissed": "已忽略",
+  "card.link.unsafe": "该链接不安全，已阻止打开",
   "deepLink.cardInvalid": "卡片不存在或已失效",
+
+  // The messages page's tabs, a deactivated peer and card send errors.
+  "messages.tab.messages": "文字消息",
+  "messages.tab.friends": "好友",
+  "messages.tab.add": "添加好友",
+  "messages.deactivatedUser": "已注销用户",
+  "messages.sendError.cardNotFriend": "对方还不是你的好友，无法发送卡片",
+  "messages.sendError.cardsFromFriendsOnly": "对方只接收好友发送的卡片",
+  "messages.sendError.strangerCardLimit": "向非好友发送卡片的次数已达上限",
+  "messages.sendError.generic": "卡片发送失败",
+  "messages.sendError.payloadInvalid": "卡片内容无效",
 } as const;
 
 export type MessageKey = keyof typeof zh;

@@ -8,13 +8,16 @@ export type MessagesRoute =
   | { kind: "peerTexts"; peerId: string }
   | { kind: "tabs"; tab: "notifications" | "messages" };
 
+function parseMessagesPath(path: string): { peerId: string | null; query: URLSearchParams } {
+  const [pathname, search = ""] = path.split("?", 2) as [string, string | undefined];
+  const match = /\/messages(?:\/([^/]+))?\/?$/.exec(pathname);
+  return { peerId: match?.[1] ? decodeURIComponent(match[1]) : null, query: new URLSearchParams(search) };
+}
+
 /** What opening "/messages/:peerId?" with a query does (the router's base may lead the path).
  * `rest` is the address within the router without the card. */
 export function messagesRoute(path: string): MessagesRoute {
-  const [pathname, search = ""] = path.split("?", 2) as [string, string | undefined];
-  const query = new URLSearchParams(search);
-  const match = /\/messages(?:\/([^/]+))?\/?$/.exec(pathname);
-  const peerId = match?.[1] ? decodeURIComponent(match[1]) : null;
+  const { peerId, query } = parseMessagesPath(path);
   const cardId = query.get("card");
   if (cardId !== null) {
     query.delete("card");
@@ -25,6 +28,19 @@ export function messagesRoute(path: string): MessagesRoute {
   if (query.get("legacy") !== "1") return { kind: "forward", peerId };
   if (peerId) return { kind: "legacy", peerId };
   return { kind: "tabs", tab: query.get("tab") === "notifications" ? "notifications" : "messages" };
+}
+
+export type MessagesTab = "notifications" | "ownDevices" | "history" | "messages" | "friends" | "add";
+
+/** What the page shows for an address: a peer's legacy card conversation, a peer's device texts,
+ * or the tab view opened on `tab`. */
+export function messagesView(path: string): { peerId: string | null; legacy: boolean; tab: MessagesTab } {
+  const { peerId, query } = parseMessagesPath(path);
+  return {
+    peerId,
+    legacy: query.get("legacy") === "1",
+    tab: query.get("tab") === "notifications" ? "notifications" : "messages",
+  };
 }
 
 export interface TextDestination {

@@ -1,10 +1,12 @@
 // The session button of a device thread's header and its menu: "new session", then the device's
 // sessions (pinned first) with pin and clean actions. Closed by an outside click and by Escape.
-import { createSignal, For, onCleanup, onMount, Show } from "solid-js";
+import { createSignal, For, Show } from "solid-js";
 import { currentLanguage } from "../../foundation/i18n";
 import { friendText, type FriendTextKey } from "../texts";
 import { executionTexts, partText } from "../texts/partTexts";
 import type { FriendsController } from "../workspace/friendsController";
+import { dismissOnOutsideOrEscape } from "./dismiss";
+import { SessionActions } from "./SessionActions";
 
 export function DeviceSessionMenu(props: { controller: FriendsController }) {
   const c = props.controller;
@@ -18,20 +20,7 @@ export function DeviceSessionMenu(props: { controller: FriendsController }) {
   const buttonText = () => (x.explicitNew() || !chosen() ? e("newSession") : chosen()!.title);
   const conversation = () => c.state.selected ?? "";
 
-  onMount(() => {
-    const onPointer = (event: PointerEvent) => {
-      if (open() && root && !root.contains(event.target as Node)) setOpen(false);
-    };
-    const onKey = (event: KeyboardEvent) => {
-      if (open() && event.key === "Escape") setOpen(false);
-    };
-    document.addEventListener("pointerdown", onPointer);
-    document.addEventListener("keydown", onKey);
-    onCleanup(() => {
-      document.removeEventListener("pointerdown", onPointer);
-      document.removeEventListener("keydown", onKey);
-    });
-  });
+  dismissOnOutsideOrEscape(() => root, open, () => setOpen(false));
 
   const pick = (id: string) => {
     x.chooseSession(id);
@@ -72,24 +61,7 @@ export function DeviceSessionMenu(props: { controller: FriendsController }) {
                 >
                   <span class="fc-session-title">{session.label}</span>
                 </button>
-                <button
-                  type="button"
-                  class="fc-session-action"
-                  title={t(x.isSessionPinned(conversation(), session.sessionId) ? "unpinItem" : "pinItem")}
-                  aria-label={t(x.isSessionPinned(conversation(), session.sessionId) ? "unpinItem" : "pinItem")}
-                  onClick={() => x.togglePinSession(conversation(), session.sessionId)}
-                >
-                  {x.isSessionPinned(conversation(), session.sessionId) ? "★" : "☆"}
-                </button>
-                <button
-                  type="button"
-                  class="fc-session-action fc-danger"
-                  title={t("cleanSession")}
-                  aria-label={t("cleanSession")}
-                  onClick={() => x.cleanSession(conversation(), session.sessionId)}
-                >
-                  ×
-                </button>
+                <SessionActions controller={c} conversation={conversation()} sessionId={session.sessionId} />
               </div>
             )}
           </For>

@@ -8,6 +8,7 @@ import { ComposerFileButtons, ComposerFileList } from "../files";
 import { friendText, type FriendTextKey } from "../texts";
 import type { FriendsController } from "../workspace/friendsController";
 import { ContextRing } from "./ContextRing";
+import { EmojiButton } from "./EmojiButton";
 import { ExecutionPicker } from "./ExecutionPicker";
 
 export function FriendComposer(props: { controller: FriendsController }) {
@@ -55,6 +56,7 @@ export function FriendComposer(props: { controller: FriendsController }) {
         </div>
       </Show>
       <div class="fc-composer-row">
+        <EmojiButton disabled={!c.canSend()} onPick={(emoji) => c.writeDraft(c.draft() + emoji)} />
         <ComposerFileButtons files={files} disabled={!c.canSend()} notify={(text) => showToast(text, "error")} />
         <textarea
           class="fc-input"

@@ -1,15 +1,18 @@
 // The open conversation: header, the history list bound to the reading tracker, the pending sends
 // at its end, and the composer. It owns no data; everything comes from the controller.
 import { createMemo, For, Match, onMount, Show, Switch } from "solid-js";
+import { parseDeviceConversation } from "../workspace/records";
 import { currentLanguage } from "../../foundation/i18n";
 import type { PendingRow } from "../pending";
 import { friendText, type FriendTextKey } from "../texts";
 import type { FriendsController } from "../workspace/friendsController";
 import { isGroupFileControlText } from "../workspace/presentation";
-import { timeOf, type FriendMessage } from "../workspace/records";
-import { FriendAttachments } from "../files";
 import { readShareRequest, readShareResult } from "../sharing/shareMessages";
+import { ConnectionDot } from "./Avatars";
 import { DeviceSessionMenu } from "./DeviceSessionMenu";
+import { FriendRequestCard } from "./FriendRequestCard";
+import { MessageBubble } from "./MessageBubble";
+import { SidePanel } from "./SidePanel";
 import { FriendComposer } from "./FriendComposer";
 import { DeviceRequestCard, IncomingShareCard, ShareResultLine } from "./ShareCards";
 import { bindReadingTracker } from "./readingBinder";
@@ -21,67 +24,11 @@ const PHASE_TEXT: Partial<Record<PendingRow["phase"], FriendTextKey>> = {
   failed: "localSendFailed",
 };
 
-/** The time of day, with the date in front for messages of another day. */
-function clock(value: FriendMessage["createdAt"], language: string): string {
-  const at = timeOf(value);
-  if (!at) return "";
-  const date = new Date(at);
-  const time = date.toLocaleTimeString(language, { hour: "2-digit", minute: "2-digit" });
-  return date.toDateString() === new Date().toDateString() ? time : `${date.toLocaleDateString(language, { month: "numeric", day: "numeric" })} ${time}`;
-}
-
-const fromAgent = (message: FriendMessage) => {
-  const source = message.routing?.source;
-  return typeof source === "object" && source !== null && (source as { conversationKind?: unknown }).conversationKind === "agent";
-};
-
 export function FriendThread(props: { controller: FriendsController; onBack: () => void }) {
   const c = props.controller;
   const t = (key: FriendTextKey) => friendText(currentLanguage(), key);
   let scroller!: HTMLDivElement;
   let content!: HTMLOListElement;
-
-  const Bubble = (bubble: { message: FriendMessage }) => {
-    const message = bubble.message;
-    const out = message.direction === "out";
-    const delivery = () => c.messageDelivery(message);
-    return (
-      <li
-        class="fc-message"
-        classList={{ "fc-message-out": out, "fc-message-in": !out }}
-        data-anchor-key={c.friendMessageAnchor(message)}
-        data-seq={message.seq}
-        data-direction={message.direction}
-      >
-        <div class="fc-bubble" classList={{ "fc-bubble-out": out, "fc-bubble-in": !out }}>
-          <Show when={message.text !== undefined && !message.expiredContent} fallback={<span class="fc-expired">{t("contentExpired")}</span>}>
-            <span class="fc-text">{message.text}</span>
-          </Show>
-          <Show when={message.attachments?.length}>
-            <FriendAttachments message={message} onChanged={() => void c.refreshLocal()} />
-          </Show>
-        </div>
-        <div class="fc-meta">
-          <span>{clock(message.createdAt, currentLanguage())}</span>
-          <Show when={out}>
-            <span class="fc-delivery" data-tone={delivery().tone}>
-              {t(delivery().key)}
-            </span>
-            <Show when={delivery().tone === "pending" && message.requestId}>
-              <button type="button" class="fc-link" title={t("retryMessage")} aria-label={t("retryMessage")} onClick={() => void c.requestStatus(message)}>
-                ↻
-              </button>
-            </Show>
-          </Show>
-          <Show when={!out && fromAgent(message) && message.requestId}>
-            <button type="button" class="fc-link" onClick={() => c.quoteReply(message)}>
-              {t("replyMessage")}
-            </button>
-          </Show>
-        </div>
-      </li>
-    );
-  };
 
   const Pending = (row: { row: PendingRow }) => {
     const phase = () => PHASE_TEXT[row.row.phase];
@@ -112,22 +59,46 @@ export function FriendThread(props: { controller: FriendsController; onBack: () 
   const shown = createMemo(() => c.visibleMessages().filter((message) => !isGroupFileControlText(message.text)));
   const empty = () => c.reading.loaded() && shown().length === 0 && c.pendingMessages().length === 0;
 
+  // Whose device the thread talks to: one's own, a friend's, or one's own as a friend visits it.
+  const directionTag = (): FriendTextKey | null => {
+    const device = parseDeviceConversation(c.state.selected ?? "");
+    if (!device) return null;
+    const me = c.account();
+    return device.owner === me ? "myDevices" : "sharedDevice";
+  };
+
   return (
+    <div class="fc-main">
     <section class="fc-thread" aria-label={c.currentTitle()}>
       <header class="fc-thread-header">
         <button type="button" class="fc-back" onClick={() => props.onBack()}>
           {t("back")}
         </button>
         <h2 class="fc-thread-title">{c.currentTitle()}</h2>
+        <Show when={directionTag()}>{(key) => <span class="fc-tag fc-direction">{t(key())}</span>}</Show>
+        <Show when={c.conversationConnection(c.state.selected)}>{(mode) => <ConnectionDot mode={mode()} />}</Show>
         <Show when={c.execution.active()}>
           <DeviceSessionMenu controller={c} />
         </Show>
+        <button
+          type="button"
+          class="fc-icon-button fc-panel-toggle"
+          title={t("rightPanelToggle")}
+          aria-label={t("rightPanelToggle")}
+          aria-pressed={c.rightPanelOpen()}
+          onClick={() => c.toggleRightPanelButton()}
+          onMouseEnter={() => c.openRightPanelHover()}
+          onMouseLeave={() => c.scheduleRightPanelLeave()}
+        >
+          ▥
+        </button>
       </header>
       <div class="fc-history" ref={(element) => (scroller = element)}>
+        <Show when={c.incomingRequest(c.state.selected)}>{(request) => <FriendRequestCard controller={c} request={request()} />}</Show>
         <ol class="fc-history-list" ref={(element) => (content = element)}>
           <For each={shown()}>
             {(message) => (
-              <Switch fallback={<Bubble message={message} />}>
+              <Switch fallback={<MessageBubble controller={c} message={message} />}>
                 <Match when={message.eventKind === "friend.device.available" && c.state.selected?.startsWith("person:")}>
                   <li class="fc-event-card" data-anchor-key={c.friendMessageAnchor(message)} data-seq={message.seq}>
                     <IncomingShareCard controller={c} message={message} />
@@ -168,5 +139,9 @@ export function FriendThread(props: { controller: FriendsController; onBack: () 
       </Show>
       <FriendComposer controller={c} />
     </section>
+    <Show when={c.rightPanelOpen()}>
+      <SidePanel controller={c} />
+    </Show>
+    </div>
   );
 }

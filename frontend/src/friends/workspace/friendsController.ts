@@ -26,6 +26,7 @@ import { requestHumanProof as openHumanCheck, type HumanCheckPurpose } from "../
 import { createDeviceSharing } from "../sharing/deviceSharing";
 import { normalizeDeviceName } from "../sharing/shareMessages";
 import { createFriendSender } from "./sender";
+import { createRightPanel } from "./rightPanel";
 import { replyRequestFor } from "./sendPayload";
 import { createFriendThread, pageVisible } from "./thread";
 import {
@@ -114,7 +115,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
   let appliedRevision: number | null = null;
   let applyingRevision: number | null = null;
   let newestSeenRevision: number | null = null;
-  let refreshRun: { epoch: number; promise: Promise<void>; again: boolean; force: boolean } | null = null;
+  let refreshRun: { epoch: number; promise: Promise<void>; again: boolean; force: boolean; prepareForce: boolean } | null = null;
   let localRun: { epoch: number; promise: Promise<void>; again: boolean } | null = null;
   const deviceLoads = new Map<string, Promise<void>>();
   let ownerAtMount = ownerSubjectKey();
@@ -459,15 +460,19 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     }
   }
 
-  /** The full refresh: one at a time; asking during a run runs once more after it. */
+  /**
+   * The full refresh: one at a time; asking during a run runs once more after it, with the flags
+   * asked for meanwhile (a retry that asks for a forced prepare must get one, not a plain rerun).
+   */
   function refresh(force = false, prepareForce = false): Promise<void> {
     const at = epoch;
     if (refreshRun && refreshRun.epoch === at) {
       refreshRun.again = true;
       refreshRun.force ||= force;
+      refreshRun.prepareForce ||= prepareForce;
       return refreshRun.promise;
     }
-    const run = { epoch: at, again: false, force: false, promise: Promise.resolve() };
+    const run = { epoch: at, again: false, force: false, prepareForce: false, promise: Promise.resolve() };
     run.promise = (async () => {
       let nextForce = force;
       let nextPrepare = prepareForce;
@@ -477,9 +482,10 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
         const newer = newestSeenRevision !== null && appliedRevision !== null && newestSeenRevision > appliedRevision;
         if (!run.again && !newer) break;
         nextForce = run.force;
-        nextPrepare = false;
+        nextPrepare = run.prepareForce;
         run.again = false;
         run.force = false;
+        run.prepareForce = false;
       }
     })().finally(() => {
       if (refreshRun === run) refreshRun = null;
@@ -700,6 +706,29 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     writePreferences(friendUiScope(), { pinnedConversations, pinnedSessions, hiddenSessions, rightPanelMode });
   }
 
+  const rightPanel = createRightPanel(savePreferences);
+
+  /** Sets (or with an empty name clears) the user's remark for a friend, then refreshes. */
+  function remarkFriend(peerId: string, name: string): Promise<void> {
+    return busy(async (at) => {
+      await friendCommand("remark", { peer: peerId, name: name.trim() });
+      if (alive(at)) await refresh(true);
+    }).then(() => undefined);
+  }
+
+  /** Ends the friendship with `peerId` (the view asks first), then refreshes. */
+  function removeFriend(peerId: string): Promise<void> {
+    return busy(async (at) => {
+      await friendCommand("remove", { peer: peerId });
+      if (alive(at)) await refresh(true);
+    }).then(() => undefined);
+  }
+
+  /** The menu's share: the share dialog on a device that may share, else the "me" view to set one up. */
+  function shareWith(peerId: string): void {
+    if (!sharing.shareWithFriend(peerId)) openMe();
+  }
+
   function togglePinConversation(conversation: string): void {
     const pinned = { ...friendsUi.pinnedConversations };
     if (pinned[conversation]) delete pinned[conversation];
@@ -818,6 +847,7 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
       lastView = { owner, friends: friends(), devices: devices(), ownDevices: ownDevices(), names: names(), profile: profile() };
     }
     thread.dispose();
+    rightPanel.dispose();
     disposed = true;
     epoch += 1;
     clearTimeout(noticeTimer);
@@ -910,11 +940,17 @@ export function createFriendsController(options: FriendsControllerOptions = {}) 
     refreshLocal,
     moreFriends,
     moreConversations,
+    hasMoreFriends: () => friendsCursor() !== null,
+    hasMoreConversations: () => conversationsBefore() !== null,
     inviteFriend,
     copyInvite,
     respond,
     loadDevices,
     togglePinConversation,
+    remarkFriend,
+    removeFriend,
+    shareWith,
+    ...rightPanel,
     copyDiagnostics,
     setError,
     reportError,

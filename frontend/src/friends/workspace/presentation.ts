@@ -97,7 +97,8 @@ export function messageDelivery(message: FriendMessage): { key: FriendTextKey; t
 export function preview(message: FriendMessage, t: Translate, notification: (kind: string) => string): string {
   if (message.direction === "event" || message.kind === "event") return notification(message.eventKind ?? "");
   if (isGroupFileControlText(message.text)) return "";
-  if (message.kind === "device.request" || readShareRequest(message.text)) return `[${t("requestDevice")}]`;
+  // A "device.request" is an ordinary message to a device; only the structured text asks for a device.
+  if (readShareRequest(message.text)) return `[${t("requestDevice")}]`;
   const shareResult = readShareResult(message.text);
   if (shareResult) return `[${t(shareResult.state === "denied" ? "deviceRequestDenied" : "deviceRequestApproved")}]`;
   if (message.kind === "device.request.result") {

@@ -38,6 +38,8 @@ export interface SidebarProps {
   navigate(path: string): void;
   closeAsNavigation(): void;
   togglePin(): void;
+  /** The account row's menu closed because the pointer left it and the sidebar. */
+  menuLeft?(): void;
 }
 
 const withShortcut = (text: string, id: string) => {
@@ -193,7 +195,7 @@ export function Sidebar(props: SidebarProps): JSX.Element {
       <section class="tovu-sidebar-sessions" aria-label={translate("nav.sessions")}>
         <SessionsList />
       </section>
-      <Dynamic component={accountRowSeam.get() ?? PlainAccountRow} active={isAccountPath(props.path)} open={openAccountEntry} />
+      <Dynamic component={accountRowSeam.get() ?? PlainAccountRow} active={isAccountPath(props.path)} open={openAccountEntry} onMenuLeave={() => props.menuLeft?.()} />
     </div>
   );
 }

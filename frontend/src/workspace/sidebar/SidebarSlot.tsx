@@ -62,7 +62,7 @@ export function SidebarSlot(props: SidebarSlotProps): JSX.Element {
         data-drawer-open={dock.drawerOpen() ? "" : undefined}
         onClick={onClick}
       >
-        <Sidebar dock={dock} path={props.path} navigate={props.navigate} closeAsNavigation={props.wiring.closeAsNavigation} togglePin={props.wiring.togglePin} />
+        <Sidebar dock={dock} path={props.path} navigate={props.navigate} closeAsNavigation={props.wiring.closeAsNavigation} togglePin={props.wiring.togglePin} menuLeft={props.wiring.menuLeft} />
         <Show when={dock.wideMode()}>
           <div class="tovu-agent-sidebar-close-edge" aria-hidden="true" />
         </Show>

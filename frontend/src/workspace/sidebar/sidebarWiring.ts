@@ -421,5 +421,12 @@ export function createSidebarWiring(dock: SidebarDock, parts: SidebarFrameParts)
     });
   }
 
-  return { start, closeAsNavigation, togglePin, edgeMouseEnter, edgeMouseLeave };
+  /** A menu drawn inside the sidebar (the account row's) closed because the pointer left it and
+   * the sidebar: the float closes as it would after the pointer left with no menu open. */
+  const menuLeft = () => {
+    dock.forgetMenus();
+    scheduleClose();
+  };
+
+  return { start, closeAsNavigation, togglePin, edgeMouseEnter, edgeMouseLeave, menuLeft };
 }

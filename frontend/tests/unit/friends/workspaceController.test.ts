@@ -100,6 +100,23 @@ describe("friends workspace controller", () => {
     expect(lists).toHaveLength(2);
   });
 
+  it("keeps a forced prepare asked for during a running refresh for the run after it", async () => {
+    const { controller } = mount();
+    await controller.refresh();
+    await bed.fakes.control("daemon", "requests", undefined, "DELETE");
+    await bed.fakes.control("daemon", "script", {
+      ...command("list", { limit: 100 }), times: 1, delayMs: 800, body: { ok: true, data: { items: [], nextCursor: null } },
+    });
+    const running = controller.refresh();
+    await vi.waitFor(async () => {
+      if (!(await bed.fakes.requests("daemon")).some((r) => (r.body as { operation?: string })?.operation === "list")) throw new Error("not yet");
+    });
+    // The retry of the error line or the "me" view while that refresh still runs.
+    await Promise.all([running, controller.refresh(true, true)]);
+    const prepares = (await bed.fakes.requests("daemon")).filter((r) => r.path === "/frends/chat/prepare").map((r) => (r.body as { force?: boolean } | null)?.force === true);
+    expect(prepares).toEqual([false, true]);
+  });
+
   it("drops the old account's answers, drafts and selection when the account switches mid-refresh", async () => {
     await bed.fakes.control("daemon", "friends/seed", { friends: [{ userId: "20001", nickname: "旧好友" }] });
     const first = mount();

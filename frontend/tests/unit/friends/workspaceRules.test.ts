@@ -5,7 +5,7 @@ import type { PendingRow } from "../../../src/friends/pending";
 import { friendText, type FriendTextKey } from "../../../src/friends/texts";
 import { diagnosticsReport } from "../../../src/friends/workspace/diagnostics";
 import { parsePreferences } from "../../../src/friends/workspace/preferences";
-import { canSend, conversationRows, messageDelivery, sendBlocker, titleFor, type WorkspaceView } from "../../../src/friends/workspace/presentation";
+import { canSend, conversationRows, messageDelivery, preview, sendBlocker, titleFor, type WorkspaceView } from "../../../src/friends/workspace/presentation";
 import { keepIdentity, mergeConversationPage, mergeFriendPage, type FriendConversation } from "../../../src/friends/workspace/records";
 
 const t = (key: FriendTextKey) => friendText("zh-CN", key);
@@ -158,5 +158,13 @@ describe("stored preferences and diagnostics", () => {
       doctorErrorCode: null,
     });
     expect(text).toContain('\n  "schema"');
+  });
+
+  it("previews a message to a device by its text; only a device-share request reads as one", () => {
+    const notification = () => "";
+    const base = { seq: 1, conversation: "device:10001:10001:pc", direction: "out" as const };
+    expect(preview({ ...base, kind: "device.request", text: "整理会议纪要" }, t, notification)).toBe("整理会议纪要");
+    const share = JSON.stringify({ zuviFriendShareRequest: 1, id: "req-1", permissions: ["device"], scope: { mode: "any" }, workspaceCreate: false, reason: "" });
+    expect(preview({ ...base, conversation: "person:20001", kind: "person.text", text: share }, t, notification)).toBe(`[${t("requestDevice")}]`);
   });
 });

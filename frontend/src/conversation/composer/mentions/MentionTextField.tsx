@@ -288,8 +288,13 @@ export function MentionTextField(props: MentionTextFieldProps): JSX.Element {
 
   function resize(): void {
     if (!area || !area.isConnected) return;
-    if (area.offsetParent === null) return void setHeight(null);
+    // The height goes to "auto" before anything is read, so one layout answers both readings.
+    const shown = area.style.height;
     area.style.height = "auto";
+    if (area.offsetParent === null) {
+      area.style.height = shown;
+      return void setHeight(null);
+    }
     const content = Math.max(area.scrollHeight, shownGhost() ? mirror.scrollHeight : 0);
     area.style.height = "";
     setHeight(Math.min(MAX_HEIGHT, content));

@@ -77,8 +77,9 @@ export function ComposerFrame(props: ComposerFrameProps): JSX.Element {
     setMeasures({ row: widthOf(row), optional: optional && optional.childElementCount > 0 ? widthOf(optional) : 0, actions: widthOf(actions), polish: widthOf(polishSlot) });
   onMount(() => {
     props.root?.(frame);
-    measure();
-    if (typeof ResizeObserver === "undefined") return;
+    // The observer's first report measures, after the page's layout and before its first paint:
+    // measuring here would lay out the whole page once more in the middle of mounting it.
+    if (typeof ResizeObserver === "undefined") return measure();
     const observer = new ResizeObserver(measure);
     for (const element of [row, optional, actions, polishSlot]) if (element) observer.observe(element);
     onCleanup(() => observer.disconnect());

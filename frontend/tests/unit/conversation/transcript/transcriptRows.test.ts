@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { buildRows } from "../../../../src/conversation/transcript/buildRows";
 import { groupCountsText } from "../../../../src/conversation/transcript/groupSummary";
+import { sameAsJson } from "../../../../src/conversation/transcript/reuseRows";
 import type { GroupRow, ToolRow, TranscriptRow } from "../../../../src/conversation/transcript/rowTypes";
 import { assistant, ev, feed, makeStore, SESSION, text, user } from "../sessionStoreSupport";
 
@@ -108,6 +109,18 @@ describe("transcript rows", () => {
     const after = rowsOf(store, before);
     expect(after).toHaveLength(before.length);
     after.forEach((row, index) => expect(row).toBe(before[index]));
+  });
+
+  it("compares rows as their JSON would be", () => {
+    const cases: [unknown, unknown, boolean][] = [
+      [{ id: "t", firstText: true, extra: undefined }, { id: "t", firstText: true }, true],
+      [{ id: "g", members: [{ id: "m", inGroup: true }], counts: { read: 1 } }, { counts: { read: 1 }, members: [{ id: "m", inGroup: true }], id: "g" }, true],
+      [{ id: "g", members: [{ id: "m" }] }, { id: "g", members: [{ id: "m" }, { id: "n" }] }, false],
+      [{ id: "t", lastText: true }, { id: "t", lastText: false }, false],
+      [{ id: "t", notices: null }, { id: "t", notices: [] }, false],
+      [{ id: "t", list: [] }, { id: "t", list: {} }, false],
+    ];
+    for (const [a, b, same] of cases) expect([a, b, sameAsJson(a, b), sameAsJson(b, a)]).toEqual([a, b, same, same]);
   });
 
   it("merges consecutive image groups and question markers, and ends with the pending zone, busy row and spacer", () => {
