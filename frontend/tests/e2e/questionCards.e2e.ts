@@ -106,13 +106,13 @@ describe("question and permission cards", () => {
     await page.close();
   });
 
-  it("a catastrophic pattern runs in a Worker: ignored within the budget while a timer fires on time", async () => {
+  it("a catastrophic pattern runs in a Worker: ignored within the budget while the page's own timers keep firing", async () => {
     const page = await bed.newPage();
     await presetFakeShell(page, bed.serviceShellAnswers());
     await bed.openHarness(page);
     const result = await page.evaluate(() => window.__harness.questions.timedPatternCheck("(a+)+$", `${"a".repeat(40)}b`));
     expect(result.verdict).toBeNull();
-    expect(result.timerLateMs).toBeLessThan(150);
+    expect(result.timerFiredFirst).toBe(true);
     expect(result.tookMs).toBeLessThan(2_000);
     expect(await page.evaluate(() => window.__harness.questions.timedPatternCheck("[\\p{L}--[a-z]]+", "ÄÖ"))).toMatchObject({ verdict: true });
     await page.close();

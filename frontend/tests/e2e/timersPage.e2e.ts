@@ -181,10 +181,12 @@ describe("the timers page", () => {
     await expect
       .poll(async () => {
         const requests = await bed.fakes.requests("daemon");
-        return requests
+        const reports = requests
           .filter((request) => request.method === "POST" && /^\/timers\/t-[ab]\/report$/.test(request.path))
-          .map((request) => `${request.path.split("/")[2]}:${(request.body as { status: string; source: string }).status}:${(request.body as { source: string }).source}`)
-          .slice(0, 2);
+          .map((request) => `${request.path.split("/")[2]}:${(request.body as { status: string; source: string }).status}:${(request.body as { source: string }).source}`);
+        // Each timer's first report: the run reports once its session exists, which may be after
+        // the skip's report.
+        return ["t-a", "t-b"].map((id) => reports.find((report) => report.startsWith(`${id}:`)));
       })
       .toEqual(["t-a:running:catchup", "t-b:skipped:catchup"]);
     const sessions = (await bed.fakes.requests("engine")).filter((request) => request.method === "POST" && request.path === "/agent/sessions");

@@ -53,12 +53,19 @@ export const questions = {
       });
     });
   },
-  /** Runs the window's guarded pattern check and tells how late a 50 ms timer set before it fired. */
-  async timedPatternCheck(pattern: string, value: string): Promise<{ verdict: boolean | null; timerLateMs: number; tookMs: number }> {
+  /** Runs the window's guarded pattern check and tells whether a 50 ms timer set before it fired
+   * before the verdict came: a page kept free fires it first however loaded the machine is (both
+   * timers run late alike, and the budget's own timer is due later), a page blocked by the match
+   * only after. */
+  async timedPatternCheck(pattern: string, value: string): Promise<{ verdict: boolean | null; timerFiredFirst: boolean; tookMs: number }> {
     const started = performance.now();
-    const timer = new Promise<number>((resolve) => setTimeout(() => resolve(performance.now() - started - 50), 50));
+    let timerFired = false;
+    const timer = new Promise<void>((resolve) => setTimeout(() => resolve(void (timerFired = true)), 50));
     const verdict = await sharedPatternChecker().check(pattern, value);
-    return { verdict, timerLateMs: await timer, tookMs: performance.now() - started };
+    const timerFiredFirst = timerFired;
+    const tookMs = performance.now() - started;
+    await timer;
+    return { verdict, timerFiredFirst, tookMs };
   },
   resolved: (requestId: string) => structuredClone(current?.store.internals.state.interactions.get(requestId)?.resolved ?? null),
 };

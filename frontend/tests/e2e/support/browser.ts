@@ -6,9 +6,8 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { chromium, type BrowserContext, type Page } from "playwright-core";
-import { afterAll, beforeAll, beforeEach } from "vitest";
+import { afterAll, beforeAll, beforeEach, inject } from "vitest";
 import { FAKE_SHELL_BRIDGE, startFakeServices, type FakeServices } from "../../support/fakeServices";
-import { HARNESS_DIR } from "../globalSetup";
 import { serveStatic, type StaticServer } from "./static-server";
 import { INIT_PARAM, initScripts, launchWebKit } from "./webkit";
 
@@ -26,6 +25,7 @@ const ARGS = [
   "--no-first-run",
   "--disable-sync",
 ];
+const ACTION_TIMEOUT_MS = 15_000;
 const DIST_DIR = fileURLToPath(new URL("../../../dist", import.meta.url));
 export const SCREENSHOT_DIR = fileURLToPath(new URL("../../../../build/test-logs/frontend-e2e", import.meta.url));
 
@@ -88,6 +88,9 @@ export async function launchBrowser(options: LaunchOptions = {}): Promise<TestBr
     headless: true,
     args: options.fakeAudioCapture ? [...ARGS, ...fakeMicrophoneArgs(options.fakeAudioCapture)] : ARGS,
   });
+  // Below the test's own 30 s: a wait that never ends fails naming what it waited for, not as a
+  // bare test time-out.
+  context.setDefaultTimeout(ACTION_TIMEOUT_MS);
   return {
     context,
     newPage: () => context.newPage(),
@@ -157,9 +160,17 @@ export interface TestBed {
 export function useTestBed(options: TestBedOptions): TestBed {
   const running = {} as { server: StaticServer; browser: TestBrowser; fakes: FakeServices };
   beforeAll(async () => {
-    running.server = await serveStatic(options.serve === "app" ? DIST_DIR : HARNESS_DIR, { param: INIT_PARAM, scripts: (token) => initScripts.get(token) });
-    running.browser = await launchBrowser(options.fakeAudioCapture ? { fakeAudioCapture: options.fakeAudioCapture() } : {});
-    running.fakes = await startFakeServices([...options.services, "--origin", running.server.url]);
+    // Chromium starts while the page server and the fake services do: on a loaded machine each
+    // start takes a while. Both are awaited before a failure is thrown, so that the clean-up
+    // finds what did start.
+    const browser = (async () => {
+      running.browser = await launchBrowser(options.fakeAudioCapture ? { fakeAudioCapture: options.fakeAudioCapture() } : {});
+    })();
+    const services = (async () => {
+      running.server = await serveStatic(options.serve === "app" ? DIST_DIR : inject("harnessDir"), { param: INIT_PARAM, scripts: (token) => initScripts.get(token) });
+      running.fakes = await startFakeServices([...options.services, "--origin", running.server.url]);
+    })();
+    for (const started of await Promise.allSettled([browser, services])) if (started.status === "rejected") throw started.reason;
     if (options.signedIn) await running.fakes.control("daemon", "config", { loggedIn: true, localToken: "" });
   });
   afterAll(async () => {

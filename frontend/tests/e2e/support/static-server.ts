@@ -53,8 +53,14 @@ export async function serveStatic(folder: string, init?: InitScriptSource): Prom
       res.writeHead(200, { "content-type": type }).end(html);
       return;
     }
-    res.writeHead(200, { "content-type": type });
-    createReadStream(file).pipe(res);
+    // A file that cannot be read (removed since the look-up) answers 404 at once, rather than
+    // leaving the page's load hanging until its time-out.
+    const stream = createReadStream(file);
+    stream.on("error", () => (res.headersSent ? res.destroy() : res.writeHead(404).end()));
+    stream.on("open", () => {
+      res.writeHead(200, { "content-type": type });
+      stream.pipe(res);
+    });
   });
   await new Promise<void>((ok) => server.listen(0, "127.0.0.1", ok));
   const { port } = server.address() as AddressInfo;
