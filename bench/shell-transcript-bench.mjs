@@ -346,7 +346,8 @@ async function bareSide({ driver: driverPath, out }, viewport) {
 const round = (value, digits = 1) => Number(value.toFixed(digits));
 /** One figure: the app's, the bare page's, their ratio (none when the bare one is 0), and whether it meets its goal. */
 function figure(name, unit, app, bare, goal, met) {
-  const ratio = bare > 0 ? round(app / bare, 2) : null;
+  // Three significant digits: a ratio far below 1 (row elements against a list with no window) stays visible.
+  const ratio = bare > 0 ? Number((app / bare).toPrecision(3)) : null;
   return { name, unit, app: round(app, 2), bare: round(bare, 2), ratio, goal, met: met(app, ratio) };
 }
 
