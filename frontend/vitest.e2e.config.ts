@@ -1,3 +1,4 @@
+import { availableParallelism } from "node:os";
 import { defineConfig } from "vitest/config";
 
 // Browser tests: Node-side Vitest files that drive Debian's Chromium through playwright-core
@@ -9,7 +10,11 @@ export default defineConfig({
     environment: "node",
     testTimeout: 30_000,
     hookTimeout: 30_000,
-    fileParallelism: false,
+    // Each file starts its own page server, fake services and browser on ports of their own, so
+    // files can run side by side; one file per four cores keeps the pages' timing honest, and a
+    // machine of fewer than eight cores runs them one after another.
+    fileParallelism: true,
+    maxWorkers: Math.max(1, Math.floor(availableParallelism() / 4)),
     // A browser page on a loaded machine can take seconds to connect or repaint.
     expect: { poll: { timeout: 10_000 } },
   },

@@ -7,6 +7,8 @@ import e2e from "./vitest.e2e.config";
 export default defineConfig({
   test: {
     ...e2e.test,
+    // One WebKitGTK at a time on the shared Xvfb display.
+    fileParallelism: false,
     // The Markdown, session page and home page files still need locator calls the WebDriver
     // adapter lacks (double click, evaluateAll) and cases rewritten for WebKit's zoomed
     // rectangles; they run in Chromium only for now.
