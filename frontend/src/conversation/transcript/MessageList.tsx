@@ -197,32 +197,12 @@ export function MessageList(props: MessageListProps): JSX.Element {
     });
   }
 
-  // ---- rows kept mounted while following a streaming reply ----
-  // The list renders its overscan above the view only while it is not scrolling, so each scroll
-  // that follows a growing reply would unmount the rows just above the view and mount them again
-  // (Markdown, measuring) once the scroll rests: a stutter in every follow step. While following
-  // a running turn the rows the resting list shows stay mounted; any other scroll, a jump
-  // included, drops the rule first (it stops following).
-  const [overscanKept, setOverscanKept] = createSignal<readonly number[]>([]);
-  const keepMounted = () => (following() && store.busy() ? overscanKept() : undefined);
-  createEffect(on([following, () => store.busy()], ([follow, busy]) => !(follow && busy) && setOverscanKept([]), { defer: true }));
-
-  function keepOverscanMounted(): void {
-    if (!handle || !store.busy()) return;
-    const first = handle.findItemIndex(Math.max(0, scroller.scrollTop - OVERSCAN_PX));
-    const last = rows().length - 1;
-    const held = overscanKept();
-    if (held.length === last - first + 1 && held[0] === first) return;
-    setOverscanKept(Array.from({ length: Math.max(0, last - first + 1) }, (_, index) => first + index));
-  }
-
   function settleAfterChange(shifted = false): void {
     if (toggling > 0 || hidden()) return;
     noticeUnseenScroll();
     if (following()) {
       if (cushion() !== 0) setCushion(0);
       scrollToEnd();
-      keepOverscanMounted();
     } else if (shifted) {
       holdReadingPosition();
     }
@@ -296,7 +276,6 @@ export function MessageList(props: MessageListProps): JSX.Element {
     const index = rows().findIndex((row) => rowMessageId(row) === messageId);
     if (index < 0 || !handle) return;
     setFollowing(false);
-    setOverscanKept([]);
     showRow(index, 0);
   }
 
@@ -383,7 +362,6 @@ export function MessageList(props: MessageListProps): JSX.Element {
             data={rows()}
             shift={computed().shift}
             bufferSize={OVERSCAN_PX}
-            keepMounted={keepMounted()}
             cache={initialCache}
             onResize={onResize}
           >
