@@ -42,6 +42,9 @@ void kill_by_pid_slot(ServiceHost& host, std::string_view name, PidSlot& pid_slo
   (void)pid_slot.with([&](std::optional<std::uint32_t>& value) { pid = std::exchange(value, std::nullopt); });
   std::optional<state::SidecarChild> child;
   (void)child_slot.with([&](std::optional<state::SidecarChild>& value) { child = std::exchange(value, std::nullopt); });
+  // A start records the child before its pid: a stop between the two finds only the child, which
+  // is still ours to end (else it would outlive the shell).
+  if (!pid && child && child->process) pid = static_cast<std::uint32_t>(child->process->pid());
   if (pid) {
     // Only the child handle of that very pid holds the process; a pid without one is left alone.
     const framework::ChildProcess* handle = nullptr;

@@ -17,6 +17,7 @@
 #include "services/engine_start.h"
 #include "services/health_probe.h"
 #include "services/process_tree.h"
+#include "services/service_spawn.h"
 
 using namespace zuvi::services;
 using namespace zuvi::services::testing;
@@ -170,6 +171,25 @@ TEST(Starts, StopDuringAStartLeavesNoServiceBehind) {
     };
     EXPECT_TRUE(wait_until([&] { return !ours_running(); }, 3000ms)) << "round " << round;
   }
+}
+
+// The moment inside a start between recording the child and recording its pid, pinned: a stop
+// there finds only the child, and must still end it.
+TEST(Starts, StopBetweenTheChildAndItsPidStillEndsTheChild) {
+  TestHost t;
+  const auto engine = install_fake(t.shell_dir, "zuvi-engine", {});
+  auto spawned = spawn_service(*t.host, "zuvi-engine", t.shell_dir, {});
+  ASSERT_TRUE(spawned);
+  const pid_t pid = spawned->process->pid();
+  store_child(t.state.engine_child, to_sidecar(*spawned));
+  stop_local_services(*t.host);
+  const auto still_running = [&] {
+    for (const auto& p : zuvi::framework::list_processes()) {
+      if (p.pid == pid && p.exe_path == engine.string()) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(wait_until([&] { return !still_running(); }, 3000ms)) << t.err();
 }
 
 TEST(Starts, ForeignHolderOfTheEnginePortGivesAFallbackEvent) {
