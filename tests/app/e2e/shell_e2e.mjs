@@ -675,12 +675,14 @@ async function run({ app, driver: driverPath, out }) {
       };
     `;
     const friendsListed = await waitFor("the friends pane listing the thread", () => session.execute(FRIENDS_PROBE), (probe) => probe.pane && probe.row === "阿明");
-    await session.clickInPage(await session.findElement(`${friendsPane} .fc-row[data-conversation="${friendThread}"]`));
+    // The pane re-renders its rows and composer as its refreshes land: each element is found
+    // again when it was replaced between finding and using it.
+    await session.withElement(`${friendsPane} .fc-row[data-conversation="${friendThread}"]`, (row) => session.clickInPage(row));
     await waitFor("the thread open and writable", () => session.execute(FRIENDS_PROBE), (probe) => probe.selected && probe.field && !probe.field.disabled);
-    const friendField = await session.findElement(`${friendsPane} textarea.fc-input`);
-    await session.sendKeys(friendField, "你好");
+    const friendFieldCss = `${friendsPane} textarea.fc-input`;
+    await session.withElement(friendFieldCss, (field) => session.sendKeys(field, "你好"));
     await waitFor("the draft typed", () => session.execute(FRIENDS_PROBE), (probe) => probe.field?.value === "你好");
-    await session.sendKeys(friendField, ENTER_KEY);
+    await session.withElement(friendFieldCss, (field) => session.sendKeys(field, ENTER_KEY));
     const delivered = await waitFor(
       "the message delivered in the thread",
       () => session.execute(FRIENDS_PROBE),

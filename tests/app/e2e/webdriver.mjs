@@ -71,6 +71,21 @@ export class Session {
     return value[ELEMENT_KEY];
   }
 
+  /**
+   * Finds `css` and runs `action` on the element, finding it again when the page replaced it in
+   * between (a list that re-rendered after a refresh answers "stale element reference").
+   */
+  async withElement(css, action, attempts = 5) {
+    for (let attempt = 1; ; attempt += 1) {
+      const element = await this.findElement(css);
+      try {
+        return await action(element);
+      } catch (error) {
+        if (attempt >= attempts || !/stale element/i.test(String(error?.message))) throw error;
+      }
+    }
+  }
+
   click(element) {
     return this.#call("POST", `/element/${element}/click`, {});
   }
