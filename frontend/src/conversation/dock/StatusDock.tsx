@@ -12,6 +12,7 @@ import {
 } from "solid-js";
 import { agentApi } from "../../foundation/engine";
 import { translate } from "../../foundation/i18n";
+import { coalescedBeforePaint } from "../../foundation/ui";
 import { subagentPanelRequest } from "../composer/slash/runSlashAction";
 import type { SessionRuntimeStore } from "../session";
 import { SubagentCard } from "../subagents/SubagentCard";
@@ -187,8 +188,10 @@ export function StatusDock(props: { store: SessionRuntimeStore; width?: number }
     if (measure) observer.observe(measure);
     onCleanup(() => observer.disconnect());
   });
-  createEffect(on(chips, () => queueMicrotask(fit)));
-  createEffect(on(() => props.width, () => queueMicrotask(fit), { defer: true }));
+  // Measured before the next paint, once for every change until then.
+  const fitSoon = coalescedBeforePaint(fit);
+  createEffect(on(chips, fitSoon));
+  createEffect(on(() => props.width, fitSoon, { defer: true }));
 
   const toneClass = (chip: Chip) => (chip.tone === "success" ? "text-success" : chip.tone === "warning" ? "text-warning" : "text-muted");
   const chipFace = (chip: Chip, compact: boolean) => (

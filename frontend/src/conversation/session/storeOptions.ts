@@ -3,6 +3,7 @@
 import { agentApi } from "../../foundation/engine/agentApi";
 import { createClientRequestId } from "../../foundation/engine/ids";
 import { consumePrefetchedLastPage } from "../../foundation/engine/prefetch";
+import { inFrame } from "../../foundation/ui/beforePaint";
 import { showToast, type ToastLevel } from "../../foundation/ui/toast";
 
 type Call = (...args: unknown[]) => Promise<unknown>;
@@ -69,7 +70,7 @@ export function nextFrame(run: () => void): void {
     run();
   };
   const timer = setTimeout(once, FRAME_RACE_MS);
-  const frame = requestAnimationFrame(once);
+  const frame = inFrame(once);
 }
 
 export function resolveStoreOptions(options: SessionRuntimeStoreOptions): ResolvedStoreOptions {

@@ -1,5 +1,6 @@
 export { Button, buttonClass, type ButtonProps, type ButtonSize, type ButtonVariant } from "./Button";
 export { ConfirmDialog, type ConfirmDialogProps } from "./ConfirmDialog";
+export { beforePaint, coalescedBeforePaint, inFrame } from "./beforePaint";
 export { computePanelHeight, fitPanelHeight, PANEL_MAX_HEIGHT } from "./fitPanelHeight";
 export { ModalDialog, type ModalDialogProps } from "./ModalDialog";
 export { isPointInOverlay, overlayAreas, registerOverlayArea } from "./overlayAreas";

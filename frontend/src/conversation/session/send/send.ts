@@ -103,6 +103,13 @@ export function createSend(deps: SendDeps) {
     const clientRequestId = opts.clientRequestId ?? existing?.clientRequestId ?? options.clientRequestIdFn();
     state.sentClientRequestIds.add(clientRequestId);
     const requestKey = `request:${clientRequestId}`;
+    const body: Record<string, unknown> = { text, clientRequestId };
+    if (attachments.length > 0) body.attachments = attachments;
+    if (opts.queue) body.queue = opts.queue;
+    const generation = state.generation;
+    // The prompt leaves before its message is drawn: drawing lays the transcript out, which would
+    // hold the request back by as long. Nothing the engine answers is read before this turn ends.
+    const answering = deps.request("prompt", (signal) => options.promptFn(state.sessionId, body, signal));
     write(deps, (ctx) => {
       const now = options.now();
       if (existing) {
@@ -124,13 +131,9 @@ export function createSend(deps: SendDeps) {
         turn.firstSendAt ??= now;
       }
     });
-    const body: Record<string, unknown> = { text, clientRequestId };
-    if (attachments.length > 0) body.attachments = attachments;
-    if (opts.queue) body.queue = opts.queue;
-    const generation = state.generation;
     let answer: unknown;
     try {
-      answer = await deps.request("prompt", (signal) => options.promptFn(state.sessionId, body, signal));
+      answer = await answering;
     } catch (error) {
       if (state.disposed || state.generation !== generation) return null;
       return settleFailure(id, text, attachments, clientRequestId, opts, error);
