@@ -101,16 +101,6 @@ TEST_F(GtkHardening, ACrashReloadsOnceAndASecondWithinTheWindowShowsTheErrorPage
   EXPECT_FALSE(fs::exists(dir_.path() / "shell" / platform::gtk::RendererFallback::kMarkerName));
 }
 
-// What the renderer fallback said on standard error (the compositing choice's line aside).
-std::string fallback_lines(const std::string& said) {
-  std::string out;
-  std::istringstream lines(said);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("GL compositing") == std::string::npos) out += line + "\n";
-  }
-  return out;
-}
-
 TEST_F(GtkHardening, AFirstLoadCrashSwitchesTheDmabufRendererOffFromTheNextLaunchUnlessTheUserChose) {
   ::unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
   ::unsetenv("WEBKIT_DISABLE_COMPOSITING_MODE");
@@ -131,7 +121,7 @@ TEST_F(GtkHardening, AFirstLoadCrashSwitchesTheDmabufRendererOffFromTheNextLaunc
   // The next launch: one line says so, and the switch is set before WebKit starts.
   ::testing::internal::CaptureStderr();
   start(options_for(server));
-  const std::string said = fallback_lines(::testing::internal::GetCapturedStderr());
+  const std::string said = ::testing::internal::GetCapturedStderr();
   ASSERT_NE(::getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), nullptr);
   EXPECT_STREQ(::getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), "1");
   EXPECT_NE(said.find("WEBKIT_DISABLE_DMABUF_RENDERER=1"), std::string::npos) << said;
@@ -144,7 +134,7 @@ TEST_F(GtkHardening, AFirstLoadCrashSwitchesTheDmabufRendererOffFromTheNextLaunc
   ::setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "0", 1);
   ::testing::internal::CaptureStderr();
   start(options_for(server));
-  EXPECT_EQ(fallback_lines(::testing::internal::GetCapturedStderr()), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_STREQ(::getenv("WEBKIT_DISABLE_DMABUF_RENDERER"), "0");
   backend_.reset();
   ::unsetenv("WEBKIT_DISABLE_DMABUF_RENDERER");
