@@ -2,12 +2,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <map>
-#include <optional>
-#include <vector>
 
 #include "platform/gtk/browser_switches.h"
-#include "platform/gtk/compositing_choice.h"
 #include "platform/gtk/crash_recovery.h"
 #include "platform/gtk/download_names.h"
 #include "platform/gtk/storage_folder.h"
@@ -43,37 +39,6 @@ TEST(BrowserSwitches, TranslatesProxyAutoplayAndMediaSwitches) {
     const auto none = parse_browser_switches(text);
     EXPECT_FALSE(none.has_proxy) << text;
     EXPECT_TRUE(none.proxy.ignore_hosts.empty()) << text;
-  }
-}
-
-TEST(CompositingChoice, OnlySoftwareGlDrawsWithoutTheCompositorAndTheUsersSwitchWins) {
-  TempDir with_gpu;
-  std::ofstream(with_gpu.path() / "card0").put(0);
-  std::ofstream(with_gpu.path() / "renderD128").put(0);
-  TempDir display_only;
-  std::ofstream(display_only.path() / "card0").put(0);
-  struct Case {
-    const char* name;
-    std::filesystem::path nodes;
-    std::map<std::string, std::string> env;
-    bool without;
-  };
-  const std::vector<Case> cases = {
-      {"a GPU render node", with_gpu.path(), {}, false},
-      {"no /dev/dri at all", with_gpu.path() / "missing", {}, true},
-      {"a display card without a render node", display_only.path(), {}, true},
-      {"Mesa told to use software GL", with_gpu.path(), {{"LIBGL_ALWAYS_SOFTWARE", "1"}}, true},
-      {"Mesa's switch set to 0", with_gpu.path(), {{"LIBGL_ALWAYS_SOFTWARE", "0"}}, false},
-      {"the user's WebKit switch, even \"0\"", display_only.path(), {{"WEBKIT_DISABLE_COMPOSITING_MODE", "0"}}, false},
-  };
-  for (const auto& c : cases) {
-    const auto choice = zuvi::platform::gtk::choose_compositing(c.nodes, [&](const char* name) -> std::optional<std::string> {
-      const auto it = c.env.find(name);
-      if (it == c.env.end()) return std::nullopt;
-      return it->second;
-    });
-    EXPECT_EQ(choice.draw_without_compositing, c.without) << c.name;
-    EXPECT_EQ(choice.reason.empty(), !c.without) << c.name;
   }
 }
 

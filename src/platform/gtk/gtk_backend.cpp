@@ -10,7 +10,6 @@
 #include "framework/window_event_forwarding.h"
 #include "framework/xdg_dirs.h"
 #include "platform/gtk/automation.h"
-#include "platform/gtk/compositing_choice.h"
 #include "platform/gtk/dbus_notifier.h"
 #include "platform/gtk/gtk_clipboard.h"
 #include "platform/gtk/gtk_event_loop.h"
@@ -99,11 +98,6 @@ GtkBackend::GtkBackend(GtkBackendOptions options) : options_(std::move(options))
   registry_ = std::make_shared<GtkRegistry>();
   registry_->loop = loop_.get();
   registry_->web_context = web_context_.get();
-  if (const auto compositing = choose_compositing(); compositing.draw_without_compositing) {
-    registry_->draw_without_compositing = true;
-    std::fprintf(stderr, "[zuvi-desktop] %s: the app's pages are drawn without GL compositing\n",
-                 compositing.reason.c_str());
-  }
   registry_->app_origin = options_.dev_server_origin.value_or("zuvi-desktop://localhost");
   while (!registry_->app_origin.empty() && registry_->app_origin.back() == '/') registry_->app_origin.pop_back();
   registry_->invoke_key = options_.invoke_key;

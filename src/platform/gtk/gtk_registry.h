@@ -23,7 +23,6 @@ struct GtkRegistry {
   std::string app_origin;  // no trailing slash
   std::string invoke_key;
   bool automation = false;  // new web views are marked as driven by WebDriver
-  bool draw_without_compositing = false;  // the app's pages skip WebKit's GL compositor (software GL)
   std::map<std::string, std::shared_ptr<GtkWindowImpl>, std::less<>> windows;
 
   framework::WindowEventHandler on_window_event;

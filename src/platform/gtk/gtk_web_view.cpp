@@ -32,9 +32,6 @@ GtkWebViewImpl::GtkWebViewImpl(std::string label, std::weak_ptr<GtkRegistry> reg
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
   webkit_settings_set_media_playback_requires_user_gesture(settings, !switches.autoplay_without_gesture);
-  if (shared->draw_without_compositing) {
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  }
 #ifndef NDEBUG
   webkit_settings_set_enable_developer_extras(settings, TRUE);
 #endif
