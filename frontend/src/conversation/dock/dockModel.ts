@@ -58,14 +58,22 @@ export function changesByTurn(
 ): TurnChanges[] {
   const turns: TurnChanges[] = [];
   let current: TurnChanges = { key: "pre", preview: "", files: [], additions: 0, deletions: 0 };
-  const close = () => current.files.length > 0 && turns.push(current);
+  // The preview is taken only for a turn that changed files: this runs over the whole transcript
+  // on every change, and most turns change none.
+  let prompt: SessionMessage | null = null;
+  const close = () => {
+    if (current.files.length === 0) return;
+    if (prompt) current.preview = firstLine(prompt);
+    turns.push(current);
+  };
   for (const entry of timeline) {
     if (entry.type !== "message") continue;
     const message = getMessage(entry.id);
     if (!message) continue;
     if (message.role === "user") {
       close();
-      current = { key: message.id, preview: firstLine(message), files: [], additions: 0, deletions: 0 };
+      prompt = message;
+      current = { key: message.id, preview: "", files: [], additions: 0, deletions: 0 };
       continue;
     }
     if (message.role !== "assistant") continue;

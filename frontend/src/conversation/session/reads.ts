@@ -19,19 +19,19 @@ export interface OutputSpeed {
   withSubagents: boolean;
 }
 
-function timelineMessages(state: SessionState): SessionMessage[] {
-  const messages: SessionMessage[] = [];
-  for (const entry of state.timeline) {
+/** The timeline's messages, newest first, without copying the timeline: these reads run on every
+ * change of a transcript that may hold thousands of messages. */
+function* messagesNewestFirst(state: SessionState): Generator<SessionMessage> {
+  for (let i = state.timeline.length - 1; i >= 0; i -= 1) {
+    const entry = state.timeline[i]!;
     if (entry.type !== "message") continue;
     const message = state.messages.get(entry.id);
-    if (message) messages.push(message);
+    if (message) yield message;
   }
-  return messages;
 }
 
 export function lastAssistant(state: SessionState): SessionMessage | undefined {
-  const messages = timelineMessages(state);
-  for (let i = messages.length - 1; i >= 0; i -= 1) if (messages[i]!.role === "assistant") return messages[i];
+  for (const message of messagesNewestFirst(state)) if (message.role === "assistant") return message;
   return undefined;
 }
 
@@ -65,9 +65,7 @@ export function currentTurnUsage(state: SessionState): TokenUsage | null {
   if (!state.busy) return null;
   const turnStart = state.turnStartedAt;
   if (turnStart === null) return state.turnUsage;
-  const messages = timelineMessages(state);
-  for (let i = messages.length - 1; i >= 0; i -= 1) {
-    const message = messages[i]!;
+  for (const message of messagesNewestFirst(state)) {
     if (message.role === "assistant" && message.createdAt >= turnStart && !message.streaming && message.usage) return message.usage;
   }
   return null;
@@ -97,7 +95,9 @@ export function outputSpeed(state: SessionState, now: number): OutputSpeed | nul
 }
 
 function pendingUsers(state: SessionState): SessionMessage[] {
-  return timelineMessages(state).filter((m) => m.role === "user" && m.pending);
+  const pending: SessionMessage[] = [];
+  for (const message of messagesNewestFirst(state)) if (message.role === "user" && message.pending) pending.push(message);
+  return pending.reverse();
 }
 
 function inEngineQueue(state: SessionState, id: string): boolean {
