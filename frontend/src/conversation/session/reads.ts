@@ -19,20 +19,20 @@ export interface OutputSpeed {
   withSubagents: boolean;
 }
 
-/** The timeline's messages, newest first, without copying the timeline: these reads run on every
- * change of a transcript that may hold thousands of messages. */
-function* messagesNewestFirst(state: SessionState): Generator<SessionMessage> {
+/** The newest timeline message that `test` accepts, found without copying the timeline: these
+ * reads run on every change of a transcript that may hold thousands of messages. */
+function newestMessage(state: SessionState, test: (message: SessionMessage) => boolean): SessionMessage | undefined {
   for (let i = state.timeline.length - 1; i >= 0; i -= 1) {
     const entry = state.timeline[i]!;
     if (entry.type !== "message") continue;
     const message = state.messages.get(entry.id);
-    if (message) yield message;
+    if (message && test(message)) return message;
   }
+  return undefined;
 }
 
 export function lastAssistant(state: SessionState): SessionMessage | undefined {
-  for (const message of messagesNewestFirst(state)) if (message.role === "assistant") return message;
-  return undefined;
+  return newestMessage(state, (message) => message.role === "assistant");
 }
 
 export function currentActivity(state: SessionState): CurrentActivity {
@@ -65,10 +65,8 @@ export function currentTurnUsage(state: SessionState): TokenUsage | null {
   if (!state.busy) return null;
   const turnStart = state.turnStartedAt;
   if (turnStart === null) return state.turnUsage;
-  for (const message of messagesNewestFirst(state)) {
-    if (message.role === "assistant" && message.createdAt >= turnStart && !message.streaming && message.usage) return message.usage;
-  }
-  return null;
+  const message = newestMessage(state, (m) => m.role === "assistant" && m.createdAt >= turnStart && !m.streaming && Boolean(m.usage));
+  return message?.usage ?? null;
 }
 
 export function outputSpeed(state: SessionState, now: number): OutputSpeed | null {
@@ -96,8 +94,11 @@ export function outputSpeed(state: SessionState, now: number): OutputSpeed | nul
 
 function pendingUsers(state: SessionState): SessionMessage[] {
   const pending: SessionMessage[] = [];
-  for (const message of messagesNewestFirst(state)) if (message.role === "user" && message.pending) pending.push(message);
-  return pending.reverse();
+  for (const entry of state.timeline) {
+    const message = entry.type === "message" ? state.messages.get(entry.id) : undefined;
+    if (message?.role === "user" && message.pending) pending.push(message);
+  }
+  return pending;
 }
 
 function inEngineQueue(state: SessionState, id: string): boolean {
