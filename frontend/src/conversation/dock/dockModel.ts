@@ -57,28 +57,33 @@ export function changesByTurn(
   getTool: (id: string) => ToolRecord | undefined,
 ): TurnChanges[] {
   const turns: TurnChanges[] = [];
-  let current: TurnChanges = { key: "pre", preview: "", files: [], additions: 0, deletions: 0 };
-  const close = () => current.files.length > 0 && turns.push(current);
+  // A turn's entry (and its preview) is made at its first file change: this runs over the whole
+  // transcript on every change, and most turns change no file.
+  let prompt: SessionMessage | null = null;
+  let current: TurnChanges | null = null;
   for (const entry of timeline) {
     if (entry.type !== "message") continue;
     const message = getMessage(entry.id);
     if (!message) continue;
     if (message.role === "user") {
-      close();
-      current = { key: message.id, preview: firstLine(message), files: [], additions: 0, deletions: 0 };
+      prompt = message;
+      current = null;
       continue;
     }
     if (message.role !== "assistant") continue;
     for (const part of message.parts) {
       if (part.kind !== "tool") continue;
       for (const change of toolChanges(getTool((part as { toolCallId: string }).toolCallId))) {
+        if (!current) {
+          current = { key: prompt?.id ?? "pre", preview: prompt ? firstLine(prompt) : "", files: [], additions: 0, deletions: 0 };
+          turns.push(current);
+        }
         current.files.push(change);
         current.additions += change.additions;
         current.deletions += change.deletions;
       }
     }
   }
-  close();
   return turns;
 }
 

@@ -130,10 +130,39 @@ function strictPurifier(): DOMPurify {
   return strict;
 }
 
+/** Recently sanitised blocks, newest last. Sanitising parses the block into a document of its own:
+ * a long transcript read back mounts the same rows' blocks again and again (scrolling past, an
+ * older page landing above), and in WebKit those documents are memory the page does not get back
+ * soon. Bounded in entries and in the size of a block kept. */
+const sanitized = new Map<string, string>();
+const SANITIZED_ENTRIES = 400;
+const SANITIZED_BLOCK_CHARS = 8_000;
+/** The app-link reader the cached blocks were checked with: a different one invalidates them. */
+let sanitizedWith: unknown = null;
+
 /** Sanitises one rendered Markdown block. */
 export function sanitizeMarkdownHtml(html: string): string {
-  return strictPurifier().sanitize(html) as unknown as string;
+  const reader = appLinksSeam.get();
+  if (reader !== sanitizedWith) {
+    sanitized.clear();
+    sanitizedWith = reader;
+  }
+  const held = sanitized.get(html);
+  if (held !== undefined) {
+    sanitized.delete(html);
+    sanitized.set(html, held);
+    return held;
+  }
+  const clean = strictPurifier().sanitize(html) as unknown as string;
+  if (html.length <= SANITIZED_BLOCK_CHARS) {
+    sanitized.set(html, clean);
+    if (sanitized.size > SANITIZED_ENTRIES) sanitized.delete(sanitized.keys().next().value!);
+  }
+  return clean;
 }
+
+/** How many sanitised blocks are kept for reuse (for tests of the bound). */
+export const sanitizedBlocksHeld = (): number => sanitized.size;
 
 /** Sanitises output of the program's own renderers: HTML and SVG with their styling, plus
  * `foreignObject` (diagram labels), still without scripts or event handlers. */

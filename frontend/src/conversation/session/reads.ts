@@ -19,20 +19,20 @@ export interface OutputSpeed {
   withSubagents: boolean;
 }
 
-function timelineMessages(state: SessionState): SessionMessage[] {
-  const messages: SessionMessage[] = [];
-  for (const entry of state.timeline) {
+/** The newest timeline message that `test` accepts, found without copying the timeline: these
+ * reads run on every change of a transcript that may hold thousands of messages. */
+function newestMessage(state: SessionState, test: (message: SessionMessage) => boolean): SessionMessage | undefined {
+  for (let i = state.timeline.length - 1; i >= 0; i -= 1) {
+    const entry = state.timeline[i]!;
     if (entry.type !== "message") continue;
     const message = state.messages.get(entry.id);
-    if (message) messages.push(message);
+    if (message && test(message)) return message;
   }
-  return messages;
+  return undefined;
 }
 
 export function lastAssistant(state: SessionState): SessionMessage | undefined {
-  const messages = timelineMessages(state);
-  for (let i = messages.length - 1; i >= 0; i -= 1) if (messages[i]!.role === "assistant") return messages[i];
-  return undefined;
+  return newestMessage(state, (message) => message.role === "assistant");
 }
 
 export function currentActivity(state: SessionState): CurrentActivity {
@@ -65,12 +65,8 @@ export function currentTurnUsage(state: SessionState): TokenUsage | null {
   if (!state.busy) return null;
   const turnStart = state.turnStartedAt;
   if (turnStart === null) return state.turnUsage;
-  const messages = timelineMessages(state);
-  for (let i = messages.length - 1; i >= 0; i -= 1) {
-    const message = messages[i]!;
-    if (message.role === "assistant" && message.createdAt >= turnStart && !message.streaming && message.usage) return message.usage;
-  }
-  return null;
+  const message = newestMessage(state, (m) => m.role === "assistant" && m.createdAt >= turnStart && !m.streaming && Boolean(m.usage));
+  return message?.usage ?? null;
 }
 
 export function outputSpeed(state: SessionState, now: number): OutputSpeed | null {
@@ -97,7 +93,12 @@ export function outputSpeed(state: SessionState, now: number): OutputSpeed | nul
 }
 
 function pendingUsers(state: SessionState): SessionMessage[] {
-  return timelineMessages(state).filter((m) => m.role === "user" && m.pending);
+  const pending: SessionMessage[] = [];
+  for (const entry of state.timeline) {
+    const message = entry.type === "message" ? state.messages.get(entry.id) : undefined;
+    if (message?.role === "user" && message.pending) pending.push(message);
+  }
+  return pending;
 }
 
 function inEngineQueue(state: SessionState, id: string): boolean {

@@ -65,7 +65,7 @@ export function MessageList(props: MessageListProps): JSX.Element {
     return { rows, shift };
   }, undefined, { equals: (a, b) => a.rows === b.rows && a.shift === b.shift });
   const rows = () => computed().rows;
-  const contentRows = () => rows().filter((row) => row.type !== "tail-spacer").length;
+  const hasContentRows = () => rows().some((row) => row.type !== "tail-spacer");
 
   // ---- follow mode, cushion and reading position ----
   const [following, setFollowing] = createSignal(store.scrollTop <= 0);
@@ -349,7 +349,7 @@ export function MessageList(props: MessageListProps): JSX.Element {
             </Show>
           </div>
         </Show>
-        <Show when={contentRows() === 0}>
+        <Show when={!hasContentRows()}>
           <div class="absolute inset-0 flex items-center justify-center text-sm text-muted" data-list-state>
             <Show when={store.loadingInitial()} fallback={translate("session.empty")}>
               <span class="flex items-center gap-2"><LoaderCircle class="h-4 w-4 animate-spin" aria-hidden="true" />{translate("session.loadingMessages")}</span>
@@ -371,7 +371,7 @@ export function MessageList(props: MessageListProps): JSX.Element {
                 : <RowView row={row} />}
           </Virtualizer>
         </div>
-        <Show when={!following() && contentRows() > 0}>
+        <Show when={!following() && hasContentRows()}>
           <button
             type="button"
             class="absolute bottom-4 left-1/2 z-10 flex -translate-x-1/2 items-center gap-1 rounded-full bg-elevated px-3 py-1.5 text-xs text-fg shadow-lg ring-1 ring-white/10 hover:bg-panel-3"

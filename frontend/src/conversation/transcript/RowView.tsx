@@ -1,6 +1,6 @@
 // One transcript row, drawn by the view of its kind. Question and permission markers are the
 // interaction cards; the other markers and fallbacks go to the marker cards.
-import { For, Match, Switch, type JSX } from "solid-js";
+import { For, type JSX } from "solid-js";
 import { PermissionCard } from "../ask/PermissionCard";
 import { QuestionCard } from "../ask/QuestionCard";
 import { AssistantTextRowView } from "./AssistantTextRowView";
@@ -16,8 +16,6 @@ import { ThinkingRowView } from "./ThinkingRowView";
 import { ToolRowView } from "./ToolRowView";
 import { UserRowView } from "./UserRowView";
 
-type Of<T extends TranscriptRow["type"]> = T extends `marker-${string}` ? (T extends "marker-question-group" ? QuestionGroupRow : MarkerRow) : Extract<TranscriptRow, { type: T }>;
-
 function requestIdOf(store: ReturnType<typeof useTranscriptList>["store"], markerId: string): string {
   const requestId = store.getMarker(markerId)?.requestId;
   return typeof requestId === "string" ? requestId : "";
@@ -28,33 +26,42 @@ function isMarkerCard(row: TranscriptRow): row is MarkerCardRow {
     (row.type.startsWith("marker-") && row.type !== "marker-question" && row.type !== "marker-permission" && row.type !== "marker-question-group");
 }
 
+/** The view of a row's kind. A mounted row keeps its row object (the list maps rows by identity and
+ * a changed row is a new object), so the view is chosen once, without the reactive matching a
+ * switch would set up for each of the many rows a long transcript mounts while it is read. */
+function rowBody(row: TranscriptRow, store: ReturnType<typeof useTranscriptList>["store"]): JSX.Element {
+  switch (row.type) {
+    case "user": return <UserRowView row={row} />;
+    case "assistant-text": return <AssistantTextRowView row={row} />;
+    case "thinking": return <ThinkingRowView row={row} />;
+    case "tool": return <ToolRowView row={row} />;
+    case "group": return <GroupRowView row={row} />;
+    case "image": return <ImageRowView row={row} />;
+    case "image-group": return <ImageGroupRowView row={row} />;
+    case "redacted": return <RedactedRowView row={row} />;
+    case "system": return <SystemRowView row={row} />;
+    case "marker-question": return <QuestionCard store={store} requestId={requestIdOf(store, (row as MarkerRow).markerId)} />;
+    case "marker-permission": return <PermissionCard store={store} requestId={requestIdOf(store, (row as MarkerRow).markerId)} />;
+    case "marker-question-group":
+      return (
+        <div class="tovu-question-group flex flex-col gap-2 rounded-lg border border-panel-3 p-3" data-question-group>
+          <For each={(row as QuestionGroupRow).markerIds}>{(id) => <QuestionCard store={store} requestId={requestIdOf(store, id)} grouped />}</For>
+        </div>
+      );
+    case "pending-zone": return <PendingZoneView />;
+    case "busy": return <BusyRowView />;
+    default: return isMarkerCard(row) ? <MarkerCardView row={row} /> : null;
+  }
+}
+
 export function RowView(props: { row: TranscriptRow }): JSX.Element {
   const { store } = useTranscriptList();
-  const as = <T extends TranscriptRow["type"]>(type: T): Of<T> | null => (props.row.type === type ? (props.row as Of<T>) : null);
+  const row = props.row;
+  const body = rowBody(row, store);
+  const [id, type, messageId] = [row.id, row.type, rowMessageId(row)];
   return (
-    <div class="tovu-row px-4 py-1.5" data-row-id={props.row.id} data-row-type={props.row.type} data-message-id={rowMessageId(props.row)}>
-      <Switch fallback={isMarkerCard(props.row) ? <MarkerCardView row={props.row} /> : null}>
-        <Match when={as("user")}>{(row) => <UserRowView row={row()} />}</Match>
-        <Match when={as("assistant-text")}>{(row) => <AssistantTextRowView row={row()} />}</Match>
-        <Match when={as("thinking")}>{(row) => <ThinkingRowView row={row()} />}</Match>
-        <Match when={as("tool")}>{(row) => <ToolRowView row={row()} />}</Match>
-        <Match when={as("group")}>{(row) => <GroupRowView row={row()} />}</Match>
-        <Match when={as("image")}>{(row) => <ImageRowView row={row()} />}</Match>
-        <Match when={as("image-group")}>{(row) => <ImageGroupRowView row={row()} />}</Match>
-        <Match when={as("redacted")}>{(row) => <RedactedRowView row={row()} />}</Match>
-        <Match when={as("system")}>{(row) => <SystemRowView row={row()} />}</Match>
-        <Match when={as("marker-question")}>{(row) => <QuestionCard store={store} requestId={requestIdOf(store, row().markerId)} />}</Match>
-        <Match when={as("marker-permission")}>{(row) => <PermissionCard store={store} requestId={requestIdOf(store, row().markerId)} />}</Match>
-        <Match when={as("marker-question-group")}>
-          {(row) => (
-            <div class="tovu-question-group flex flex-col gap-2 rounded-lg border border-panel-3 p-3" data-question-group>
-              <For each={row().markerIds}>{(id) => <QuestionCard store={store} requestId={requestIdOf(store, id)} grouped />}</For>
-            </div>
-          )}
-        </Match>
-        <Match when={as("pending-zone")}><PendingZoneView /></Match>
-        <Match when={as("busy")}><BusyRowView /></Match>
-      </Switch>
+    <div class="tovu-row px-4 py-1.5" data-row-id={id} data-row-type={type} data-message-id={messageId}>
+      {body}
     </div>
   );
 }

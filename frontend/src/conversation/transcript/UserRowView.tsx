@@ -71,7 +71,12 @@ function CommandCard(props: { message: SessionMessage }): JSX.Element {
   );
 }
 
-function HoverActions(props: { message: SessionMessage }): JSX.Element {
+const ICON_SLOT = "block h-3.5 w-3.5";
+
+/** The copy, branch and roll back buttons, shown while the row is hovered or holds the focus. Their
+ * icons are drawn only once the row was first hovered or focused (`shown`): until then nothing of
+ * them is seen, and a long transcript mounts thousands of user rows while it is read back. */
+function HoverActions(props: { message: SessionMessage; shown: () => boolean }): JSX.Element {
   const { store } = useTranscriptList();
   const { copied, copy } = useCopyFeedback();
   const [running, setRunning] = createSignal(false);
@@ -90,13 +95,15 @@ function HoverActions(props: { message: SessionMessage }): JSX.Element {
   return (
     <div class="tovu-user-actions flex justify-end gap-0.5 opacity-0 transition-opacity group-hover:opacity-100 focus-within:opacity-100">
       <button type="button" class={button} title={translate(copied() ? "session.copied" : "session.copy")} aria-label={translate("session.copy")} onClick={() => void copy(firstTextOf(props.message))}>
-        <Show when={copied()} fallback={<Copy class="h-3.5 w-3.5" aria-hidden="true" />}><Check class="h-3.5 w-3.5" aria-hidden="true" /></Show>
+        <Show when={props.shown()} fallback={<span class={ICON_SLOT} />}>
+          <Show when={copied()} fallback={<Copy class={ICON_SLOT} aria-hidden="true" />}><Check class={ICON_SLOT} aria-hidden="true" /></Show>
+        </Show>
       </button>
       <button type="button" class={button} title={tip("session.branchTip")} aria-label={translate("session.branch")} disabled={blocked()} onClick={() => void run(() => branchSession(store, props.message.id))}>
-        <GitBranch class="h-3.5 w-3.5" aria-hidden="true" />
+        <Show when={props.shown()} fallback={<span class={ICON_SLOT} />}><GitBranch class={ICON_SLOT} aria-hidden="true" /></Show>
       </button>
       <button type="button" class={button} title={tip("session.rollbackTip")} aria-label={translate("session.rollback")} disabled={blocked()} onClick={() => void run(() => rollbackSession(store, props.message.id))}>
-        <Undo2 class="h-3.5 w-3.5" aria-hidden="true" />
+        <Show when={props.shown()} fallback={<span class={ICON_SLOT} />}><Undo2 class={ICON_SLOT} aria-hidden="true" /></Show>
       </button>
     </div>
   );
@@ -134,15 +141,17 @@ export function UserBubble(props: { message: SessionMessage; children?: JSX.Elem
 export function UserRowView(props: { row: UserRow }): JSX.Element {
   const { store } = useTranscriptList();
   const message = createMemo(() => store.useMessage(props.row.messageId), undefined, { equals: false });
+  const [actionsShown, setActionsShown] = createSignal(false);
+  const showActions = () => setActionsShown(true);
   return (
     <Show when={message()}>
       {(current) => (
-        <div class="tovu-user-row group flex flex-col gap-1" data-user-row={props.row.messageId}>
+        <div class="tovu-user-row group flex flex-col gap-1" data-user-row={props.row.messageId} onPointerEnter={showActions} onFocusIn={showActions}>
           <Show when={current().displaySource === "command" && current().displayText} fallback={<UserBubble message={current()} />}>
             <CommandCard message={current()} />
           </Show>
           <LabelChips targetId={props.row.messageId} class="justify-end" />
-          <Show when={current().failed} fallback={<Show when={!current().pending}><HoverActions message={current()} /></Show>}>
+          <Show when={current().failed} fallback={<Show when={!current().pending}><HoverActions message={current()} shown={actionsShown} /></Show>}>
             <div class="flex items-center justify-end gap-2 text-xs text-danger" data-send-failed>
               <span>{translate("session.sendFailed")}</span>
               <Show when={current().failReason}><span class="text-muted">{current().failReason}</span></Show>

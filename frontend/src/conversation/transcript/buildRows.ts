@@ -47,6 +47,10 @@ function hiddenDot(message: SessionMessage, text: string): boolean {
   return Boolean(message.streaming) || message.finishReason === "toolUse" || message.parts.some((p) => p.kind === "tool");
 }
 
+function shownText(message: SessionMessage, part: SessionMessage["parts"][number]): boolean {
+  return part.kind === "text" && nonBlank(part.text) && !hiddenDot(message, part.text);
+}
+
 interface Context {
   state: SessionState;
   tool(id: string): ToolRecord | undefined;
@@ -66,15 +70,25 @@ function messageRows(ctx: Context, message: SessionMessage, out: TranscriptRow[]
     }
     return void out.push({ id: `s_${m}`, type: "system", messageId: m });
   }
-  const textParts = message.parts.filter((p) => p.kind === "text" && nonBlank(p.text) && !hiddenDot(message, p.text));
-  for (const part of message.parts) {
+  // The first and last shown text parts, found without a list of them: this runs for every
+  // message of the transcript whenever its rows are rebuilt.
+  const parts = message.parts;
+  let firstText = -1;
+  let lastText = -1;
+  for (let index = 0; index < parts.length; index++) {
+    if (!shownText(message, parts[index]!)) continue;
+    if (firstText < 0) firstText = index;
+    lastText = index;
+  }
+  for (let index = 0; index < parts.length; index++) {
+    const part = parts[index]!;
     const p = part.id;
     switch (part.kind) {
       case "text":
-        if (!textParts.includes(part)) break;
+        if (!shownText(message, part)) break;
         out.push({
           id: `t_${m}_${p}`, type: "assistant-text", messageId: m, partId: p,
-          firstText: textParts[0] === part, lastText: textParts[textParts.length - 1] === part, lastReply: ctx.lastAssistantId === m,
+          firstText: index === firstText, lastText: index === lastText, lastReply: ctx.lastAssistantId === m,
         });
         break;
       case "thinking":

@@ -7,6 +7,7 @@ import { renderMarkdown } from "../../../../src/conversation/markdown/renderer";
 import { appLinksSeam } from "../../../../src/conversation/seams/appSeams";
 import { renderMath } from "../../../../src/conversation/markdown/math";
 import { detectPathAt, findPathStart } from "../../../../src/conversation/markdown/paths";
+import { sanitizeMarkdownHtml, sanitizedBlocksHeld } from "../../../../src/conversation/markdown/sanitize";
 
 function dom(markdown: string): HTMLElement {
   const host = document.createElement("div");
@@ -154,6 +155,26 @@ describe("app mentions", () => {
         "zuvi-app-mention", "#zuvi-app-ledger", "ledger", "zuvi-app://ledger/new", false,
       ]);
       expect([forged!.className, forged!.hasAttribute("data-zuvi-link")]).toEqual(["", false]);
+    } finally {
+      restore();
+    }
+  });
+});
+
+describe("sanitised blocks kept for reuse", () => {
+  it("stay bounded, come back clean, and are checked again once the app-link reader changes", () => {
+    for (let n = 0; n < 1_000; n += 1) sanitizeMarkdownHtml(`<p>第 ${n} 条回答</p>`);
+    expect(sanitizedBlocksHeld()).toBeLessThanOrEqual(400);
+    const hostile = '<p><img src="x" onerror="alert(1)"><a href="javascript:alert(1)">x</a></p>';
+    const first = sanitizeMarkdownHtml(hostile);
+    expect(sanitizeMarkdownHtml(hostile)).toBe(first);
+    expect(first).not.toMatch(/onerror|javascript:/);
+
+    const mention = '<a href="#zuvi-app-ledger" class="zuvi-app-mention" data-zuvi-app="ledger" data-zuvi-link="zuvi-app://ledger">记账</a>';
+    expect(sanitizeMarkdownHtml(mention)).not.toContain("data-zuvi-link");
+    const restore = appLinksSeam.fill({ parseAppLink: (text) => (text === "zuvi-app://ledger" ? { appId: "ledger", action: null, params: {}, href: text } : null) });
+    try {
+      expect(sanitizeMarkdownHtml(mention)).toContain('data-zuvi-link="zuvi-app://ledger"');
     } finally {
       restore();
     }
