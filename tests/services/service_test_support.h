@@ -16,7 +16,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "framework/process/proc_snapshot.h"
 #include "framework/task_runtime.h"
+#include "services/process_tree.h"
 #include "services/service_host.h"
 #include "state/runtime_state.h"
 #include "tests/support/test_files.h"
@@ -147,8 +149,20 @@ struct TestHost {
 
   ~TestHost() {
     state.quitting = true;
+    // A service still running reports its end through a channel read on `tasks`: end every one
+    // this test started and let their watchers report before the runtime goes away.
+    stop_local_services(*host);
+    wait_until([&] { return !runs_from(root.path()); }, 3000ms);
+    std::this_thread::sleep_for(100ms);
     host->stop_waits();
     tasks->shutdown();
+  }
+
+  static bool runs_from(const fs::path& folder) {
+    for (const auto& entry : framework::list_processes()) {
+      if (entry.exe_path.starts_with(folder.string())) return true;
+    }
+    return false;
   }
 
   std::optional<std::string> lookup(const char* name) const {
