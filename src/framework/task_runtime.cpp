@@ -2,6 +2,7 @@
 
 #include <asio/this_coro.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -39,8 +40,9 @@ TaskRuntime::TaskRuntime(unsigned workers, unsigned blocking_threads)
 
 TaskRuntime::~TaskRuntime() { shutdown(); }
 
-void TaskRuntime::shutdown() {
+void TaskRuntime::shutdown(std::chrono::milliseconds grace) {
   if (stopped_.exchange(true)) return;
+  abort_running_tasks(grace);
   work_.reset();
   io_.stop();
   for (auto& worker : workers_) {
@@ -50,13 +52,40 @@ void TaskRuntime::shutdown() {
   blocking_.join();
 }
 
+void TaskRuntime::abort_running_tasks(std::chrono::milliseconds grace) {
+  std::vector<std::shared_ptr<AbortHandle::State>> running;
+  {
+    std::lock_guard lock(running_mutex_);
+    for (const auto& [id, weak] : running_) {
+      if (auto state = weak.lock()) running.push_back(std::move(state));
+    }
+  }
+  for (auto& state : running) AbortHandle(state).abort();
+  running.clear();
+  std::unique_lock lock(running_mutex_);
+  running_changed_.wait_for(lock, grace, [&] {
+    return std::all_of(running_.begin(), running_.end(), [](const auto& entry) { return entry.second.expired(); });
+  });
+}
+
 AbortHandle TaskRuntime::spawn(Task<void> task, std::function<void(const std::string&)> on_error) {
   auto state = std::make_shared<AbortHandle::State>(asio::make_strand(io_));
+  std::uint64_t id;
+  {
+    std::lock_guard lock(running_mutex_);
+    id = next_task_++;
+    running_.emplace(id, state);
+  }
   asio::co_spawn(state->strand, std::move(task),
                  asio::bind_cancellation_slot(
                      state->signal.slot(),
-                     [state, on_error = std::move(on_error)](std::exception_ptr error) {
+                     [this, id, state, on_error = std::move(on_error)](std::exception_ptr error) {
                        state->finished = true;
+                       {
+                         std::lock_guard lock(running_mutex_);
+                         running_.erase(id);
+                       }
+                       running_changed_.notify_all();
                        if (!error) return;
                        const std::string text = describe_exception(error);
                        // An abort that surfaces as operation_aborted is the expected way to end.

@@ -15,13 +15,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <exception>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 namespace zuvi::framework {
@@ -94,8 +98,10 @@ public:
   // Sleeps inside a task; throws `asio::system_error` (operation_aborted) when the task is aborted.
   static Task<void> sleep(std::chrono::steady_clock::duration duration);
 
-  // Stops both pools and joins their threads; pending tasks are destroyed unrun. Idempotent.
-  void shutdown();
+  // Aborts every running task and gives them `grace` to end (so none stays suspended on a
+  // channel or stream that outlives the runtime), then stops both pools and joins their
+  // threads; what is still pending is destroyed unrun. Idempotent.
+  void shutdown(std::chrono::milliseconds grace = std::chrono::milliseconds(1000));
 
 private:
   template <typename Fn, typename R = std::invoke_result_t<Fn>>
@@ -111,6 +117,15 @@ private:
       return std::unexpected(describe_exception(std::current_exception()));
     }
   }
+
+  void abort_running_tasks(std::chrono::milliseconds grace);
+
+  // Tasks started and not yet ended, by start number; an expired entry is a task whose frame
+  // was destroyed without ending (it counts as ended).
+  std::mutex running_mutex_;
+  std::condition_variable running_changed_;
+  std::unordered_map<std::uint64_t, std::weak_ptr<AbortHandle::State>> running_;
+  std::uint64_t next_task_ = 0;
 
   asio::io_context io_;
   asio::executor_work_guard<asio::io_context::executor_type> work_;

@@ -179,12 +179,18 @@ void bootstrap_local_services(ServiceHost& host, const ServiceProfile& profile) 
 }
 
 void start_runtime_startup_thread(ServiceHost& host, ServiceProfile profile) {
+  host.startup_began();
   try {
     std::thread([keep = host.shared_from_this(), profile = std::move(profile)] {
       ::pthread_setname_np(::pthread_self(), "zuvi-runtime-st");  // names are limited to 15 bytes
+      struct Ended {
+        ServiceHost& host;
+        ~Ended() { host.startup_ended(); }
+      } ended{*keep};
       bootstrap_local_services(*keep, profile);
     }).detach();
   } catch (const std::system_error& error) {
+    host.startup_ended();
     record_service_step_failure(host, "zuvi-engine", "start runtime thread", error.what());
   }
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <deque>
 #include <map>
 #include <set>
@@ -20,6 +21,10 @@
 
 namespace zuvi::services {
 namespace {
+
+// Longest a stop waits for the start-up thread: its sleeps end at once on `quitting`, only a
+// health probe in flight (bounded by its own time-out) can hold it.
+constexpr std::chrono::milliseconds kStartupEndWait{5000};
 
 // Processes that must never be signalled whatever a snapshot says: init, the shell itself and
 // the chain of processes that started it.
@@ -201,6 +206,10 @@ void stop_local_services(ServiceHost& host) {
   kill_engine_by_pid(host);
   stop_child_slot(host, state::kServerService, host.state->server_child);
   stop_child_slot(host, state::kAccountService, host.state->account_child);
+  // A start-up still under way sees `quitting` at its next step and stops what it started; the
+  // shell's state must outlive that step. Its waits wake on `quitting`, so this is short.
+  if (!host.wait_for_startup(kStartupEndWait))
+    host.err("[zuvi-desktop] the service start-up thread is still running after the stop\n");
 }
 
 void kill_stale_service_processes(ServiceHost& host) {

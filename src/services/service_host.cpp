@@ -62,6 +62,24 @@ void ServiceHost::notify_quitting() {
   wait_changed_.notify_all();
 }
 
+void ServiceHost::startup_began() {
+  std::lock_guard lock(wait_mutex_);
+  ++startups_running_;
+}
+
+void ServiceHost::startup_ended() {
+  {
+    std::lock_guard lock(wait_mutex_);
+    --startups_running_;
+  }
+  wait_changed_.notify_all();
+}
+
+bool ServiceHost::wait_for_startup(milliseconds limit) {
+  std::unique_lock lock(wait_mutex_);
+  return wait_changed_.wait_for(lock, limit, [&] { return startups_running_ == 0; });
+}
+
 ServiceProfile service_profile_of(const state::EnvProfile& profile) {
   ServiceProfile out;
   out.name = std::string(profile.name);

@@ -112,6 +112,13 @@ public:
   // Wakes sleepers after `quitting` was set.
   void notify_quitting();
 
+  // The start-up thread runs detached but uses `state`, which the shell destroys once it has
+  // stopped the services: it is counted here so that the stop can wait for it to end.
+  void startup_began();
+  void startup_ended();
+  // Waits at most `limit` for every start-up thread to end; false when one still runs.
+  bool wait_for_startup(milliseconds limit);
+
   // Every process the supervision has sent SIGKILL, until someone waits for them to be gone.
   framework::EndingProcesses ending;
 
@@ -119,6 +126,7 @@ private:
   std::mutex wait_mutex_;
   std::condition_variable wait_changed_;
   bool stopped_ = false;
+  unsigned startups_running_ = 0;
 };
 
 // A host for the running shell: the process environment and its profile, the home folder, the

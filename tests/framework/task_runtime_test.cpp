@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "framework/one_shot.h"
+#include "framework/process/process_events.h"
 #include "framework/task_runtime.h"
 
 using namespace std::chrono_literals;
@@ -132,4 +133,34 @@ TEST(TaskRuntime, BlockingJobsKeepTheirCapturedStrings) {
   };
   runtime.spawn(body());
   EXPECT_EQ(seen.get_future().get(), "short/also short");
+}
+
+// A child's event stream lives on its watcher thread until the child ends, which may be after
+// the shell's task runtime has gone. Shutting the runtime down ends the task waiting on the
+// stream, and later events then reach nothing of the runtime (under the sanitizers a late
+// event used to wake a waiter on a freed runtime).
+TEST(TaskRuntime, ShutdownEndsATaskWaitingOnAChildsEventsThatOutliveIt) {
+  auto events = std::make_shared<zuvi::framework::ProcessEvents>();
+  std::atomic<bool> waiting{false};
+  std::atomic<bool> got_event{false};
+  auto body = [&]() -> Task<void> {
+    waiting = true;
+    auto event = co_await events->next();
+    got_event = event.has_value();
+  };
+  {
+    TaskRuntime runtime;
+    auto handle = runtime.spawn(body());
+    ASSERT_TRUE(wait_until([&] { return waiting.load(); }, 2000ms));
+    std::this_thread::sleep_for(20ms);  // let the task suspend on the stream
+    const auto before = std::chrono::steady_clock::now();
+    runtime.shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 900ms) << "the waiting task did not take the abort";
+    EXPECT_TRUE(handle.finished());
+    EXPECT_TRUE(handle.aborted());
+  }
+  events->push(zuvi::framework::StdoutLine{"late line"});
+  events->finish();
+  events.reset();
+  EXPECT_FALSE(got_event.load());
 }

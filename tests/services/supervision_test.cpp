@@ -31,7 +31,8 @@ using nlohmann::json;
 
 namespace {
 
-// Starts `exe` listening on `port`; the handle keeps its events so nothing blocks.
+// Starts `exe` listening on `port`; the handle keeps its events so nothing blocks. A loaded
+// machine may take seconds to start the fake: the wait only bounds a fake that never listens.
 SpawnedChild run_fake(const fs::path& exe, std::uint16_t port) {
   SpawnOptions options;
   options.program = exe;
@@ -39,7 +40,7 @@ SpawnedChild run_fake(const fs::path& exe, std::uint16_t port) {
   auto spawned = ChildProcess::spawn(options);
   EXPECT_TRUE(spawned) << (spawned ? "" : spawned.error().message);
   if (port != 0) {
-    EXPECT_TRUE(wait_until([&] { return port_accepts(port); }, 3000ms)) << "fake never listened on " << port;
+    EXPECT_TRUE(wait_until([&] { return port_accepts(port); }, 10000ms)) << "fake never listened on " << port;
   }
   return std::move(*spawned);
 }

@@ -150,8 +150,10 @@ int run(StartupOptions options) {
     return 1;
   }
   framework::Application& app = *backend->app;
-  framework::StateRegistry states;
+  // The task runtime outlives the shared state: the state may hold handles of its tasks (an
+  // update's abort handle), and the runtime is shut down before either goes.
   framework::TaskRuntime tasks;
+  framework::StateRegistry states;
   states.manage<state::DesktopRuntimeState>();
   states.manage<state::ShellBrowserArguments>(state::ShellBrowserArguments{browser_arguments});
 

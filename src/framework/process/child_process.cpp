@@ -279,7 +279,9 @@ bool ChildProcess::exited() const {
 }
 
 bool ChildProcess::send_signal(int signal) const {
-  if (reaped_->load()) return false;
+  // An ended child takes no signal, reaped or not: a zombie would accept one and make a kill of
+  // a process that had already gone look like a success.
+  if (exited()) return false;
   return send_pidfd_signal(pidfd_.get(), signal);
 }
 

@@ -15,25 +15,33 @@ std::optional<ProcessEvent> ProcessEvents::take_locked() {
   return event;
 }
 
-ProcessEvents::Doorbell& ProcessEvents::doorbell_for(const asio::any_io_executor& executor) {
-  // One token is enough: the waiter re-checks the queue after every wake-up.
-  if (!doorbell_) doorbell_ = std::make_unique<Doorbell>(executor, 1);
-  return *doorbell_;
-}
-
 Task<std::optional<ProcessEvent>> ProcessEvents::next() {
   auto executor = co_await asio::this_coro::executor;
   for (;;) {
-    Doorbell* doorbell = nullptr;
+    std::shared_ptr<Doorbell> doorbell;
     {
       std::lock_guard lock(mutex_);
       if (auto event = take_locked()) co_return event;
       if (finished_) co_return std::nullopt;
-      doorbell = &doorbell_for(executor);
+      // One token is enough: the waiter re-checks the queue after every wake-up.
+      doorbell_ = std::make_shared<Doorbell>(executor, 1);
+      doorbell = doorbell_;
     }
+    // The doorbell holds the waiter's executor: it lives only for this wait (an abort may also
+    // end the wait by throwing), so an event stream that outlives its reader's task runtime (the
+    // watcher thread keeps it until the child ends) holds nothing of that runtime.
+    struct Unhang {
+      ProcessEvents& events;
+      const std::shared_ptr<Doorbell>& doorbell;
+      ~Unhang() {
+        std::lock_guard lock(events.mutex_);
+        if (events.doorbell_ == doorbell) events.doorbell_.reset();
+      }
+    } unhang{*this, doorbell};
     auto [error, unused] = co_await doorbell->async_receive(asio::experimental::as_tuple(asio::use_awaitable));
     (void)unused;
-    if (error == asio::error::operation_aborted) throw asio::system_error(error);
+    // Nothing closes the doorbell: an error is the task's abort cancelling the wait.
+    if (error) throw asio::system_error(asio::error::operation_aborted);
   }
 }
 

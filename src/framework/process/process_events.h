@@ -58,13 +58,12 @@ private:
   using Doorbell = asio::experimental::concurrent_channel<void(asio::error_code, int)>;  // the int is unused
 
   std::optional<ProcessEvent> take_locked();
-  Doorbell& doorbell_for(const asio::any_io_executor& executor);
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<ProcessEvent> queue_;
   bool finished_ = false;
-  std::unique_ptr<Doorbell> doorbell_;
+  std::shared_ptr<Doorbell> doorbell_;  // only while a reader waits
 };
 
 }  // namespace zuvi::framework
