@@ -82,6 +82,8 @@ describe("boot of the built page in Chromium", () => {
     await page.goto(bed.server.url + "/agent");
     await page.locator(WORKSPACE_FRAME).waitFor();
     expect(await page.locator(".zuvi-window-chrome").count()).toBe(1);
+    // The custom frame's corners are square, and so is the page's root under them.
+    expect(await page.evaluate(() => getComputedStyle(document.getElementById("root")!).borderTopLeftRadius)).toBe("0px");
     await expect.poll(async () => ((await bed.fakes.control("daemon", "state")) as { streams: number }).streams).toBeGreaterThan(0);
     await bed.fakes.control("daemon", "push", { data: { type: "ext.notice", level: "info", text: "plugin loaded" } });
     await bed.fakes.control("daemon", "push", { data: { type: "ext.notice", level: "warning", text: "plugin slow" } });
