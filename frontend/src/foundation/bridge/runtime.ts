@@ -133,13 +133,18 @@ let runtimeKnown = false;
 let initializing = false;
 let runtimeKnownWaiters: Array<() => void> = [];
 
+/** Whether a request may leave now: the shell's runtime information is applied, or there is no shell. */
+export function desktopRuntimeKnown(): boolean {
+  return runtimeKnown || !isDesktopRuntime();
+}
+
 /**
  * Resolves once the shell's runtime information has been asked and applied (at once outside the
  * shell), so the first request to a local service never goes to a default port that some other
  * program may hold.
  */
 export function whenDesktopRuntimeKnown(): Promise<void> {
-  if (runtimeKnown || !isDesktopRuntime()) return Promise.resolve();
+  if (desktopRuntimeKnown()) return Promise.resolve();
   const known = new Promise<void>((resolve) => runtimeKnownWaiters.push(resolve));
   // Nobody asked the shell yet (boot has not run): ask now rather than wait forever.
   if (!initializing) void initializeDesktopRuntime();

@@ -1,7 +1,7 @@
 // One request pipeline for every engine call: local token, account owner, bearer token and
 // workspace headers, with one retry for a stale local token and one after renewing the session.
-import { agentBaseUrl, whenDesktopRuntimeKnown } from "../bridge";
-import { daemonAuthHeaders, invalidateDaemonLocalToken } from "../daemon/localToken";
+import { agentBaseUrl, desktopRuntimeKnown, whenDesktopRuntimeKnown } from "../bridge";
+import { daemonAuthHeaders, invalidateDaemonLocalToken, knownDaemonAuthHeaders } from "../daemon/localToken";
 import { currentAccessToken, refreshAccessToken } from "./accessToken";
 import { AgentApiError, isAgentAuthChallenge, parseErrorEnvelope } from "./errors";
 import { resolveAgentOperation, type OperationParams } from "./operations";
@@ -11,9 +11,9 @@ import { encodeWorkspaceHeader, getCurrentWorkspace } from "./workspace";
 
 export type AgentRequestInit = Omit<RequestInit, "headers"> & { headers?: HeadersInit };
 
-async function buildHeaders(url: string, init: AgentRequestInit): Promise<Headers> {
+function buildHeaders(init: AgentRequestInit, local: Record<string, string>): Headers {
   const headers = new Headers(init.headers);
-  for (const [name, value] of Object.entries(await daemonAuthHeaders(url))) {
+  for (const [name, value] of Object.entries(local)) {
     if (!headers.has(name)) headers.set(name, value);
   }
   const owner = friendOwnerId();
@@ -37,13 +37,28 @@ async function isChallenge(response: Response): Promise<boolean> {
   }
 }
 
+// The request leaves within the caller's own task when the address and the local token are
+// known: awaiting them anyway would hold it back behind whatever else that task does (a send
+// draws the user's message and lays the transcript out before its microtasks run).
+function sendNow(path: string, init: AgentRequestInit): Promise<Response> | null {
+  if (!desktopRuntimeKnown()) return null;
+  const url = `${agentBaseUrl()}${path}`;
+  const local = knownDaemonAuthHeaders(url);
+  if (local === undefined) return null;
+  return fetch(url, { ...init, headers: buildHeaders(init, local) });
+}
+
+async function sendOnceKnown(path: string, init: AgentRequestInit): Promise<Response> {
+  await whenDesktopRuntimeKnown();
+  const url = `${agentBaseUrl()}${path}`;
+  return fetch(url, { ...init, headers: buildHeaders(init, await daemonAuthHeaders(url)) });
+}
+
 /** Sends a request to the engine and returns the raw response (at most three sends). */
 export async function agentFetch(path: string, init: AgentRequestInit = {}, retryLocal = true, retryRefresh = true): Promise<Response> {
   // Inside the shell the engine's real address comes with the runtime information; a request
   // before it would carry the local token to whatever holds the default port.
-  await whenDesktopRuntimeKnown();
-  const url = `${agentBaseUrl()}${path}`;
-  const response = await fetch(url, { ...init, headers: await buildHeaders(url, init) });
+  const response = await (sendNow(path, init) ?? sendOnceKnown(path, init));
   if (!(await isChallenge(response))) return response;
   if (retryLocal) {
     invalidateDaemonLocalToken();
