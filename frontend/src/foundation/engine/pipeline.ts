@@ -37,11 +37,14 @@ async function isChallenge(response: Response): Promise<boolean> {
   }
 }
 
-// The request leaves within the caller's own task when the address and the local token are
-// known: awaiting them anyway would hold it back behind whatever else that task does (a send
-// draws the user's message and lays the transcript out before its microtasks run).
+// A command (anything but a read) leaves within the caller's own task when the address and the
+// local token are known: awaiting them anyway would hold it back behind whatever else that task
+// does (a send draws the user's message and lays the transcript out before its microtasks run).
+// Reads keep their place behind those microtasks: a session opening sends its event stream's
+// request from there, and its history reads must not overtake it (events posted in between would
+// then reach the page only through the slower gap recovery).
 function sendNow(path: string, init: AgentRequestInit): Promise<Response> | null {
-  if (!desktopRuntimeKnown()) return null;
+  if ((init.method ?? "GET").toUpperCase() === "GET" || !desktopRuntimeKnown()) return null;
   const url = `${agentBaseUrl()}${path}`;
   const local = knownDaemonAuthHeaders(url);
   if (local === undefined) return null;

@@ -93,9 +93,10 @@ describe("engine request pipeline", () => {
     expect(ownerSubjectKey()).toBe(JSON.stringify(["acct", "42", "dev-2"]));
   });
 
-  it("sends within the caller's task once the address and the local token are known", async () => {
+  it("sends a command within the caller's task once the address and the local token are known", async () => {
     shell = installFakeShell({ desktop_daemon_local_token: () => "local-1" });
     await agentApi.getSettings!();
+    const command = () => requestAgentJson("/agent/settings", { method: "PUT", body: "{}" });
     const realFetch = globalThis.fetch;
     const started: string[] = [];
     globalThis.fetch = ((input: RequestInfo | URL, init?: RequestInit) => {
@@ -103,17 +104,21 @@ describe("engine request pipeline", () => {
       return realFetch(input, init);
     }) as typeof fetch;
     try {
-      const answer = agentApi.getSettings!();
+      const answer = command();
       expect(started).toEqual([`${fakes.addresses.engine!.url}/agent/settings`]);
-      expect(await answer).toEqual({ persona: { onboarded: "1" } });
-      invalidateDaemonLocalToken();  // a token still to be read is awaited first
-      const later = agentApi.getSettings!();
+      await answer;
+      // A read keeps its place behind the caller's task, and a token still to be read is awaited.
+      const read = agentApi.getSettings!();
       expect(started).toHaveLength(1);
+      await read;
+      invalidateDaemonLocalToken();
+      const later = command();
+      expect(started).toHaveLength(2);
       await later;
     } finally {
       globalThis.fetch = realFetch;
     }
-    expect((await fakes.requests("engine")).map((r) => r.headers["x-zuvi-local-token"])).toEqual(["local-1", "local-1", "local-1"]);
+    expect((await fakes.requests("engine")).map((r) => r.headers["x-zuvi-local-token"])).toEqual(["local-1", "local-1", "local-1", "local-1"]);
   });
 
   it("returns a 401 outside the four challenge codes at once", async () => {

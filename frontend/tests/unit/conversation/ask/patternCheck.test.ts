@@ -39,7 +39,7 @@ describe("guarded pattern check", () => {
     spawned = 0;
     checker = createPatternChecker({ spawn: spawnThread, budgetMs: 300 });
     const started = performance.now();
-    let timerLateness = -1;
+    let timerLateness: number | null = null;
     const timerSet = performance.now();
     const timer = new Promise<void>((resolve) => setTimeout(() => {
       timerLateness = performance.now() - timerSet - 50;
@@ -49,10 +49,11 @@ describe("guarded pattern check", () => {
     await timer;
     expect(verdict).toBeNull();
     expect(performance.now() - started).toBeLessThan(3_000);
-    expect(timerLateness).toBeGreaterThanOrEqual(0);
+    // The timer ran (Node may run it a fraction of a millisecond before its time by this clock).
+    expect(timerLateness).not.toBeNull();
     // Run on the page's own thread the pattern would block it for minutes; a busy machine may
     // still delay a timer by a second.
-    expect(timerLateness).toBeLessThan(1_500);
+    expect(timerLateness!).toBeLessThan(1_500);
     // The next check runs in a fresh Worker.
     expect(await checker.check("a+", "aaa")).toBe(true);
     expect(spawned).toBe(2);
