@@ -114,7 +114,8 @@ describe("the apps page in Chromium", () => {
     expect((await daemonLog()).filter((line) => line.includes("/ext/market/download/hostile"))).toEqual([]);
 
     await bed.fakes.control("daemon", "release", { hold: "calc-install" });
-    await until(() => card(page, "calc").locator("[data-app-feedback]").textContent()).toBe("安装成功");
+    // The card says so only until the page leaves for the app; the toast stays a few seconds.
+    await page.locator(".zuvi-toast").getByText("安装成功").first().waitFor();
     // The app has a user interface: the page leaves for it.
     await page.locator('[data-pane-tab-id="plugin:calc"]').waitFor();
   });
