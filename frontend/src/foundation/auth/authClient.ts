@@ -73,7 +73,8 @@ function reloadAfterLostSession(): void {
   if (reloadedForLostSession || sessionExpiredReloadThrottled(readStoredJson<number>(RELOAD_AT_KEY), now)) return;
   reloadedForLostSession = true;
   writeStoredJson(RELOAD_AT_KEY, now);
-  setTimeout(() => window.location?.reload(), 50);
+  // Read when the timer fires: the page (a test's document) may be gone by then.
+  setTimeout(() => globalThis.window?.location?.reload(), 50);
 }
 
 installGatewayCredentials({
