@@ -163,13 +163,7 @@ TEST(Starts, StopDuringAStartLeavesNoServiceBehind) {
     stop_local_services(*t.host);
     engine.join();
     daemon.join();
-    const auto ours_running = [&] {
-      for (const auto& p : zuvi::framework::list_processes()) {
-        if (p.exe_path.starts_with(t.shell_dir.string())) return true;
-      }
-      return false;
-    };
-    EXPECT_TRUE(wait_until([&] { return !ours_running(); }, 3000ms)) << "round " << round;
+    EXPECT_TRUE(wait_until([&] { return !TestHost::runs_from(t.shell_dir); }, 3000ms)) << "round " << round;
   }
 }
 

@@ -149,11 +149,9 @@ struct TestHost {
 
   ~TestHost() {
     state.quitting = true;
-    // A service still running reports its end through a channel read on `tasks`: end every one
-    // this test started and let their watchers report before the runtime goes away.
+    // End every service this test started, so none outlives it.
     stop_local_services(*host);
     wait_until([&] { return !runs_from(root.path()); }, 3000ms);
-    std::this_thread::sleep_for(100ms);
     host->stop_waits();
     tasks->shutdown();
   }

@@ -35,15 +35,15 @@ onDaemonUrlAdopted(() => invalidateDaemonLocalToken());
  * The token header for a request to `targetUrl`. The token unlocks the user's local daemon, so
  * it never leaves this machine: a target that is not a loopback host gets no header.
  */
+export async function daemonAuthHeaders(targetUrl?: string): Promise<Record<string, string>> {
+  if (targetUrl !== undefined && !isLoopbackUrl(targetUrl)) return {};
+  const token = await getDaemonLocalToken();
+  return token ? { [LOCAL_TOKEN_HEADER]: token } : {};
+}
+
 /** The same header when it is known without asking the shell; undefined while the token is still to be read. */
 export function knownDaemonAuthHeaders(targetUrl?: string): Record<string, string> | undefined {
   if (targetUrl !== undefined && !isLoopbackUrl(targetUrl)) return {};
   if (cached === undefined) return undefined;
   return cached ? { [LOCAL_TOKEN_HEADER]: cached } : {};
-}
-
-export async function daemonAuthHeaders(targetUrl?: string): Promise<Record<string, string>> {
-  if (targetUrl !== undefined && !isLoopbackUrl(targetUrl)) return {};
-  const token = await getDaemonLocalToken();
-  return token ? { [LOCAL_TOKEN_HEADER]: token } : {};
 }
