@@ -106,6 +106,19 @@ describe("fake engine sessions", () => {
     expect(events as unknown as ScriptEvent[]).toEqual(expected);
   });
 
+  it("number the events of two scripts playing at once in the order they go out", async () => {
+    const { events, baseline } = await openEventStream();
+    const slow = await createSession("stream-long");
+    const quick = await createSession("turn-basic");
+    // The long reply sleeps 60 ms before each chunk; the other turn goes out meanwhile.
+    await post("/__fixture/run", { sessionId: slow.id, script: "stream-long", prompt: { text: "长回复" } });
+    await until(() => events.some((event) => event.type === "message.delta"));
+    await post("/__fixture/run", { sessionId: quick.id, script: "turn-basic", prompt: { text: "修一下登录页" }, pace: false });
+    await until(() => events.filter((event) => event.sessionId === slow.id && event.type === "message.delta").length >= 4);
+    expect(new Set(events.map((event) => event.sessionId))).toEqual(new Set([slow.id, quick.id]));
+    expect(events.map((event) => event.seq)).toEqual(events.map((_, index) => (baseline.seq as number) + index + 1));
+  });
+
   it.each([
     ["turn-view", ["msg_user_1", "msg_asst_1"], [], { busy: false, lastTerminal: { reason: "completed" } }],
     ["error-retry", ["msg_user_1", "msg_asst_1", "msg_asst_2"], [{ messageId: "msg_user_1", execution: "confirmed" }], { lastTerminal: { reason: "completed" } }],
