@@ -64,19 +64,26 @@ async function control(engineUrl, action, body) {
 /** The run's processes whose names match `pattern`, with their memory. */
 const processes = (pattern) => runningProcesses(pattern, { memory: true });
 const WEB_PROCESS = /^WebKitWebProces/;
-const webProcessMB = () => processes(WEB_PROCESS).reduce((sum, entry) => sum + entry.pssMB, 0);
+/** Each web process's memory by pid. */
+const webProcesses = () => new Map(processes(WEB_PROCESS).map((entry) => [entry.pid, entry.pssMB]));
+/**
+ * How much the web processes alive now grew since the reading `from` (one that started since
+ * counts whole). One that ended meanwhile is left out: the app's start-up splash has a web process
+ * of its own that can end during a run, and its memory handed back is not the page's doing.
+ */
+const growthSince = (from) => [...webProcesses()].reduce((sum, [pid, mb]) => sum + mb - (from.get(pid) ?? 0), 0);
 
 /**
- * How much the web process grew since `fromMB`: right away, and what stays once the page rests
- * (the least of a few seconds' readings): memory of garbage the engine has not collected or handed
- * back yet is not memory the page keeps.
+ * How much the web process grew since the reading `from`: right away, and what stays once the page
+ * rests (the least of a few seconds' readings): memory of garbage the engine has not collected or
+ * handed back yet is not memory the page keeps.
  */
-async function webProcessGrowth(fromMB) {
-  const now = webProcessMB() - fromMB;
+async function webProcessGrowth(from) {
+  const now = growthSince(from);
   let kept = now;
   for (let reading = 0; reading < SETTLE_READINGS; reading += 1) {
     await sleep(SETTLE_READING_MS);
-    kept = Math.min(kept, webProcessMB() - fromMB);
+    kept = Math.min(kept, growthSince(from));
   }
   return { webProcessGrowthMB: now, keptGrowthMB: kept };
 }
@@ -220,7 +227,7 @@ async function appSide({ app, driver: driverPath, out }) {
     // 3. The long session, opened from the window's event, then read back to its first message.
     const long = await control(engine.url, "sessions", { workspace: WORKSPACE, title: "一万条消息" });
     await control(engine.url, "transcript", { sessionId: long.id, messages: history(LONG_SESSION) });
-    const grownFrom = webProcessMB();
+    const grownFrom = webProcesses();
     facts.openMs = await openLong(session, `[data-row-id="t_m${LONG_SESSION - 1}_m${LONG_SESSION - 1}_p"]`,
       `window.dispatchEvent(new CustomEvent("zuvi:open-session", { detail: ${JSON.stringify(long.id)} }));`);
     let maxRows = 0;
@@ -326,7 +333,7 @@ async function bareSide({ driver: driverPath, out }, viewport) {
 
     const long = await control(engineUrl, "sessions", { workspace: WORKSPACE });
     await control(engineUrl, "transcript", { sessionId: long.id, messages: history(LONG_SESSION) });
-    const grownFrom = webProcessMB();
+    const grownFrom = webProcesses();
     facts.openMs = await openLong(session, `#r_m${LONG_SESSION - 1}`, `window.openSession(${JSON.stringify(long.id)}, false);`);
     await session.execute(`window.openSession(arguments[0], true); return true;`, [long.id]);
     await wait("every page of the long session", () => session.execute(`return window.allLoaded === true;`), Boolean, 300_000);
@@ -382,5 +389,6 @@ await runScript("bench", async (options) => {
   // Processor time comes in ticks of 10 ms: a quiet bare page may well show none at all.
   assert.ok([app.idle.share, bare.idle.share].every((value) => Number.isFinite(value) && value >= 0), "an idle share cannot be right");
   assert.ok(app.keys.length === KEYS && bare.keys.length === KEYS, "a key typed while the reply streamed was not measured");
+  assert.ok([app.scrolledUp, bare.scrolledUp].every((up) => Number.isFinite(up.keptGrowthMB) && up.keptGrowthMB > 0), "a memory growth cannot be right: ten thousand messages were read");
   assert.ok(app.scrolledUp.maxRows > 0 && bare.scrolledUp.maxRows === LONG_SESSION, "the long session was not read to its first message");
 });

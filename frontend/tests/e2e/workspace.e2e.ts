@@ -2,6 +2,7 @@ import type { Page } from "playwright-core";
 import { beforeEach, describe, expect, it } from "vitest";
 import type { LoggedRequest } from "../support/fakeServices";
 import { announceServices, presetFakeShell, saveScreenshot, skipStartupSplash, useTestBed, WORKSPACE_FRAME } from "./support/browser";
+import { KERNEL_RETRY_DELAY_MS } from "../../src/workspace/kernel/kernelGate";
 
 // Set to write the README's workspace screenshots into docs/ (they are otherwise only checked).
 
@@ -138,12 +139,23 @@ describe("workspace frame in Chromium", () => {
       };
       page.on("requestfinished", onEnded);
       page.on("requestfailed", onEnded);
-      // The gate schedules its next probe once an answer is in: on a busy machine an answer can
-      // land after the next clock step, which would spend the series' time without a probe.
+      // The gate schedules its next probe once it has read an answer: on a busy machine it can read
+      // one after the next clock step, which would spend the series' time without a probe. Each
+      // step waits until every ended probe has its retry timer (or the gate gave up).
+      const handled = () => page.evaluate(() => (window as unknown as { __retryTimers: number }).__retryTimers + (document.querySelector('[data-kernel-gate="unreachable"]') ? 1 : 0));
       const answersIn = async () => {
-        for (let wait = 0; wait < 100 && settled < probes; wait += 1) await page.waitForTimeout(10);
+        for (let wait = 0; wait < 500 && settled < probes; wait += 1) await page.waitForTimeout(10);
+        for (let wait = 0; wait < 500 && (await handled()) < settled; wait += 1) await page.waitForTimeout(10);
       };
       await page.clock.install();
+      await page.addInitScript((retryMs) => {
+        const setTimer = window.setTimeout;
+        (window as unknown as { __retryTimers: number }).__retryTimers = 0;
+        window.setTimeout = ((run: TimerHandler, ms?: number, ...rest: unknown[]) => {
+          if (ms === retryMs) (window as unknown as { __retryTimers: number }).__retryTimers += 1;
+          return setTimer(run, ms, ...rest);
+        }) as typeof window.setTimeout;
+      }, KERNEL_RETRY_DELAY_MS);
       await page.goto(`${bed.server.url}/agent`);
       await page.locator('[data-kernel-gate="probing"]').waitFor();
       for (let step = 0; step < 121 * 3 && (await page.locator('[data-kernel-gate="unreachable"]').count()) === 0; step += 1) {

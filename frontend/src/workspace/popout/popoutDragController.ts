@@ -202,12 +202,16 @@ export function createPopoutDragController(deps: DragControllerDependencies) {
         if (session === s) backToReorder(s);
         return;
       }
-      deps.submitTearOff({ tabId: s.tabId, fromLabel: deps.label, newLabel: label, rect });
       if (session !== s) {
-        // Released while the window was being made: it stays where it was made.
-        deps.emit(POPOUT_EVENTS.geometry, { label, rect });
+        // Released while the window was being made (a quick flick, a busy machine): it goes where
+        // the pointer let go, not where the tab left the strip.
+        const released = s.handedToSystem ? rect : tornRectAt(s);
+        deps.submitTearOff({ tabId: s.tabId, fromLabel: deps.label, newLabel: label, rect: released });
+        if (released.x !== rect.x || released.y !== rect.y) deps.moveWindow(label, released.x, released.y);
+        deps.emit(POPOUT_EVENTS.geometry, { label, rect: released });
         return;
       }
+      deps.submitTearOff({ tabId: s.tabId, fromLabel: deps.label, newLabel: label, rect });
       s.created = true;
       if (!s.handedToSystem) follow(s);
     });

@@ -206,10 +206,14 @@ describe("read marks", () => {
     await seed(10, false);
     await bed.fakes.control("daemon", "script", { method: "POST", path: "/frends/command", match: { operation: "messages.read" }, times: 1, status: 503, body: { ok: false, error: { code: "friend_offline" } } });
     const controller = await openThread(); // at the bottom: the first mark fails
-    await vi.waitFor(async () => expect(await commands("messages.read")).toHaveLength(1));
+    await vi.waitFor(async () => expect((await commands("messages.read")).length).toBeGreaterThan(0));
+    // The next trigger: this report, or a history load of the thread's own (which marks too) that
+    // can come first on a loaded machine.
     controller.reading.report({ position: BOTTOM, nearEnd: false, nearStart: false });
     await vi.waitFor(() => expect(friendUnreadCount()).toBe(0));
-    expect(await commands("messages.read")).toEqual([{ conversation: THREAD, throughSeq: 10 }, { conversation: THREAD, throughSeq: 10 }]);
+    const marks = await commands("messages.read");
+    expect(marks.length).toBeGreaterThanOrEqual(2);
+    expect(marks).toEqual(marks.map(() => ({ conversation: THREAD, throughSeq: 10 })));
   });
 
   it("sends one mark-all-read for two quick presses, with the list's cursors", async () => {

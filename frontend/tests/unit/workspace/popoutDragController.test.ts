@@ -169,6 +169,21 @@ describe("tab drag controller", () => {
     expect(failing.names().includes("reorder")).toBe(true);
   });
 
+  it("a tab released before its window is made puts the window where the pointer let go", async () => {
+    const h = harness();
+    h.controller.start("plugin:a", h.at(50, 18), { grabX: 10, grabY: 10 });
+    h.controller.move(h.at(52, 80)); // torn off here; the window is still being made
+    h.controller.move(h.at(60, 150));
+    h.controller.move(h.at(60, 150, 0));
+    await h.advance(0);
+    const released = { x: 160 - 78, y: 200 - 10, width: 720, height: 640 };
+    expect(h.log.slice(-3)).toEqual([
+      ["tear-off", { tabId: "plugin:a", fromLabel: "main", newLabel: "popout:new", rect: released }],
+      ["move", { label: "popout:new", x: released.x, y: released.y }],
+      ["zuvi-popout:geometry", { label: "popout:new", rect: released }],
+    ]);
+  });
+
   it("the only tab of a popout moves its own window instead of creating one", async () => {
     const h = harness({ label: "popout:solo", moveWhole: true });
     h.controller.start("plugin:a", h.at(50, 18));
