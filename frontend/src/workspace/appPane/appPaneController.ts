@@ -220,6 +220,9 @@ export function createAppPaneController(deps: AppPaneDependencies) {
   /** "ext.ui.focus" and "ext.ui.show-mobile" from the daemon. */
   async function bringToFront(pluginId: string, mobile: boolean): Promise<void> {
     if (isUpdating(pluginId)) return;
+    // A list asked for before the event (the pane's first, say) still shows the app out of the
+    // front and would close the tab opened here: the one read once the app is in front wins.
+    loadSequence += 1;
     openAppTab(pluginId);
     try {
       await deps.showPluginInForeground(pluginId);
