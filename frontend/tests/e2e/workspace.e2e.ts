@@ -141,10 +141,12 @@ describe("workspace frame in Chromium", () => {
       page.on("requestfailed", onEnded);
       // The gate schedules its next probe once it has read an answer: on a busy machine it can read
       // one after the next clock step, which would spend the series' time without a probe. Each
-      // step waits until every ended probe has its retry timer (or the gate gave up).
+      // step waits for a quick refusal to come in (a hung probe ends only at its time limit, in the
+      // next step) and until every ended probe has its retry timer (or the gate gave up).
+      const hangs = "hang" in answer;
       const handled = () => page.evaluate(() => (window as unknown as { __retryTimers: number }).__retryTimers + (document.querySelector('[data-kernel-gate="unreachable"]') ? 1 : 0));
       const answersIn = async () => {
-        for (let wait = 0; wait < 500 && settled < probes; wait += 1) await page.waitForTimeout(10);
+        for (let wait = 0; !hangs && wait < 500 && settled < probes; wait += 1) await page.waitForTimeout(10);
         for (let wait = 0; wait < 500 && (await handled()) < settled; wait += 1) await page.waitForTimeout(10);
       };
       await page.clock.install();
@@ -158,6 +160,10 @@ describe("workspace frame in Chromium", () => {
       }, KERNEL_RETRY_DELAY_MS);
       await page.goto(`${bed.server.url}/agent`);
       await page.locator('[data-kernel-gate="probing"]').waitFor();
+      // From here the page's time moves only by the steps below: an installed clock also runs on
+      // with real time, which a busy machine spends between the steps, and the series' deadline
+      // then comes an attempt early.
+      await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
       for (let step = 0; step < 121 * 3 && (await page.locator('[data-kernel-gate="unreachable"]').count()) === 0; step += 1) {
         await page.clock.runFor(stepMs);
         await answersIn();
