@@ -162,16 +162,21 @@ describe("workspace frame in Chromium", () => {
       await page.locator('[data-kernel-gate="probing"]').waitFor();
       // From here the page's time moves only by the steps below: an installed clock also runs on
       // with real time, which a busy machine spends between the steps, and the series' deadline
-      // then comes an attempt early.
+      // then comes an attempt early. (The clock is the whole browser context's: it runs on again
+      // for the tests after this one whatever happens here.)
       await page.clock.pauseAt((await page.evaluate(() => Date.now())) + 100);
-      for (let step = 0; step < 121 * 3 && (await page.locator('[data-kernel-gate="unreachable"]').count()) === 0; step += 1) {
-        await page.clock.runFor(stepMs);
-        await answersIn();
+      try {
+        for (let step = 0; step < 121 * 3 && (await page.locator('[data-kernel-gate="unreachable"]').count()) === 0; step += 1) {
+          await page.clock.runFor(stepMs);
+          await answersIn();
+        }
+        await page.getByText(GATE_UNREACHABLE).waitFor();
+        expect(probes).toBe(attempts);
+        await page.getByRole("button", { name: "重试" }).click();
+        await expect.poll(() => probes).toBe(attempts + 1);
+      } finally {
+        await page.clock.resume();
       }
-      await page.getByText(GATE_UNREACHABLE).waitFor();
-      expect(probes).toBe(attempts);
-      await page.getByRole("button", { name: "重试" }).click();
-      await expect.poll(() => probes).toBe(attempts + 1);
       await page.close();
     });
   });
