@@ -202,16 +202,15 @@ export function createPopoutDragController(deps: DragControllerDependencies) {
         if (session === s) backToReorder(s);
         return;
       }
+      deps.submitTearOff({ tabId: s.tabId, fromLabel: deps.label, newLabel: label, rect });
       if (session !== s) {
-        // Released while the window was being made (a quick flick, a busy machine): it goes where
-        // the pointer let go, not where the tab left the strip.
+        // Released while the window was being made (a quick flick, a busy machine): it still goes
+        // to the pointer's last position, as a window made in time follows it there.
         const released = s.handedToSystem ? rect : tornRectAt(s);
-        deps.submitTearOff({ tabId: s.tabId, fromLabel: deps.label, newLabel: label, rect: released });
         if (released.x !== rect.x || released.y !== rect.y) deps.moveWindow(label, released.x, released.y);
         deps.emit(POPOUT_EVENTS.geometry, { label, rect: released });
         return;
       }
-      deps.submitTearOff({ tabId: s.tabId, fromLabel: deps.label, newLabel: label, rect });
       s.created = true;
       if (!s.handedToSystem) follow(s);
     });

@@ -176,9 +176,10 @@ describe("tab drag controller", () => {
     h.controller.move(h.at(60, 150));
     h.controller.move(h.at(60, 150, 0));
     await h.advance(0);
+    const torn = { x: 152 - 78, y: 130 - 10, width: 720, height: 640 };
     const released = { x: 160 - 78, y: 200 - 10, width: 720, height: 640 };
     expect(h.log.slice(-3)).toEqual([
-      ["tear-off", { tabId: "plugin:a", fromLabel: "main", newLabel: "popout:new", rect: released }],
+      ["tear-off", { tabId: "plugin:a", fromLabel: "main", newLabel: "popout:new", rect: torn }],
       ["move", { label: "popout:new", x: released.x, y: released.y }],
       ["zuvi-popout:geometry", { label: "popout:new", rect: released }],
     ]);
