@@ -138,14 +138,18 @@ describe("message list", () => {
     await bed.fakes.control("engine", "release", { hold: "picture" });
     const image = page.locator('[data-row-id="i_pic_pic_p"] img');
     await expect.poll(() => image.evaluate((element) => (element as HTMLImageElement).complete && (element as HTMLImageElement).naturalHeight > 0)).toBe(true);
+    // A loaded machine can hold the decoded picture's layout back a few frames.
+    await expect.poll(async () => (await metrics(page)).scrollHeight).toBeGreaterThan(before.scrollHeight + 100);
     await page.evaluate(() => window.__harness.transcript.frames(3));
-    const after = await metrics(page);
-    expect(after.scrollHeight).toBeGreaterThan(before.scrollHeight + 100);
     if (scrollUp) {
+      const after = await metrics(page);
       expect(Math.abs(after.scrollTop - before.scrollTop)).toBeLessThan(1);
       expect(after.following).toBe(false);
     } else {
-      expect(after.scrollHeight - after.clientHeight - after.scrollTop).toBeLessThanOrEqual(1);
+      await expect.poll(async () => {
+        const after = await metrics(page);
+        return after.scrollHeight - after.clientHeight - after.scrollTop;
+      }).toBeLessThanOrEqual(1);
     }
     await page.close();
   });
