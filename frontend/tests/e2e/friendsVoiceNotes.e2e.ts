@@ -48,9 +48,18 @@ describe("voice notes", () => {
     await page.locator(`.fc-row[data-conversation="${THREAD}"]`).click();
 
     const record = page.getByRole("button", { name: "录制语音消息" });
+    // Stopped from inside the page the moment it records: a click sent from here can land past
+    // the 0.35 s limit on a loaded machine, and the recording then counts.
+    await page.evaluate(() => {
+      const observer = new MutationObserver(() => {
+        const done = document.querySelector<HTMLButtonElement>('.fc-voice[data-phase="recording"] .fc-voice-done');
+        if (!done) return;
+        observer.disconnect();
+        done.click();
+      });
+      observer.observe(document.body, { childList: true, subtree: true, attributes: true });
+    });
     await record.click();
-    await page.locator('.fc-voice[data-phase="recording"]').waitFor();
-    await page.getByRole("button", { name: "完成", exact: true }).click();
     await page.getByText("录音时间太短，已取消").waitFor();
     expect(await page.locator(".fc-chosen-file").count()).toBe(0);
 
