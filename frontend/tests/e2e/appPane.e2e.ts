@@ -175,7 +175,9 @@ describe("app pane in the workspace", () => {
 
     await recent.locator('.zuvi-app-home-card[title="old.c"]').click();
     await expect.poll(daemonLog).toContain("POST /ext/old.c/foreground");
-    expect(JSON.parse((await home.evaluate(() => localStorage.getItem("zuvi_app_usage_count")))!)["old.c"]).toBe(1);
+    // Counted once the page has the daemon's answer, which can come after the daemon logs the call.
+    const usage = async () => JSON.parse((await home.evaluate(() => localStorage.getItem("zuvi_app_usage_count")))!) as Record<string, number>;
+    await expect.poll(async () => (await usage())["old.c"]).toBe(1);
     await home.close();
   });
 });
