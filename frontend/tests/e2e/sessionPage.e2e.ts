@@ -92,9 +92,22 @@ describe("session page", () => {
     await expect.poll(() => page.evaluate(() => window.__harness.engine.agentEventHubState())).toBe("open");
     const pills = async () => (await page.getByTestId("session-status-pills").allTextContents()).join("");
 
+    const pushTitle = () =>
+      bed.fakes.control("engine", "push", { event: "message", data: { type: "session.title", sessionId: id, workspace: WORKSPACE, ts: Date.now(), data: { title: "修正登录页手机号校验", status: "done" } } });
+    // A hole counts as one only after the stream has delivered a sequenced event (before that, the
+    // connection's baseline stands for the state). On a loaded machine the page's stream can open
+    // after the turn's events, so one event goes through, and is seen, before the hole.
+    await page.evaluate(() => {
+      const seen: number[] = ((window as unknown as { __seenSeqs: number[] }).__seenSeqs = []);
+      window.__harness.engine.subscribeAgentEvents((event) => void (typeof event.seq === "number" && seen.push(event.seq)));
+    });
+    const { frames } = (await pushTitle()) as { frames: Array<{ data: { seq: number } }> };
+    const pushed = frames[0]!.data.seq;
+    await expect.poll(() => page.evaluate((seq) => (window as unknown as { __seenSeqs: number[] }).__seenSeqs.includes(seq), pushed)).toBe(true);
+
     await bed.fakes.control("engine", "session-page", { slowMessages: { delayMs: 2500, times: 1 } });
     await bed.fakes.control("engine", "skip-seq", {});
-    await bed.fakes.control("engine", "push", { event: "message", data: { type: "session.title", sessionId: id, workspace: WORKSPACE, ts: Date.now(), data: { title: "修正登录页手机号校验", status: "done" } } });
+    await pushTitle();
     await expect.poll(pills).toContain("同步中…");
     await expect.poll(pills, { timeout: 15_000 }).not.toContain("同步中…");
 
