@@ -97,13 +97,14 @@ describe("session page", () => {
     // A hole counts as one only after the stream has delivered a sequenced event (before that, the
     // connection's baseline stands for the state). On a loaded machine the page's stream can open
     // after the turn's events, so one event goes through, and is seen, before the hole.
+    type SeenSeqs = { __seenSeqs: number[] };
     await page.evaluate(() => {
-      const seen: number[] = ((window as unknown as { __seenSeqs: number[] }).__seenSeqs = []);
+      const seen: number[] = ((window as unknown as SeenSeqs).__seenSeqs = []);
       window.__harness.engine.subscribeAgentEvents((event) => void (typeof event.seq === "number" && seen.push(event.seq)));
     });
     const { frames } = (await pushTitle()) as { frames: Array<{ data: { seq: number } }> };
     const pushed = frames[0]!.data.seq;
-    await expect.poll(() => page.evaluate((seq) => (window as unknown as { __seenSeqs: number[] }).__seenSeqs.includes(seq), pushed)).toBe(true);
+    await expect.poll(() => page.evaluate((seq) => (window as unknown as SeenSeqs).__seenSeqs.includes(seq), pushed)).toBe(true);
 
     await bed.fakes.control("engine", "session-page", { slowMessages: { delayMs: 2500, times: 1 } });
     await bed.fakes.control("engine", "skip-seq", {});
