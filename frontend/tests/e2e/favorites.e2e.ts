@@ -42,8 +42,11 @@ describe("favourite apps in the browser", () => {
     const [left, right] = [await openWindow(), await openWindow()];
     expect([await sync(left), await sync(right)]).toEqual(["ok", "ok"]);
     const apps = Array.from({ length: 20 }, (_, i) => `app${i}`);
+    // Local storage reaches another window's process a moment after the write, as a person moving
+    // to the other window would find it: each window takes its turn once it shows the last change.
     for (const [i, id] of apps.entries()) {
       const page = i % 2 ? right : left;
+      await expect.poll(async () => (await ids(page)).length).toBe(i);
       await page.evaluate(async (app) => {
         window.__harness.apps.favorites.toggleFavorite(app);
         await window.__harness.apps.favorites.favorites().store.idle();

@@ -175,10 +175,15 @@ describe("friend files on the app", () => {
       await page.locator(`.fc-row[data-conversation="${THREAD}"]`).click();
       await page.locator('.fc-attachment[data-attachment-id="vid-1"]').waitFor();
     };
+    // The 60 s count from when the page took the failure in, not from when the daemon was asked:
+    // on a loaded machine the answer can reach the page after the clock was moved on.
+    const failedTicket = page.waitForResponse((response) => response.url().endsWith("/files/preview-ticket"));
     await page.locator(`.fc-row[data-conversation="${THREAD}"]`).click();
     const card = page.locator('.fc-attachment[data-attachment-id="vid-1"]');
     await card.waitFor();
-    await expect.poll(async () => (await filesState()).files.ticketsAsked).toEqual(["vid-1"]);
+    expect((await failedTicket).status()).toBe(503);
+    await (await failedTicket).finished();
+    expect((await filesState()).files.ticketsAsked).toEqual(["vid-1"]);
     expect(await card.locator("video").count()).toBe(0);
 
     await page.clock.fastForward(30_000);
