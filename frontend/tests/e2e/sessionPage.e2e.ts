@@ -94,17 +94,27 @@ describe("session page", () => {
 
     const pushTitle = () =>
       bed.fakes.control("engine", "push", { event: "message", data: { type: "session.title", sessionId: id, workspace: WORKSPACE, ts: Date.now(), data: { title: "修正登录页手机号校验", status: "done" } } });
-    // A hole counts as one only after the stream has delivered a sequenced event (before that, the
-    // connection's baseline stands for the state). On a loaded machine the page's stream can open
-    // after the turn's events, so one event goes through, and is seen, before the hole.
+    // A hole counts as one only after the stream has delivered a sequenced event in its live epoch:
+    // before that, the connection's baseline stands for the state, and a recovery that ends starts
+    // a new epoch. On a loaded machine the page's opening recovery can end after an event went
+    // through, so one event goes through, and is seen, while no recovery runs or ends meanwhile.
     type SeenSeqs = { __seenSeqs: number[] };
     await page.evaluate(() => {
       const seen: number[] = ((window as unknown as SeenSeqs).__seenSeqs = []);
       window.__harness.engine.subscribeAgentEvents((event) => void (typeof event.seq === "number" && seen.push(event.seq)));
     });
-    const { frames } = (await pushTitle()) as { frames: Array<{ data: { seq: number } }> };
-    const pushed = frames[0]!.data.seq;
-    await expect.poll(() => page.evaluate((seq) => (window as unknown as SeenSeqs).__seenSeqs.includes(seq), pushed)).toBe(true);
+    const recovery = () => page.evaluate(() => {
+      const diagnostics = window.__harness.engine.agentEventHubDiagnostics();
+      return diagnostics && !diagnostics.resyncInFlight ? diagnostics.resyncGeneration : null;
+    });
+    for (let settled = false; !settled;) {
+      await expect.poll(recovery).not.toBeNull();
+      const before = await recovery();
+      const { frames } = (await pushTitle()) as { frames: Array<{ data: { seq: number } }> };
+      const pushed = frames[0]!.data.seq;
+      await expect.poll(() => page.evaluate((seq) => (window as unknown as SeenSeqs).__seenSeqs.includes(seq), pushed)).toBe(true);
+      settled = (await recovery()) === before;
+    }
 
     await bed.fakes.control("engine", "session-page", { slowMessages: { delayMs: 2500, times: 1 } });
     await bed.fakes.control("engine", "skip-seq", {});

@@ -255,6 +255,8 @@ export function connectAgentEvents(
         lastBusinessAt,
         lastBusinessSeq: ledgerState.committedCursor,
         degraded: ledgerState.degraded,
+        resyncGeneration: ledgerState.resyncGeneration,
+        resyncInFlight: ledgerState.resyncInFlight,
         pending: ledgerState.pending,
         unknownSinks: ledgerState.unknownSinks,
         reconnectCount,

@@ -237,4 +237,6 @@ export const onAgentEventDirty = (listener: Listener<DirtyReport>) => hub().onDi
 export const registerAgentEventRecovery = (handler: (request: ResyncRequest) => Promise<boolean> | boolean) =>
   hub().registerRecovery(handler);
 export const agentEventHubState = () => hub().state();
+/** The window's stream connection as its diagnostics see it, or null when none is open. */
+export const agentEventHubDiagnostics = () => hub().connection()?.diagnostics() ?? null;
 export const markAgentEventDirty = (event: EventEnvelope, source: DirtySource = "applyEvent") => hub().markDirty(event, source);

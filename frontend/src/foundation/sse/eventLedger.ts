@@ -530,6 +530,7 @@ export function createEventLedger(config: LedgerConfig) {
         receipts: receiptCount(),
         isolatedReceipts: [...isolated.values()].map((record) => ({ ...record, sinks: [...record.sinks] })),
         resyncGeneration,
+        resyncInFlight: inflight !== null,
         unknownSinks: unknownSinks(),
       };
     },

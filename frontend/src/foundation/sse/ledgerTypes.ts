@@ -108,6 +108,8 @@ export interface LedgerDiagnostics {
   receipts: number;
   isolatedReceipts: IsolatedReceipt[];
   resyncGeneration: number;
+  /** A resync was asked for and its recovery has not finished yet. */
+  resyncInFlight: boolean;
   unknownSinks: string[];
 }
 
