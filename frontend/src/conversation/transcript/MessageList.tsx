@@ -166,9 +166,12 @@ export function MessageList(props: MessageListProps): JSX.Element {
       const near = distanceBelow() <= FOLLOW_DISTANCE;
       // Only a reader scrolling up stops following. The event of the list's own scroll to the end
       // can arrive after the content grew again (a paragraph, a card), which leaves the end far
-      // below an offset that did not move; the list follows that growth next.
+      // below an offset that did not move; the list follows that growth next. So can the event of
+      // the browser pulling the offset back a few pixels when the content shrank for a moment (a
+      // picture's placeholder giving way): a drop counts as the reader's only once it takes the
+      // view farther than the follow distance from where the end was.
       if (near) setFollowing(true);
-      else if (offset < seen.top - 1) setFollowing(false);
+      else if (offset < seen.top - 1 && seen.below + (seen.top - offset) > FOLLOW_DISTANCE) setFollowing(false);
     }
     noteSeen();
     noteReaderAnchor();
