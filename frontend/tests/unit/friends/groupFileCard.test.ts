@@ -85,7 +85,13 @@ describe("the transfer states of a card", () => {
     const clock = createManualClock();
     const { poll, dispose } = mount(clock, "req-3", "out", ["att-3"]);
     await poll.refresh();
-    for (let n = 0; n < FILE_POLL_LIMIT + 3; n += 1) await clock.advance(1_500);
+    // Each poll is a real request: the next one is due only once its answer has come back.
+    for (let n = 0; n < FILE_POLL_LIMIT; n += 1) {
+      await until(() => clock.pendingDelays().length === 1);
+      await clock.advance(1_500);
+    }
+    await until(async () => (await statusAsks("req-3")) === 1 + FILE_POLL_LIMIT);
+    for (let n = 0; n < 3; n += 1) await clock.advance(1_500);
     expect(await statusAsks("req-3")).toBe(1 + FILE_POLL_LIMIT);
     expect(clock.pendingDelays()).toEqual([]);
     await poll.refresh();
