@@ -97,7 +97,8 @@ describe("the apps page in Chromium", () => {
       await until(() => address(page)).toBe("/agent/apps/all?app=notes");
       await page.locator("[data-apps-detail-name]").waitFor();
       await until(() => page.locator("[data-apps-changelog] li, [data-apps-changelog] h3, [data-apps-changelog] p").allTextContents()).toEqual(["1.0.0", "首个版本", "修复若干问题"]);
-      expect(await page.locator("[data-apps-reviews]").textContent()).toContain("用户 u-1234…");
+      // The reviews come by a request of their own, which can answer after the changelog's.
+      await until(() => page.locator("[data-apps-reviews]").textContent()).toContain("用户 u-1234…");
       await saveScreenshot(page, `apps-page-detail-${theme}`);
       await page.close();
     }
